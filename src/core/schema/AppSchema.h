@@ -1,0 +1,14 @@
+#pragma once
+
+#include "db/Schema.h"
+
+namespace tulm::core {
+
+// The whole database of the application: every table with its seed rows.
+const db::Schema& appSchema();
+
+// Filled by the schema files, one per area.
+void addCaseworkTables(db::Schema& schema);  // clients, debtors, casework, registers
+void addOfficeTables(db::Schema& schema);    // staff, accounts, cash book, company, users, configuration
+
+} // namespace tulm::core

@@ -1,0 +1,369 @@
+#include "db/Connection.h"
+
+#include "db/Money.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace tulm::db {
+
+QString ConnectionParams::sqliteFile() const
+{
+    return QDir(dataFolder).filePath(database + QStringLiteral(".db"));
+}
+
+Connection::Connection(const QString& name)
+    : m_name(name), m_dialect(Dialect::create(Engine::Sqlite))
+{
+}
+
+Connection::~Connection()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+namespace {
+
+void checkDatabaseName(const QString& name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]{1,63}$"));
+    if (!valid.match(name).hasMatch())
+        throw Error(QStringLiteral("Nom de base de données invalide : « %1 »").arg(name), Error::Kind::Connection);
+}
+
+void configure(QSqlDatabase& db, const ConnectionParams& p)
+{
+    if (p.engine == Engine::Sqlite) {
+        db.setDatabaseName(p.sqliteFile());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db.setHostName(p.host);
+        db.setPort(p.port);
+        db.setDatabaseName(p.database);
+        db.setUserName(p.user);
+        db.setPassword(p.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+}
+
+QString openFailure(const ConnectionParams& p, const QSqlError& e)
+{
+    return QStringLiteral("Connexion impossible à la base « %1 » sur « %2 » : %3")
+        .arg(p.database, p.host, e.text());
+}
+
+// A short-lived connection to the server's maintenance database.
+class Maintenance {
+public:
+    explicit Maintenance(const ConnectionParams& p)
+        : m_name(QStringLiteral("maintenance-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        ConnectionParams mp = p;
+        mp.database = QStringLiteral("postgres");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        configure(db, mp);
+        if (!db.open())
+            throw Error(openFailure(mp, db.lastError()), Error::Kind::Connection);
+    }
+    ~Maintenance()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlQuery run(const QString& sql, const QVariantMap& params = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.prepare(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec())
+            throw Error(q.lastError().text(), Error::Kind::Other, sql);
+        return q;
+    }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+void Connection::open(const ConnectionParams& params)
+{
+    close();
+    m_params = params;
+    m_dialect = Dialect::create(params.engine);
+    if (params.engine == Engine::Postgres)
+        checkDatabaseName(params.database);
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
+    configure(db, params);
+    if (params.engine == Engine::Sqlite && !QFileInfo::exists(params.sqliteFile())) {
+        // Opening would create an empty file; a missing database is an error
+        // here, creation is explicit (createDatabase).
+        throw Error(QStringLiteral("La base « %1 » n'existe pas dans « %2 ».").arg(params.database, params.dataFolder),
+                    Error::Kind::Connection);
+    }
+    if (!db.open())
+        throw Error(openFailure(params, db.lastError()), Error::Kind::Connection);
+    if (params.engine == Engine::Sqlite) {
+        exec(QStringLiteral("pragma journal_mode=wal"));
+        exec(QStringLiteral("pragma synchronous=normal"));
+    } else {
+        exec(QStringLiteral("set client_min_messages to warning"));
+    }
+    m_depth = 0;
+    for (const auto& h : m_afterConnect)
+        h();
+}
+
+void Connection::close()
+{
+    if (!isOpen())
+        return;
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    m_depth = 0;
+    for (const auto& h : m_afterDisconnect)
+        h();
+}
+
+void Connection::raise(const QSqlError& error, const QString& statement) const
+{
+    Error::Kind kind = Error::Kind::Other;
+    if (m_dialect->isUniqueViolation(error))
+        kind = Error::Kind::UniqueViolation;
+    else if (m_dialect->isConnectionError(error))
+        kind = Error::Kind::Connection;
+    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    throw Error(text, kind, statement);
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
+{
+    QSqlQuery q(database());
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            raise(q.lastError(), sql);
+        return q;
+    }
+    if (!q.prepare(sql))
+        raise(q.lastError(), sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(u':' + it.key(), m_dialect->toDb(it.value(), typeOfValue(it.value())));
+    if (!q.exec())
+        raise(q.lastError(), sql);
+    return q;
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
+{
+    QSqlQuery q = exec(sql, params);
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+void Connection::begin()
+{
+    if (m_depth == 0)
+        exec(engine() == Engine::Sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+    else
+        exec(QStringLiteral("savepoint sp_%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        throw Error(QStringLiteral("Aucune transaction en cours."));
+    --m_depth;
+    if (m_depth == 0)
+        exec(QStringLiteral("commit"));
+    else
+        exec(QStringLiteral("release savepoint sp_%1").arg(m_depth));
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    --m_depth;
+    if (m_depth == 0) {
+        exec(QStringLiteral("rollback"));
+    } else {
+        exec(QStringLiteral("rollback to savepoint sp_%1").arg(m_depth));
+        exec(QStringLiteral("release savepoint sp_%1").arg(m_depth));
+    }
+}
+
+QDateTime Connection::serverNow()
+{
+    if (m_clock) {
+        const QDateTime t = m_clock();
+        if (t.isValid())
+            return t;
+    }
+    if (engine() == Engine::Sqlite)
+        return QDateTime::currentDateTime();
+    return m_dialect->fromDb(scalar(m_dialect->currentTimestampSql()), Type::DateTime).toDateTime();
+}
+
+bool Connection::databaseExists(const ConnectionParams& params)
+{
+    if (params.engine == Engine::Sqlite)
+        return QFileInfo::exists(params.sqliteFile());
+    checkDatabaseName(params.database);
+    Maintenance m(params);
+    QSqlQuery q = m.run(QStringLiteral("select 1 from pg_database where datname = :n"),
+                        {{QStringLiteral("n"), params.database}});
+    return q.next();
+}
+
+void Connection::createDatabase(const ConnectionParams& params)
+{
+    if (params.engine == Engine::Sqlite) {
+        checkDatabaseName(params.database);
+        QDir().mkpath(params.dataFolder);
+        if (QFileInfo::exists(params.sqliteFile()))
+            throw Error(QStringLiteral("La base « %1 » existe déjà.").arg(params.database));
+        const QString name = QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(params.sqliteFile());
+            if (!db.open())
+                throw Error(openFailure(params, db.lastError()), Error::Kind::Connection);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return;
+    }
+    checkDatabaseName(params.database);
+    Maintenance m(params);
+    // The name has been checked to be a plain identifier; quoting keeps its case.
+    m.run(QStringLiteral("create database \"%1\" encoding 'UTF8' template template0").arg(params.database));
+}
+
+void Connection::dropDatabase(const ConnectionParams& params)
+{
+    checkDatabaseName(params.database);
+    if (params.engine == Engine::Sqlite) {
+        const QString f = params.sqliteFile();
+        QFile::remove(f + QStringLiteral("-wal"));
+        QFile::remove(f + QStringLiteral("-shm"));
+        QFile::remove(f);
+        return;
+    }
+    Maintenance m(params);
+    m.run(QStringLiteral("drop database if exists \"%1\" with (force)").arg(params.database));
+}
+
+QStringList Connection::listDatabases(const ConnectionParams& params)
+{
+    QStringList names;
+    if (params.engine == Engine::Sqlite) {
+        const QDir dir(params.dataFolder);
+        for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name))
+            names << f.completeBaseName();
+        return names;
+    }
+    Maintenance m(params);
+    auto dialect = Dialect::create(Engine::Postgres);
+    QSqlQuery q = m.run(dialect->listDatabasesSql());
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+Type typeOfValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return Type::Money;
+    switch (value.metaType().id()) {
+    case QMetaType::QDate: return Type::Date;
+    case QMetaType::QDateTime: return Type::DateTime;
+    case QMetaType::QTime: return Type::Time;
+    case QMetaType::Bool: return Type::Bool;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt: return Type::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong: return Type::BigInt;
+    case QMetaType::Double:
+    case QMetaType::Float: return Type::Real;
+    case QMetaType::QByteArray: return Type::Blob;
+    default: return Type::Text;
+    }
+}
+
+Query::Query(Connection& connection, const QString& sql)
+    : m_connection(connection), m_query(connection.database())
+{
+    if (!sql.isEmpty())
+        prepare(sql);
+}
+
+void Query::prepare(const QString& sql)
+{
+    m_text = sql;
+    if (!m_query.prepare(sql))
+        m_connection.raise(m_query.lastError(), sql);
+}
+
+Query& Query::bind(const QString& name, const QVariant& value)
+{
+    return bind(name, value, typeOfValue(value));
+}
+
+Query& Query::bind(const QString& name, const QVariant& value, Type type)
+{
+    m_query.bindValue(name.startsWith(u':') ? name : u':' + name, m_connection.dialect().toDb(value, type));
+    return *this;
+}
+
+void Query::exec()
+{
+    if (!m_query.exec())
+        m_connection.raise(m_query.lastError(), m_text);
+}
+
+QVariant Query::value(const QString& name, Type type) const
+{
+    return m_connection.dialect().fromDb(m_query.value(name), type);
+}
+
+QVariant Query::value(int index, Type type) const
+{
+    return m_connection.dialect().fromDb(m_query.value(index), type);
+}
+
+} // namespace tulm::db

@@ -1,0 +1,279 @@
+#include "db/Dialect.h"
+
+#include "db/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace tulm::db {
+
+QString engineName(Engine engine)
+{
+    return engine == Engine::Postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+}
+
+Engine engineFromName(const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == u"postgresql" || n == u"postgres" || n == u"pg")
+        return Engine::Postgres;
+    return Engine::Sqlite;
+}
+
+namespace {
+
+QDate parseDate(const QString& s)
+{
+    return QDate::fromString(s.left(10), QString::fromLatin1(DateFormat));
+}
+
+QDateTime parseDateTime(const QString& text)
+{
+    QString s = text.trimmed();
+    if (s.size() >= 11 && s[10] == u'T')
+        s[10] = u' ';
+    if (s.size() == 10)
+        return QDateTime(parseDate(s), QTime(0, 0));
+    QDateTime dt = QDateTime::fromString(s.left(23), QString::fromLatin1(DateTimeFormat));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+    return dt;
+}
+
+QTime parseTime(const QString& text)
+{
+    const QString s = text.trimmed();
+    QTime t = QTime::fromString(s.left(12), QStringLiteral("HH:mm:ss.zzz"));
+    if (!t.isValid())
+        t = QTime::fromString(s.left(8), QString::fromLatin1(TimeFormat));
+    if (!t.isValid())
+        t = QTime::fromString(s.left(5), QStringLiteral("HH:mm"));
+    return t;
+}
+
+// A date-time as the wall-clock time it shows, without any time-zone shift.
+QDateTime wallClock(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return dt;
+    if (dt.timeSpec() == Qt::LocalTime)
+        return dt;
+    // The driver may hand a timestamp-without-zone back as UTC; the value
+    // stored is the server's wall-clock time, so keep its fields as they are.
+    const QDateTime utc = dt.toUTC();
+    return QDateTime(utc.date(), utc.time(), Qt::LocalTime);
+}
+
+} // namespace
+
+QVariant Dialect::toDb(const QVariant& value, Type type) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant(); // an unset value is a NULL
+    switch (type) {
+    case Type::Money:
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return QVariant::fromValue<qlonglong>(value.value<Money>().raw());
+        if (value.metaType().id() == QMetaType::QString) {
+            const auto m = Money::parse(value.toString());
+            return m ? QVariant::fromValue<qlonglong>(m->raw()) : QVariant();
+        }
+        // Integers are whole units of currency.
+        return QVariant::fromValue<qlonglong>(value.toLongLong() * Money::Scale);
+    case Type::Date: {
+        QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date()
+                  : value.metaType().id() == QMetaType::QString ? parseDate(value.toString())
+                                                                : value.toDate();
+        return d.isValid() ? QVariant(d.toString(QString::fromLatin1(DateFormat))) : QVariant();
+    }
+    case Type::DateTime: {
+        QDateTime dt = value.metaType().id() == QMetaType::QDate  ? QDateTime(value.toDate(), QTime(0, 0))
+                       : value.metaType().id() == QMetaType::QString ? parseDateTime(value.toString())
+                                                                     : wallClock(value.toDateTime());
+        return dt.isValid() ? QVariant(dt.toString(QString::fromLatin1(DateTimeFormat))) : QVariant();
+    }
+    case Type::Time: {
+        QTime t = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time()
+                  : value.metaType().id() == QMetaType::QString ? parseTime(value.toString())
+                                                                : value.toTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss.zzz"))) : QVariant();
+    }
+    case Type::Bool:
+        return QVariant(value.toBool());
+    case Type::Integer:
+        return QVariant(value.toInt());
+    case Type::BigInt:
+        return QVariant(value.toLongLong());
+    case Type::Real:
+        return QVariant(value.toDouble());
+    case Type::Text:
+    case Type::Memo:
+        return QVariant(value.toString());
+    case Type::Blob:
+        return QVariant(value.toByteArray());
+    }
+    return value;
+}
+
+QVariant Dialect::fromDb(const QVariant& value, Type type) const
+{
+    if (value.isNull())
+        return QVariant();
+    switch (type) {
+    case Type::Money:
+        return QVariant::fromValue(Money::fromRaw(value.toLongLong()));
+    case Type::Date:
+        if (value.metaType().id() == QMetaType::QString)
+            return parseDate(value.toString());
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return wallClock(value.toDateTime()).date();
+        return value.toDate();
+    case Type::DateTime:
+        if (value.metaType().id() == QMetaType::QString)
+            return parseDateTime(value.toString());
+        if (value.metaType().id() == QMetaType::QDate)
+            return QDateTime(value.toDate(), QTime(0, 0));
+        return wallClock(value.toDateTime());
+    case Type::Time:
+        if (value.metaType().id() == QMetaType::QString)
+            return parseTime(value.toString());
+        return value.toTime();
+    case Type::Bool:
+        return QVariant(value.toBool());
+    case Type::Integer:
+        return QVariant(value.toInt());
+    case Type::BigInt:
+        return QVariant(value.toLongLong());
+    case Type::Real:
+        return QVariant(value.toDouble());
+    case Type::Text:
+    case Type::Memo:
+        return QVariant(value.toString());
+    case Type::Blob:
+        return QVariant(value.toByteArray());
+    }
+    return value;
+}
+
+QString Dialect::limit(const QString& select, int n) const
+{
+    return select + QStringLiteral(" limit ") + QString::number(n);
+}
+
+QString Dialect::concat(const QStringList& parts) const
+{
+    return u'(' + parts.join(QStringLiteral(" || ")) + u')';
+}
+
+namespace {
+
+QString typeName(Type type, int size, bool postgres)
+{
+    switch (type) {
+    case Type::Integer: return QStringLiteral("INTEGER");
+    case Type::BigInt: return postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    case Type::Money: return postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    case Type::Text: return postgres ? QStringLiteral("VARCHAR(%1)").arg(size) : QStringLiteral("TEXT");
+    case Type::Memo: return QStringLiteral("TEXT");
+    case Type::Bool: return postgres ? QStringLiteral("BOOLEAN") : QStringLiteral("INTEGER");
+    case Type::Date: return postgres ? QStringLiteral("DATE") : QStringLiteral("TEXT");
+    case Type::DateTime: return postgres ? QStringLiteral("TIMESTAMP(3)") : QStringLiteral("TEXT");
+    case Type::Time: return postgres ? QStringLiteral("TIME(3)") : QStringLiteral("TEXT");
+    case Type::Real: return postgres ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case Type::Blob: return postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    }
+    return QStringLiteral("TEXT");
+}
+
+class SqliteDialect final : public Dialect {
+public:
+    Engine engine() const override { return Engine::Sqlite; }
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    bool identityInline() const override { return true; }
+
+    QString columnDefinition(const Column& c, bool identityIsPrimaryKey) const override
+    {
+        if (c.isIdentity() && identityIsPrimaryKey)
+            return c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        QString def = c.name + u' ' + typeName(c.type, c.size, false);
+        if (c.isRequired())
+            def += QStringLiteral(" NOT NULL");
+        return def;
+    }
+
+    QString currentTimestampSql() const override
+    {
+        return QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
+    }
+    QString listDatabasesSql() const override { return {}; }
+
+    QString likeInsensitive(const QString& expression, const QString& parameter) const override
+    {
+        // SQLite's LIKE ignores the case of ASCII letters only; lower() on
+        // both sides keeps the comparison the same for accented text.
+        return QStringLiteral("lower(%1) like lower(%2)").arg(expression, parameter);
+    }
+
+    bool isUniqueViolation(const QSqlError& e) const override
+    {
+        const QString code = e.nativeErrorCode();
+        // SQLITE_CONSTRAINT_UNIQUE (2067) and SQLITE_CONSTRAINT_PRIMARYKEY (1555).
+        return code == u"2067" || code == u"1555" || e.databaseText().contains(u"UNIQUE constraint failed");
+    }
+    bool isConnectionError(const QSqlError& e) const override
+    {
+        return e.type() == QSqlError::ConnectionError;
+    }
+};
+
+class PostgresDialect final : public Dialect {
+public:
+    Engine engine() const override { return Engine::Postgres; }
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    bool identityInline() const override { return false; }
+
+    QString columnDefinition(const Column& c, bool) const override
+    {
+        QString def = c.name + u' ' + typeName(c.type, c.size, true);
+        if (c.isIdentity())
+            def += QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
+        if (c.isRequired())
+            def += QStringLiteral(" NOT NULL");
+        return def;
+    }
+
+    QString currentTimestampSql() const override { return QStringLiteral("select LOCALTIMESTAMP(3)"); }
+    QString listDatabasesSql() const override
+    {
+        return QStringLiteral("select datname from pg_database where not datistemplate order by datname");
+    }
+
+    QString likeInsensitive(const QString& expression, const QString& parameter) const override
+    {
+        return QStringLiteral("%1 ilike %2").arg(expression, parameter);
+    }
+
+    bool isUniqueViolation(const QSqlError& e) const override
+    {
+        return e.nativeErrorCode() == u"23505";
+    }
+    bool isConnectionError(const QSqlError& e) const override
+    {
+        const QString code = e.nativeErrorCode();
+        return e.type() == QSqlError::ConnectionError || code.startsWith(u"08") || code == u"57P01";
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Dialect> Dialect::create(Engine engine)
+{
+    if (engine == Engine::Postgres)
+        return std::make_unique<PostgresDialect>();
+    return std::make_unique<SqliteDialect>();
+}
+
+} // namespace tulm::db

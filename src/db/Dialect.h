@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/Schema.h"
+
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace tulm::db {
+
+enum class Engine { Sqlite, Postgres };
+
+QString engineName(Engine engine);             // "sqlite", "postgresql"
+Engine engineFromName(const QString& name);    // unknown names give Sqlite
+
+// What differs between the database engines: column types, how values are
+// stored, the server clock, listing and creating databases, error codes.
+// Identifiers are never quoted: PostgreSQL folds them to lower case and
+// SQLite compares them without case, so the same SQL text serves both.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    static std::unique_ptr<Dialect> create(Engine engine);
+
+    virtual Engine engine() const = 0;
+    virtual QString driverName() const = 0; // Qt SQL driver
+
+    // Column definition inside CREATE TABLE (name, type, NOT NULL, identity).
+    virtual QString columnDefinition(const Column& column, bool identityIsPrimaryKey) const = 0;
+    // Whether the identity column must carry the PRIMARY KEY inline (SQLite).
+    virtual bool identityInline() const = 0;
+
+    // Converts a program value (QDate, QDateTime, QTime, Money, bool, ...) to
+    // what is bound for a column of the given type, and back.
+    virtual QVariant toDb(const QVariant& value, Type type) const;
+    virtual QVariant fromDb(const QVariant& value, Type type) const;
+
+    // SQL returning the server's current local date and time, one column.
+    virtual QString currentTimestampSql() const = 0;
+    // SQL listing the databases of the server (PostgreSQL); empty for SQLite.
+    virtual QString listDatabasesSql() const = 0;
+
+    // "select ... limit n" for a select statement.
+    QString limit(const QString& select, int n) const;
+    // Text concatenation of SQL expressions.
+    QString concat(const QStringList& parts) const;
+    // Case-insensitive "expression like :param" (the parameter holds the pattern).
+    virtual QString likeInsensitive(const QString& expression, const QString& parameter) const = 0;
+
+    virtual bool isUniqueViolation(const QSqlError& error) const = 0;
+    virtual bool isConnectionError(const QSqlError& error) const = 0;
+};
+
+// Formats for dates on engines that keep them as text.
+inline constexpr const char* DateFormat = "yyyy-MM-dd";
+inline constexpr const char* DateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+inline constexpr const char* TimeFormat = "HH:mm:ss";
+
+} // namespace tulm::db

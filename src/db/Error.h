@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+
+#include <stdexcept>
+
+namespace tulm::db {
+
+// A database failure: the statement that failed and the engine's message.
+// It reaches the application's default error box unless a caller handles it.
+class Error : public std::runtime_error {
+public:
+    enum class Kind { Other, UniqueViolation, Connection };
+
+    Error(const QString& message, Kind kind = Kind::Other, const QString& statement = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind), m_statement(statement)
+    {
+    }
+
+    const QString& message() const { return m_message; }
+    Kind kind() const { return m_kind; }
+    bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
+    const QString& statement() const { return m_statement; }
+
+private:
+    QString m_message;
+    Kind m_kind;
+    QString m_statement;
+};
+
+} // namespace tulm::db
