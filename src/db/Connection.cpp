@@ -23,6 +23,7 @@ Connection::Connection(const QString& name)
 
 Connection::~Connection()
 {
+    m_failed.clear();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -97,10 +98,18 @@ public:
     QSqlQuery run(const QString& sql, const QVariantMap& params = {})
     {
         QSqlQuery q(QSqlDatabase::database(m_name, false));
-        q.prepare(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(u':' + it.key(), it.value());
-        if (!q.exec())
+        // CREATE/DROP DATABASE cannot be prepared: run statements without
+        // parameters directly.
+        bool ok = false;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            q.prepare(sql);
+            for (auto it = params.begin(); it != params.end(); ++it)
+                q.bindValue(u':' + it.key(), it.value());
+            ok = q.exec();
+        }
+        if (!ok)
             throw Error(q.lastError().text(), Error::Kind::Other, sql);
         return q;
     }
@@ -143,6 +152,7 @@ void Connection::open(const ConnectionParams& params)
 
 void Connection::close()
 {
+    m_failed.clear();
     if (!isOpen())
         return;
     {
@@ -165,20 +175,28 @@ void Connection::raise(const QSqlError& error, const QString& statement) const
     throw Error(text, kind, statement);
 }
 
+void Connection::fail(QSqlQuery& query, const QString& statement)
+{
+    const QSqlError error = query.lastError();
+    if (m_depth > 0)
+        m_failed.push_back(std::move(query));
+    raise(error, statement);
+}
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 {
     QSqlQuery q(database());
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            raise(q.lastError(), sql);
+            fail(q, sql);
         return q;
     }
     if (!q.prepare(sql))
-        raise(q.lastError(), sql);
+        fail(q, sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bindValue(u':' + it.key(), m_dialect->toDb(it.value(), typeOfValue(it.value())));
     if (!q.exec())
-        raise(q.lastError(), sql);
+        fail(q, sql);
     return q;
 }
 
@@ -203,11 +221,25 @@ void Connection::commit()
 {
     if (m_depth <= 0)
         throw Error(QStringLiteral("Aucune transaction en cours."));
-    --m_depth;
-    if (m_depth == 0)
-        exec(QStringLiteral("commit"));
-    else
-        exec(QStringLiteral("release savepoint sp_%1").arg(m_depth));
+    if (m_depth == 1) {
+        try {
+            exec(QStringLiteral("commit"));
+        } catch (...) {
+            // SQLite keeps the transaction open when its commit fails (busy,
+            // a deferred constraint): end it so the connection stays usable.
+            // PostgreSQL has ended it already.
+            m_depth = 0;
+            if (engine() == Engine::Sqlite)
+                QSqlQuery(database()).exec(QStringLiteral("rollback"));
+            m_failed.clear();
+            throw;
+        }
+        m_depth = 0;
+        m_failed.clear();
+    } else {
+        exec(QStringLiteral("release savepoint sp_%1").arg(m_depth - 1));
+        --m_depth;
+    }
 }
 
 void Connection::rollback()
@@ -221,6 +253,7 @@ void Connection::rollback()
         exec(QStringLiteral("rollback to savepoint sp_%1").arg(m_depth));
         exec(QStringLiteral("release savepoint sp_%1").arg(m_depth));
     }
+    m_failed.clear();
 }
 
 QDateTime Connection::serverNow()

@@ -84,6 +84,10 @@ public:
 
     // Raises the error of a failed query as Error, with its kind.
     [[noreturn]] void raise(const QSqlError& error, const QString& statement) const;
+    // Raises the error of a failed query and keeps the query until the
+    // transaction ends: PostgreSQL refuses to free a prepared statement
+    // while the transaction is aborted, so it is freed after the rollback.
+    [[noreturn]] void fail(QSqlQuery& query, const QString& statement);
 
 private:
     QString m_name;
@@ -93,6 +97,7 @@ private:
     std::vector<std::function<void()>> m_afterConnect;
     std::vector<std::function<void()>> m_afterDisconnect;
     std::function<QDateTime()> m_clock;
+    std::vector<QSqlQuery> m_failed; // failed statements kept until the transaction ends
 };
 
 // Binds program values converted for the connection's engine: QDate,

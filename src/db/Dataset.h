@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Money.h"
 #include "db/Schema.h"
 
 #include <QObject>
@@ -37,6 +38,7 @@ public:
     FieldRef(Dataset& d, int index) : m_d(&d), m_index(index) {}
     FieldRef& operator=(const QVariant& value);
     FieldRef& operator=(const FieldRef& other) { return *this = other.value(); }
+    FieldRef& operator=(const Money& value) { return *this = QVariant::fromValue(value); }
     QVariant value() const;
     operator QVariant() const { return value(); }
     bool isNull() const;
@@ -47,7 +49,7 @@ public:
     QDate toDate() const { return value().toDate(); }
     QDateTime toDateTime() const { return value().toDateTime(); }
     QTime toTime() const { return value().toTime(); }
-    class Money toMoney() const;
+    Money toMoney() const; // zero when NULL
     const FieldDef& def() const;
 
 private:
@@ -61,6 +63,7 @@ public:
     RowView(const Dataset& d, int bufferRow) : m_d(d), m_row(bufferRow) {}
     QVariant value(const QString& field) const;
     QVariant value(int fieldIndex) const;
+    int bufferRow() const { return m_row; }
 
 private:
     const Dataset& m_d;
@@ -73,6 +76,10 @@ private:
 // values back and runs inside a transaction (a savepoint when one is open).
 // Record rules are handlers of its events, installed by the data module, so
 // they apply whichever form edits the row.
+//
+// Rows are kept as one array of typed values per row (QDate, QDateTime,
+// QTime, Money, bool, int, qlonglong, QString, ...; NULL is an invalid
+// QVariant); the original values are kept only for the row being edited.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -90,19 +97,26 @@ public:
     Connection& connection() const { return m_connection; }
 
     // --- configuration (while inactive) ---------------------------------
-    // The SELECT; parameters are ":name". Forms may replace it while closed.
+    // The SELECT; parameters are ":name". Forms may replace it while closed
+    // (replacing it on an open dataset closes it).
     void setSql(const QString& select);
     const QString& sql() const { return m_sql; }
     // The table written by post; its declaration gives types, sizes, keys.
+    // Without a table the dataset is a read-only query.
     void setTable(const Table* table);
     const Table* table() const { return m_table; }
     // Declares a field the query adds (sub-select) or a calculated field.
     void declareField(const FieldDef& def);
     // Master-detail: the parameters named after the link fields take the
     // master's current values; the detail re-reads on the master's scroll,
-    // post, delete, refresh and open; it is empty while the master is.
+    // post, delete, refresh and open; it is empty while the master is (or
+    // while a link value is NULL), without running its SELECT. A re-read
+    // only happens when the link values changed (always on the master's
+    // open and refresh); it fires afterScroll, not afterOpen/afterClose.
+    // Opening the master opens its details.
     void setMaster(Dataset* master, const QStringList& linkFields);
     Dataset* master() const { return m_master; }
+    const QStringList& linkFields() const { return m_linkFields; }
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
 
@@ -111,42 +125,48 @@ public:
     void afterClose(Handler h);
     void afterInsert(Handler h);   // defaults of a new row
     void beforeEdit(Handler h);
-    void beforePost(Handler h);    // inside the post's transaction
+    void beforePost(Handler h);    // inside the post's transaction; may run again on a retry
     void afterPost(Handler h);     // after commit
-    void beforeDelete(Handler h);
+    void beforeDelete(Handler h);  // before the delete's transaction (may ask or refuse)
     void afterDelete(Handler h);
     void afterScroll(Handler h);
     void afterCancel(Handler h);
     void onCalc(CalcHandler h);
 
     // --- life cycle -------------------------------------------------------
-    void open();
-    void close();
+    void open();    // nothing when already open
+    void close();   // discards an unposted edit, then afterClose
     void refresh(); // re-reads, keeping the cursor on the same key when it still exists
     bool isActive() const { return m_state != Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == Edit || m_state == Insert; }
+    bool isReadOnly() const { return m_table == nullptr; }
 
     // --- fields -----------------------------------------------------------
+    // Before the first open: the table's columns and the declared fields.
     const std::vector<FieldDef>& fields() const { return m_fields; }
     int fieldIndex(QStringView name) const; // case-insensitive, -1 when absent
     bool hasField(QStringView name) const { return fieldIndex(name) >= 0; }
+    const FieldDef& field(int index) const { return m_fields.at(size_t(index)); }
     FieldRef operator[](const QString& name);            // throws Error for an unknown field
-    QVariant value(const QString& name) const;           // current row
+    QVariant value(const QString& name) const;           // current row; throws Error for an unknown field
     void setValue(const QString& name, const QVariant& value); // current row, must be editing
+    void setValue(int fieldIndex, const QVariant& value);
     QVariant value(int visibleRow, int fieldIndex) const; // any visible row (for views)
     bool isModified(const QString& name) const;          // changed since edit/append
     void setCalc(int bufferRow, const QString& field, const QVariant& value); // from onCalc
 
     // --- navigation (over the rows passing the filter) ---------------------
-    // Moving while editing posts the row first (the cursor stays on failure).
+    // Moving while editing posts the row first (the cursor stays on failure),
+    // and so does moving a master while one of its details is editing.
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
     int recNo() const { return m_current; } // visible row index, -1 when empty
+    int bufferRow(int visibleRow) const;    // for RowView; -1 when out of range
     bool first();
     bool last();
-    bool next();
-    bool prior();
+    bool next();  // on the last row: sets eof and stays
+    bool prior(); // on the first row: sets bof and stays
     bool moveTo(int visibleRow);
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
@@ -159,7 +179,7 @@ public:
 
     // --- editing ------------------------------------------------------------
     void append(); // new row at the end, afterInsert handlers fill defaults
-    void edit();
+    void edit();   // on an empty dataset, appends
     void post();   // throws; on failure the row stays in edit with its values
     void cancel();
     void remove(); // deletes the current row (by key) in a transaction
@@ -175,9 +195,12 @@ public:
 Q_SIGNALS:
     void stateChanged(tulm::db::Dataset::State state);
     void currentChanged(int visibleRow);     // after scroll
+    void rowsAboutToBeReset();
     void rowsReset();                        // opened, closed, refreshed, filtered
     void rowChanged(int visibleRow);         // values of a row changed
+    void rowAboutToBeInserted(int visibleRow);
     void rowInserted(int visibleRow);
+    void rowAboutToBeRemoved(int visibleRow);
     void rowRemoved(int visibleRow);
 
 private:

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
+
 namespace tulm::db {
 
 QString engineName(Engine engine)
@@ -23,9 +25,64 @@ Engine engineFromName(const QString& name)
 
 namespace {
 
+// Reads n decimal digits at s[pos]; -1 when one is not a digit.
+int digitsAt(const QString& s, qsizetype pos, int n)
+{
+    if (pos + n > s.size())
+        return -1;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = s[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The stored forms are fixed ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss.zzz",
+// "HH:mm:ss.zzz"): they are read digit by digit, which costs far less than
+// the general parser when a dataset reads many thousands of rows. Anything
+// else goes through QDate/QTime's own parser.
 QDate parseDate(const QString& s)
 {
+    if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
+        const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
     return QDate::fromString(s.left(10), QString::fromLatin1(DateFormat));
+}
+
+// "HH:mm[:ss[.zzz]]" at s[pos], nothing else after it; invalid otherwise.
+QTime timeAt(const QString& s, qsizetype pos)
+{
+    const qsizetype n = s.size() - pos;
+    if (n < 5 || s[pos + 2] != u':')
+        return {};
+    const int h = digitsAt(s, pos, 2), mi = digitsAt(s, pos + 3, 2);
+    int sec = 0, ms = 0;
+    if (n >= 8) {
+        if (s[pos + 5] != u':' || (sec = digitsAt(s, pos + 6, 2)) < 0)
+            return {};
+        if (n > 8) {
+            if (s[pos + 8] != u'.' || n < 10)
+                return {};
+            // Fractions of any length: milliseconds, truncated.
+            const int digits = int(std::min<qsizetype>(n - 9, 3));
+            ms = digitsAt(s, pos + 9, digits);
+            for (int k = digits; k < 3; ++k)
+                ms *= 10;
+            for (qsizetype k = pos + 9 + digits; k < s.size(); ++k)
+                if (!s[k].isDigit())
+                    return {};
+        }
+    } else if (n != 5) {
+        return {};
+    }
+    if (h < 0 || mi < 0 || ms < 0)
+        return {};
+    return QTime(h, mi, sec, ms);
 }
 
 QDateTime parseDateTime(const QString& text)
@@ -35,6 +92,12 @@ QDateTime parseDateTime(const QString& text)
         s[10] = u' ';
     if (s.size() == 10)
         return QDateTime(parseDate(s), QTime(0, 0));
+    if (s.size() >= 16 && s[10] == u' ') {
+        const QDate d = parseDate(s);
+        const QTime t = timeAt(s, 11);
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
+    }
     QDateTime dt = QDateTime::fromString(s.left(23), QString::fromLatin1(DateTimeFormat));
     if (!dt.isValid())
         dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -46,6 +109,9 @@ QDateTime parseDateTime(const QString& text)
 QTime parseTime(const QString& text)
 {
     const QString s = text.trimmed();
+    const QTime fast = timeAt(s, 0);
+    if (fast.isValid())
+        return fast;
     QTime t = QTime::fromString(s.left(12), QStringLiteral("HH:mm:ss.zzz"));
     if (!t.isValid())
         t = QTime::fromString(s.left(8), QString::fromLatin1(TimeFormat));
@@ -217,6 +283,8 @@ public:
         return QStringLiteral("lower(%1) like lower(%2)").arg(expression, parameter);
     }
 
+    QString insertLockSql() const override { return {}; }
+
     bool isUniqueViolation(const QSqlError& e) const override
     {
         const QString code = e.nativeErrorCode();
@@ -254,6 +322,13 @@ public:
     QString likeInsensitive(const QString& expression, const QString& parameter) const override
     {
         return QStringLiteral("%1 ilike %2").arg(expression, parameter);
+    }
+
+    QString insertLockSql() const override
+    {
+        // A transaction-level advisory lock keyed by the table name (the
+        // first key sets these locks apart from any other use).
+        return QStringLiteral("select pg_advisory_xact_lock(7411, hashtext(lower(:t)))");
     }
 
     bool isUniqueViolation(const QSqlError& e) const override

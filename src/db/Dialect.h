@@ -50,6 +50,13 @@ public:
     // Case-insensitive "expression like :param" (the parameter holds the pattern).
     virtual QString likeInsensitive(const QString& expression, const QString& parameter) const = 0;
 
+    // SQL taking a lock, held until the transaction ends, that makes the
+    // workstations insert into one table (parameter :t, its name) one after
+    // the other, so that "largest + 1" numbering read inside the insert's
+    // transaction does not collide; empty when the engine already serialises
+    // writers (SQLite's "begin immediate").
+    virtual QString insertLockSql() const = 0;
+
     virtual bool isUniqueViolation(const QSqlError& error) const = 0;
     virtual bool isConnectionError(const QSqlError& error) const = 0;
 };

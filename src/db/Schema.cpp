@@ -113,7 +113,8 @@ QStringList Schema::createStatements(const Dialect& dialect) const
         QStringList defs;
         const Column* id = t.identity();
         // With an identity column, the identity alone is the primary key; the
-        // other key columns stay NOT NULL and unique together.
+        // other key columns stay NOT NULL and, with the identity, form a
+        // unique set (they alone may repeat: several rows per debtor).
         const bool inlineIdentity = id && dialect.identityInline();
         for (const Column& c : t.columns)
             defs << dialect.columnDefinition(c, inlineIdentity && &c == id);

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The data module: the live connection C1 and the archive connection C2, one
+// dataset per table or query the forms share, the record rules installed on
+// those datasets, the server clock and the public fields through which forms
+// hand state to each other. One instance, Data1, lives for the whole run.
+//
+// A form binds to a dataset itself (there are no separate data sources).
+// The original single-value queries (the "largest number" queries, the
+// invoice running number, the server clock) are small functions run by the
+// rules inside the posting transaction rather than datasets of their own, so
+// that a number is always read by the transaction that writes it.
+class TData1 : public QObject {
+    Q_OBJECT
+public:
+    explicit TData1(QObject* parent = nullptr);
+    ~TData1() override;
+
+    tulm::db::Connection C1{QStringLiteral("C1")}; // the live database
+    tulm::db::Connection C2{QStringLiteral("C2")}; // used only to restore an archive
+
+    // --- state handed between forms ----------------------------------------
+    QString rc;                        // kind of record an SMS is about
+    QString BASE;                      // database in use
+    QString Server_tulm;               // server in use
+    bool Login_Fait = false;           // the login form has verified the password
+    bool Rech_Debiteur = false;        // open the debtor form on Num_Debiteur_Rech
+    bool Rech_Debiteur_Banque = false; // open the bank-debtor form on Num_Debiteur_Banque_Rech
+    QDateTime Rech_Scheduler;          // date the appointment calendar opens on
+    QString Num_Debiteur_Rech;
+    QString Num_Debiteur_Banque_Rech;
+    QDateTime Mise_a_jour;             // program date of this build, set at every connection
+    QString Chemin_FTP;                // document-store folder of the current record
+    QString Look_debiteur;             // kind of reminder the debtor form opens on
+    QDateTime Look_date_rapel;
+    QString Look_procedure;
+    bool edit_observation = false;     // a multi-line note has the focus
+    QString BENEFICIAIRE;
+    QString Num_COMPTE_BENEFICIAIRE;
+    QString N_Cheque1;
+
+    // --- user rights, all false until a login applies the user's tasks ------
+#define TULM_DECLARE_RIGHT(name) bool name = false;
+    TULM_RIGHTS(TULM_DECLARE_RIGHT)
+#undef TULM_DECLARE_RIGHT
+
+    // The right of that exact name (case-sensitive), nullptr when there is none.
+    bool* right(QStringView name);
+
+    // --- datasets (masters are declared before their details) ---------------
+    using Dataset = tulm::db::Dataset;
+
+    // Users, their tasks and the task catalogue; configuration; company.
+    Dataset utilisateur{C1, QStringLiteral("utilisateur")};
+    Dataset utilisateur_tache{C1, QStringLiteral("utilisateur_tache")};
+    Dataset tache{C1, QStringLiteral("tache")};
+    Dataset t_configuration{C1, QStringLiteral("t_configuration")};
+    Dataset societe{C1, QStringLiteral("societe")};
+
+    // Clients, debtors and the casework of a debtor file.
+    Dataset Client{C1, QStringLiteral("Client")};
+    Dataset Debiteur{C1, QStringLiteral("Debiteur")};
+    Dataset Debiteur_P_amiable{C1, QStringLiteral("Debiteur_P_amiable")};
+    Dataset Debiteur_P_judiciaires{C1, QStringLiteral("Debiteur_P_judiciaires")};
+    Dataset Debiteur_Avocat{C1, QStringLiteral("Debiteur_Avocat")};
+    Dataset Debiteur_Avocat1{C1, QStringLiteral("Debiteur_Avocat1")};
+    Dataset Debiteur_Avocat_judicaires{C1, QStringLiteral("Debiteur_Avocat_judicaires")};
+    Dataset Debiteur_Facture_Client{C1, QStringLiteral("Debiteur_Facture_Client")};
+    Dataset Debiteur_SMS{C1, QStringLiteral("Debiteur_SMS")};
+    Dataset Client_SMS{C1, QStringLiteral("Client_SMS")};
+    Dataset Debiteur_rech{C1, QStringLiteral("Debiteur_rech")};
+    Dataset Avocat{C1, QStringLiteral("Avocat")};
+    Dataset Avocat_SMS{C1, QStringLiteral("Avocat_SMS")};
+    Dataset P_amiable{C1, QStringLiteral("P_amiable")};
+    Dataset P_judiciaires{C1, QStringLiteral("P_judiciaires")};
+    Dataset Taux_HONORAIRES{C1, QStringLiteral("Taux_HONORAIRES")};
+    Dataset Taxe_Tva{C1, QStringLiteral("Taxe_Tva")};
+    Dataset Trub{C1, QStringLiteral("Trub")};
+
+    // Bank debtors, black list, prospectors, complaints, SMS templates.
+    Dataset Debiteur_Banque{C1, QStringLiteral("Debiteur_Banque")};
+    Dataset Debiteur_Banque_rech{C1, QStringLiteral("Debiteur_Banque_rech")};
+    Dataset Client_List_Noir{C1, QStringLiteral("Client_List_Noir")};
+    Dataset Client_Paiement_Liste_Noir{C1, QStringLiteral("Client_Paiement_Liste_Noir")};
+    Dataset Prospection{C1, QStringLiteral("Prospection")};
+    Dataset Prospection_Reglement{C1, QStringLiteral("Prospection_Reglement")};
+    Dataset Reclamation{C1, QStringLiteral("Reclamation")};
+    Dataset Reclamation_Procedure{C1, QStringLiteral("Reclamation_Procedure")};
+    Dataset Reclamation_SMS{C1, QStringLiteral("Reclamation_SMS")};
+    Dataset Message_SMS{C1, QStringLiteral("Message_SMS")};
+
+    // Staff, payroll, accounts, transfer orders, cash book, appointments.
+    Dataset Personnel{C1, QStringLiteral("Personnel")};
+    Dataset Personnel_Conge{C1, QStringLiteral("Personnel_Conge")};
+    Dataset Personnel_Pointage{C1, QStringLiteral("Personnel_Pointage")};
+    Dataset Personnel_Retard{C1, QStringLiteral("Personnel_Retard")};
+    Dataset Personnel_Avertissement{C1, QStringLiteral("Personnel_Avertissement")};
+    Dataset Personnel_Salaire{C1, QStringLiteral("Personnel_Salaire")};
+    Dataset Pret{C1, QStringLiteral("Pret")};
+    Dataset Pret_Retre{C1, QStringLiteral("Pret_Retre")};
+    Dataset Acompte{C1, QStringLiteral("Acompte")};
+    Dataset Jour_Justification{C1, QStringLiteral("Jour_Justification")};
+    Dataset Compte{C1, QStringLiteral("Compte")};
+    Dataset Order_Virement{C1, QStringLiteral("Order_Virement")};
+    Dataset Comptes{C1, QStringLiteral("Comptes")};
+    Dataset Encaissement_Decaissement{C1, QStringLiteral("Encaissement_Decaissement")};
+    Dataset utilisateur_Rondi_veau{C1, QStringLiteral("utilisateur_Rondi_veau")};
+
+    // Pick lists, in the order they are offered.
+    static const QStringList Etat_Procedure; // states of procedure steps and lawyer assignments
+    static const QStringList mode_reglement; // payment modes
+
+    // Transfer orders of the period [D1, D2], both days included.
+    void setOrder_VirementPeriode(const QDate& D1, const QDate& D2);
+
+    // --- connection -----------------------------------------------------------
+    // Connects C1 to Base1 on Server1 with this workstation's engine and login
+    // (settings Engine, Server_Port, Data_Folder, Db_User; secret Db_Password).
+    // With the embedded engine the server 127.0.0.1 is the local data folder.
+    // Failures propagate as db::Error; a database stamped by a newer program
+    // ends in widgets::Abort after the update message (Terminer is then set).
+    void Connect_MSSQL(const QString& Server1, const QString& Base1);
+    // Connects C1 with explicit parameters (Connect_MSSQL and tests).
+    void connectTo(const tulm::db::ConnectionParams& params);
+
+    // Set when the version gate asked the application to end; the caller
+    // stops there (quit() alone is not enough before the event loop runs).
+    bool Terminer = false;
+    // Receives the program date at every connection (the main window's label).
+    std::function<void(QDate)> onProgramDate;
+
+    // The program date of this release (the version stamp of the database).
+    static QDate ProgramDate();
+    // Tests only: another program date; an invalid date restores the release's.
+    static void setProgramDate(const QDate& date);
+
+    // --- server clock -----------------------------------------------------------
+    QDate GetDateServer();
+    QDateTime GetDateHeureServer();
+
+    // --- helpers ----------------------------------------------------------------
+    // Splits and checks a RIB; all six outputs empty when it is refused.
+    void RIB1(const QString& rib, QString& Code_banque, QString& Code_agence, QString& Compte, QString& Cle,
+              QString& Cle_Calcul, QString& Banque);
+    // Record access password of a code, keyed by this database's own key.
+    QString pass1(const QString& code) const;
+
+    // The user every rule stamps: the current row of utilisateur.
+    QString currentUser() const;
+
+    // The company's mail password. It is stored encrypted in
+    // societe.gmail_password under a key kept in this workstation's secrets.
+    // Both work on the current row of the societe dataset (which must be
+    // open); the setter puts the row in edit and the caller posts it.
+    QString societeMailPassword();
+    void setSocieteMailPassword(const QString& password);
+
+    // --- report datasets ----------------------------------------------------------
+    // Names offered to report templates ("B_societe", "B_Personnel", ...).
+    static const QStringList& reportDatasetNames();
+    // The dataset a report name exposes, nullptr for an unknown name.
+    Dataset* reportDataset(const QString& bName);
+    // The fields a report name exposes (the mail password is never one).
+    QStringList reportDatasetFields(const QString& bName);
+
+    // --- connection events ----------------------------------------------------------
+    void C1AfterConnect();
+    void C1AfterDisconnect();
+
+private:
+    void defineDatasets();
+    void installRules();
+    void installCaseworkRules();
+    void installRegisterRules();
+    void installOfficeRules();
+    void repostDebiteur();
+    void ensurePass1Key();
+    QByteArray societeMailKey();
+
+    // "Largest + 1" of a column, over the rows matching scope (column = value);
+    // run inside the posting transaction.
+    qint64 nextNumber(const QString& table, const QString& column, const QVariantMap& scope = {});
+
+    QByteArray m_pass1Key;
+    QDate m_rechToday; // server date of the last Debiteur_rech read
+};
+
+extern TData1* Data1;

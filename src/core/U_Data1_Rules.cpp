@@ -1,0 +1,329 @@
+// The record rules: defaults of new rows, numbers, codes, passwords, stamps,
+// the debtor's re-post after a change in its file, the amount in words of a
+// transfer order and the calculated columns. They sit on the datasets, so
+// they apply whichever form inserts or posts the row.
+//
+// Numbers are "largest + 1". The before-post handlers run inside the posting
+// transaction, so the number is read by the transaction that writes it; the
+// numbered columns are keys or unique, and Dataset::post re-runs these
+// handlers after a unique violation, which reads the next number afresh.
+#include "core/U_Data1.h"
+
+#include "core/CURRTODAFR.h"
+#include "core/Codes.h"
+#include "core/RecordPassword.h"
+#include "db/Money.h"
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+using tulm::db::Dataset;
+using tulm::db::Money;
+
+namespace {
+
+const QString EnCours = u"En Cours"_s;
+
+bool isNew(const Dataset& d)
+{
+    return d.state() == Dataset::Insert;
+}
+
+QVariant zero()
+{
+    return QVariant::fromValue(Money());
+}
+
+void setZero(Dataset& d, std::initializer_list<const char*> fields)
+{
+    for (const char* f : fields)
+        d[QString::fromLatin1(f)] = zero();
+}
+
+} // namespace
+
+qint64 TData1::nextNumber(const QString& table, const QString& column, const QVariantMap& scope)
+{
+    // Table and column names are the program's own; the scope's values are bound.
+    QString sql = u"select max("_s + column + u") from "_s + table;
+    QStringList conditions;
+    for (auto it = scope.begin(); it != scope.end(); ++it)
+        conditions << it.key() + u" = :"_s + it.key();
+    if (!conditions.isEmpty())
+        sql += u" where "_s + conditions.join(u" and "_s);
+    tulm::db::Query q(C1, sql);
+    for (auto it = scope.begin(); it != scope.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    // An empty table (or scope) gives no value: the first number is 1.
+    const qint64 largest = q.next() ? q.value(0).toLongLong() : 0;
+    return largest + 1;
+}
+
+void TData1::repostDebiteur()
+{
+    // The debtor's modification stamp records the last change anywhere in its
+    // file: its own post rule stamps it.
+    if (!Debiteur.isActive() || (Debiteur.isEmpty() && !Debiteur.isEditing()))
+        return;
+    if (!Debiteur.isEditing())
+        Debiteur.edit();
+    Debiteur.post();
+}
+
+void TData1::installRules()
+{
+    installCaseworkRules();
+    installRegisterRules();
+    installOfficeRules();
+}
+
+void TData1::installCaseworkRules()
+{
+    // --- Client ---------------------------------------------------------------
+    Client.afterInsert([this](Dataset& d) {
+        d[u"Date_Contrat"_s] = GetDateServer();
+        d[u"Nature"_s] = u"Persone Physique"_s;
+        d[u"Control"_s] = false;
+        d[u"Acces_Liste_Noir"_s] = false;
+        d[u"Point_List_Noir"_s] = 0;
+    });
+    Client.beforePost([this](Dataset& d) {
+        d[u"utilisateur"_s] = currentUser();
+        if (isNew(d))
+            d[u"Num_Client"_s] = nextNumber(u"Client"_s, u"Num_Client"_s);
+        // Rebuilt on every post so that it follows the contract date.
+        d[u"Num_Code"_s] = tulm::core::codeClient(d[u"Date_Contrat"_s].toDate(), d[u"Num_Client"_s].toLongLong());
+        if (isNew(d))
+            d[u"Mot_de_Passe"_s] = pass1(d[u"Num_Code"_s].toString());
+    });
+    Client.afterClose([](Dataset& d) { d.clearFilter(); });
+
+    // --- Debiteur -------------------------------------------------------------
+    Debiteur.afterInsert([this](Dataset& d) {
+        d[u"Num_Client"_s] = Client.value(u"Num_Client"_s);
+        d[u"Date_Contrat"_s] = GetDateServer();
+        d[u"Nature_Creance"_s] = u"Facture Impayé"_s;
+        setZero(d, {"Frais_Depot_Dossier_HT", "Frais_Depot_Dossier_Taxe_Tva", "Frais_Depot_Dossier_TVA",
+                    "Frais_Depot_Dossier_TTC", "Montant_Creance", "Taux_HONORAIRES", "HONORAIRES_HT"});
+        // The configured VAT rate, read without disturbing a form that has the
+        // Taxe_Tva dataset open; 0 when none is configured.
+        tulm::db::Query q(C1, C1.dialect().limit(u"select Taxe_Tva from Taxe_Tva order by Taxe_Tva"_s, 1));
+        q.exec();
+        d[u"HONORAIRES_Taxe_Tva"_s] =
+            q.next() ? q.value(0, tulm::db::Type::Money) : zero();
+        setZero(d, {"HONORAIRES_TVA", "HONORAIRES_TTC", "Dette", "Penalite", "Creances_Total", "Reste"});
+        d[u"Cloture"_s] = false;
+        d[u"utilisateur"_s] = currentUser();
+        d[u"C_Montant_Creance"_s] = true;
+        d[u"C_HONORAIRES_TTC"_s] = true;
+        d[u"C_Frais_Depot_Dossier_TTC"_s] = true;
+        d[u"C_Penalite"_s] = false;
+        d[u"Original"_s] = false;
+    });
+    Debiteur.beforePost([this](Dataset& d) {
+        if (isNew(d)) {
+            const qint64 num = nextNumber(u"Debiteur"_s, u"Num_Debiteur"_s);
+            d[u"Num_Debiteur"_s] = num;
+            const QString code = tulm::core::codeDebiteurProvisoire(d[u"Date_Contrat"_s].toDate(), num);
+            d[u"Num_Code_Debiteur"_s] = code;
+            d[u"Mot_de_Passe"_s] = pass1(code);
+        }
+        const QDateTime now = GetDateHeureServer(); // one read for both stamps
+        d[u"Date_Modification"_s] = now.date();
+        d[u"Heur_Modification"_s] = now.time();
+    });
+    Debiteur.afterClose([](Dataset& d) { d.clearFilter(); });
+
+    // --- procedure steps and lawyer assignments of the current debtor ----------
+    // Steps and assignments are numbered within their debtor; every post of
+    // one re-posts the debtor so that its modification stamp follows.
+    const auto numberedInDebtor = [this](Dataset& steps, const QString& table) {
+        steps.afterInsert([this](Dataset& d) {
+            d[u"Num_Client"_s] = Debiteur.value(u"Num_Client"_s);
+            d[u"Num_Debiteur"_s] = Debiteur.value(u"Num_Debiteur"_s);
+            d[u"Date_Creation"_s] = GetDateServer();
+            d[u"Etat"_s] = EnCours;
+        });
+        steps.beforePost([this, table](Dataset& d) {
+            d[u"utilisateur"_s] = currentUser();
+            if (isNew(d))
+                d[u"Num"_s] = nextNumber(table, u"Num"_s,
+                                         {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
+                                          {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)}});
+        });
+        steps.afterPost([this](Dataset&) { repostDebiteur(); });
+    };
+    numberedInDebtor(Debiteur_P_amiable, u"Debiteur_P_amiable"_s);
+    numberedInDebtor(Debiteur_P_judiciaires, u"Debiteur_P_judiciaires"_s);
+    numberedInDebtor(Debiteur_Avocat1, u"Debiteur_Avocat"_s);
+
+    Debiteur_Avocat.beforePost([this](Dataset& d) { d[u"utilisateur"_s] = currentUser(); });
+    Debiteur_Avocat.afterPost([this](Dataset&) { repostDebiteur(); });
+
+    Debiteur_Avocat_judicaires.afterInsert([this](Dataset& d) {
+        for (const QString& f : {u"Num_Client"_s, u"Num_Debiteur"_s, u"Num"_s})
+            d[f] = Debiteur_Avocat.value(f);
+        d[u"Date_Creation"_s] = GetDateServer();
+        d[u"Etat"_s] = EnCours;
+        d[u"Paiement_Avocat"_s] = false;
+    });
+    Debiteur_Avocat_judicaires.beforePost([this](Dataset& d) {
+        d[u"utilisateur"_s] = currentUser();
+        if (isNew(d))
+            d[u"Num_judiciaires"_s] = nextNumber(u"Debiteur_Avocat_judicaires"_s, u"Num_judiciaires"_s,
+                                                 {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
+                                                  {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)},
+                                                  {u"Num"_s, d.value(u"Num"_s)}});
+    });
+    Debiteur_Avocat_judicaires.afterPost([this](Dataset&) { repostDebiteur(); });
+
+    // --- invoices to the client -------------------------------------------------
+    Debiteur_Facture_Client.afterInsert([this](Dataset& d) {
+        d[u"Num_Client"_s] = Debiteur.value(u"Num_Client"_s);
+        d[u"Num_Debiteur"_s] = Debiteur.value(u"Num_Debiteur"_s);
+        const QDate today = GetDateServer();
+        d[u"Date_Facture"_s] = today;
+        d[u"Date_Rappel"_s] = today.addDays(10);
+        d[u"Mode_reglement"_s] = u"Cheque"_s;
+        d[u"Montant_Creance"_s] = zero();
+        d[u"Taux_HONORAIRES"_s] = Debiteur.value(u"Taux_HONORAIRES"_s);
+        d[u"HONORAIRES_Taxe_Tva"_s] = Debiteur.value(u"HONORAIRES_Taxe_Tva"_s);
+        setZero(d, {"Remise", "HONORAIRES_HT", "Frais_Special", "HONORAIRES_TVA", "Timbre", "HONORAIRES_TTC"});
+        d[u"utilisateur"_s] = currentUser();
+    });
+    Debiteur_Facture_Client.beforePost([this](Dataset& d) {
+        if (!isNew(d))
+            return;
+        // The running number goes on across months and years, over every
+        // invoice of every debtor; running parts are compared as numbers.
+        QStringList numbers;
+        tulm::db::Query q(C1, u"select Num_Facture from Debiteur_Facture_Client"_s);
+        q.exec();
+        while (q.next())
+            numbers << q.value(0).toString();
+        d[u"Num_Facture"_s] = tulm::core::numeroFacture(GetDateServer(), tulm::core::nextInvoiceRunning(numbers));
+    });
+
+    // --- lawyers -------------------------------------------------------------------
+    Avocat.afterInsert([this](Dataset& d) {
+        d[u"Date_Contrat"_s] = GetDateServer();
+        d[u"Etat"_s] = false;
+    });
+    Avocat.beforePost([this](Dataset& d) {
+        d[u"utilisateur"_s] = currentUser();
+        if (isNew(d)) {
+            const qint64 num = nextNumber(u"Avocat"_s, u"Num_Avocat"_s);
+            d[u"Num_Avocat"_s] = num;
+            d[u"Mot_de_Passe"_s] = tulm::core::pass1Avocat(m_pass1Key, num);
+        }
+    });
+
+    // --- the current user's debtors: days since the last change ---------------------
+    // The server's date is read once per reading of the list, not once per
+    // row: every row of one reading is measured against the same day.
+    QObject::connect(&Debiteur_rech, &Dataset::rowsAboutToBeReset, this, [this] { m_rechToday = QDate(); });
+    Debiteur_rech.onCalc([this](Dataset& d, int row) {
+        const QDate changed = tulm::db::RowView(d, row).value(u"Date_Modification"_s).toDate();
+        if (!changed.isValid()) {
+            d.setCalc(row, u"Jour_Modification"_s, QVariant());
+            return;
+        }
+        if (!m_rechToday.isValid())
+            m_rechToday = GetDateServer();
+        d.setCalc(row, u"Jour_Modification"_s, int(changed.daysTo(m_rechToday)));
+    });
+}
+
+void TData1::installRegisterRules()
+{
+    // --- bank debtors -----------------------------------------------------------------
+    Debiteur_Banque.afterInsert([this](Dataset& d) {
+        d[u"Num_Client"_s] = Client.value(u"Num_Client"_s);
+        d[u"Date_Contrat"_s] = GetDateServer();
+        d[u"utilisateur"_s] = currentUser();
+    });
+    Debiteur_Banque.beforePost([this](Dataset& d) {
+        if (isNew(d))
+            d[u"Num_Debiteur_Banque"_s] = nextNumber(u"Debiteur_Banque"_s, u"Num_Debiteur_Banque"_s);
+    });
+
+    // --- black list and the credits to consult it ---------------------------------------
+    Client_List_Noir.afterInsert([this](Dataset& d) {
+        d[u"Date_Contrat"_s] = GetDateServer();
+        d[u"Nature"_s] = u"Persone Physique"_s;
+        d[u"Control"_s] = false;
+    });
+    Client_List_Noir.beforePost([this](Dataset& d) { d[u"utilisateur"_s] = currentUser(); });
+    Client_List_Noir.afterClose([](Dataset& d) { d.clearFilter(); });
+
+    Client_Paiement_Liste_Noir.afterInsert([this](Dataset& d) {
+        d[u"Datep"_s] = GetDateServer();
+        d[u"Montant"_s] = zero();
+    });
+
+    // --- prospectors ----------------------------------------------------------------------
+    Prospection_Reglement.afterInsert(
+        [this](Dataset& d) { d[u"Prospecteur"_s] = Prospection.value(u"Prospecteur"_s); });
+
+    // --- complaints -------------------------------------------------------------------------
+    Reclamation.afterInsert([this](Dataset& d) {
+        d[u"Date_Heur"_s] = GetDateHeureServer();
+        d[u"Etat"_s] = false;
+        d[u"utilisateur"_s] = currentUser();
+    });
+    Reclamation_Procedure.afterInsert([this](Dataset& d) {
+        d[u"Date_Creation"_s] = GetDateHeureServer();
+        d[u"Num"_s] = Reclamation.value(u"Num"_s);
+        d[u"utilisateur"_s] = currentUser();
+        d[u"Etat"_s] = EnCours;
+    });
+
+    // --- SMS templates: their lengths ---------------------------------------------------------
+    Message_SMS.onCalc([](Dataset& d, int row) {
+        const tulm::db::RowView r(d, row);
+        d.setCalc(row, u"Nombre_FR"_s, int(r.value(u"Message_FR"_s).toString().size()));
+        d.setCalc(row, u"Nombre_AR"_s, int(r.value(u"Message_AR"_s).toString().size()));
+    });
+}
+
+void TData1::installOfficeRules()
+{
+    // --- leave: its length in days, both ends included, whatever their order -------------
+    Personnel_Conge.onCalc([](Dataset& d, int row) {
+        const tulm::db::RowView r(d, row);
+        const QDate from = r.value(u"Date_Debut"_s).toDate();
+        const QDate to = r.value(u"Date_Fin"_s).toDate();
+        if (!from.isValid() || !to.isValid()) {
+            d.setCalc(row, u"Nombre_Jour"_s, QVariant());
+            return;
+        }
+        d.setCalc(row, u"Nombre_Jour"_s, int(std::abs(from.daysTo(to)) + 1));
+    });
+
+    // --- transfer orders: the amount in words ----------------------------------------------
+    Order_Virement.beforePost([](Dataset& d) {
+        // An amount too large for words leaves the text empty (after the
+        // message); a negative one gives the currency word alone. Neither
+        // stops the order from being saved.
+        QString words;
+        tulm::core::MontantEnLettres(u" Dinars"_s, words, d[u"MONTANT"_s].toMoney());
+        d[u"M_Letre"_s] = words;
+    });
+
+    // --- cash book: a new movement is numbered and saved at once ---------------------------
+    Encaissement_Decaissement.afterInsert([this](Dataset& d) {
+        d[u"Datep"_s] = QDateTime(GetDateServer(), QTime(0, 0));
+        d[u"Valide"_s] = false;
+        d[u"utilisateur"_s] = currentUser();
+        d[u"Compte1"_s] = u"CAISSE"_s;
+        d.post();
+    });
+    Encaissement_Decaissement.beforePost([this](Dataset& d) {
+        if (isNew(d))
+            d[u"Num"_s] = nextNumber(u"Encaissement_Decaissement"_s, u"Num"_s);
+    });
+
+    // --- appointments ---------------------------------------------------------------------------
+    utilisateur_Rondi_veau.afterInsert([this](Dataset& d) { d[u"utilisateur"_s] = currentUser(); });
+}

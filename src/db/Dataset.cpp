@@ -1,0 +1,1467 @@
+#include "db/Dataset.h"
+
+#include "db/Money.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <limits>
+
+namespace tulm::db {
+
+namespace {
+
+using Row = std::unique_ptr<QVariant[]>;
+
+// The type a stored value has once read (fromDb), to skip converting values
+// the driver already hands over in that type.
+QMetaType storedMetaType(Type type)
+{
+    switch (type) {
+    case Type::Integer: return QMetaType::fromType<int>();
+    case Type::BigInt: return QMetaType::fromType<qlonglong>();
+    case Type::Text:
+    case Type::Memo: return QMetaType::fromType<QString>();
+    case Type::Money: return QMetaType::fromType<Money>();
+    case Type::Bool: return QMetaType::fromType<bool>();
+    case Type::Date: return QMetaType::fromType<QDate>();
+    case Type::DateTime: return {}; // always converted: the driver's time spec varies
+    case Type::Time: return QMetaType::fromType<QTime>();
+    case Type::Real: return QMetaType::fromType<double>();
+    case Type::Blob: return QMetaType::fromType<QByteArray>();
+    }
+    return {};
+}
+
+QString labelOf(const FieldDef& f)
+{
+    return f.label.isEmpty() ? f.name : f.label;
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// The ":name" parameters of a statement, each once, outside quotes and
+// comments; "::" (a PostgreSQL cast) is not a parameter.
+QStringList parameterNames(const QString& sql)
+{
+    QStringList out;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != c)
+                ++j;
+            i = j;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u':') {
+            if (i + 1 < n && sql[i + 1] == u':') {
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && isIdentChar(sql[j]))
+                ++j;
+            if (j > i + 1) {
+                const QString name = sql.mid(i + 1, j - i - 1);
+                if (!out.contains(name, Qt::CaseInsensitive))
+                    out << name;
+                i = j - 1;
+            }
+        }
+    }
+    return out;
+}
+
+int indexOfName(const QStringList& names, const QString& name)
+{
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool na = a.isNull(), nb = b.isNull();
+    if (na || nb)
+        return na == nb;
+    if (a.metaType() == QMetaType::fromType<Money>() && b.metaType() == QMetaType::fromType<Money>())
+        return a.value<Money>() == b.value<Money>();
+    return a == b;
+}
+
+bool isTextValue(const QVariant& v)
+{
+    return v.metaType().id() == QMetaType::QString;
+}
+
+QDate dateFromText(const QString& text, const Dialect& dialect)
+{
+    const QString s = text.trimmed();
+    const QDate regional = QDate::fromString(s, QStringLiteral("dd/MM/yyyy"));
+    if (regional.isValid())
+        return regional;
+    return dialect.fromDb(s, Type::Date).toDate();
+}
+
+QDateTime dateTimeFromText(const QString& text, const Dialect& dialect)
+{
+    const QString s = text.trimmed();
+    for (const char* format : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
+        const QDateTime regional = QDateTime::fromString(s, QString::fromLatin1(format));
+        if (regional.isValid())
+            return regional;
+    }
+    return dialect.fromDb(s, Type::DateTime).toDateTime();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct Dataset::Private {
+    explicit Private(Dataset* owner) : q(owner) {}
+
+    Dataset* q;
+    std::vector<Row> rows;          // the buffer; one array of field values per row
+    std::vector<int> visible;       // buffer rows passing the filter (only while filtered)
+    std::vector<QVariant> original; // the edited row as it was at edit()
+    int beforeInsert = -1;          // visible row that was current before append()
+
+    std::vector<FieldDef> declared;
+    std::vector<int> queryColumn;   // per field: column of the SELECT, -1 when not read
+    std::vector<char> typed;        // per field: values converted by the field's type
+    std::vector<char> writable;     // per field: a column of the table that post writes
+    bool fieldsFromQuery = false;   // false: fields predicted from the declarations
+    QStringList parameters;         // ":name" parameters of the SELECT
+
+    std::vector<Dataset*> details;
+    bool linkKnown = false;         // the last read was made with lastLink
+    bool linkEmpty = true;
+    QVariantList lastLink;
+
+    std::vector<Handler> onAfterOpen, onAfterClose, onAfterInsert, onBeforeEdit, onBeforePost, onAfterPost,
+        onBeforeDelete, onAfterDelete, onAfterScroll, onAfterCancel;
+    std::vector<CalcHandler> onCalc;
+
+    enum class Follow { Scroll, Reread, Open };
+
+    int fieldCount() const { return int(q->m_fields.size()); }
+    int currentBuffer() const { return q->bufferRow(q->m_current); }
+    QVariant* currentRow() const
+    {
+        const int b = currentBuffer();
+        return b < 0 ? nullptr : rows[size_t(b)].get();
+    }
+
+    void run(const std::vector<Handler>& handlers)
+    {
+        // By index: a handler may install another one.
+        for (size_t i = 0; i < handlers.size(); ++i)
+            handlers[i](*q);
+    }
+
+    void recalc(int buffer)
+    {
+        for (size_t i = 0; i < onCalc.size(); ++i)
+            onCalc[i](*q, buffer);
+    }
+
+    [[noreturn]] void fail(const QString& message) const { throw Error(message); }
+
+    void checkActive() const
+    {
+        if (!q->isActive())
+            fail(QStringLiteral("Le jeu de données « %1 » est fermé.").arg(q->m_name));
+    }
+
+    void checkWritable() const
+    {
+        if (!q->m_table)
+            fail(QStringLiteral("Le jeu de données « %1 » est en lecture seule : il ne peut pas être modifié.")
+                     .arg(q->m_name));
+    }
+
+    void checkWriteKey() const
+    {
+        for (const QString& k : q->m_table->writeKey())
+            if (q->fieldIndex(k) < 0)
+                fail(QStringLiteral("Le jeu de données « %1 » ne lit pas la clé « %2 » de la table « %3 ».")
+                         .arg(q->m_name, k, q->m_table->name));
+    }
+
+    int indexOrThrow(QStringView name) const
+    {
+        const int i = q->fieldIndex(name);
+        if (i < 0)
+            fail(QStringLiteral("Le champ « %1 » n'existe pas dans « %2 ».").arg(name.toString(), q->m_name));
+        return i;
+    }
+
+    // --- fields ------------------------------------------------------------
+
+    const FieldDef* declaredField(QStringView name) const
+    {
+        for (const FieldDef& f : declared)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &f;
+        return nullptr;
+    }
+
+    // One field from a table column and/or a declaration (either may be null).
+    FieldDef makeField(const Column* column, const FieldDef* decl) const
+    {
+        FieldDef f;
+        if (column) {
+            f.name = column->name;
+            f.type = column->type;
+            f.size = column->size;
+            f.required = column->isRequired();
+            f.key = column->isKey();
+            f.identity = column->isIdentity();
+            f.visible = !(q->m_table->hasSurrogateKey() && column->name == Table::SurrogateKey);
+        }
+        if (decl) {
+            if (!column) {
+                f = *decl;
+                return f;
+            }
+            f.type = decl->type;
+            if (decl->size > 0)
+                f.size = decl->size;
+            f.readOnly = decl->readOnly;
+            f.calculated = decl->calculated;
+            f.visible = f.visible && decl->visible;
+            f.label = decl->label;
+        }
+        return f;
+    }
+
+    struct FieldSet {
+        std::vector<FieldDef> fields;
+        std::vector<int> queryColumn;
+        std::vector<char> typed;
+        std::vector<char> writable;
+
+        void add(FieldDef f, int column, bool isTyped, bool isWritable)
+        {
+            fields.push_back(std::move(f));
+            queryColumn.push_back(column);
+            typed.push_back(isTyped);
+            writable.push_back(isWritable);
+        }
+    };
+
+    // The query's columns (canonical names from the table and the
+    // declarations), then the declared fields the query does not read.
+    FieldSet fieldsOf(const QSqlRecord& record) const
+    {
+        FieldSet set;
+        std::vector<char> used(declared.size(), 0);
+        const Table* table = q->m_table;
+        for (int i = 0; i < record.count(); ++i) {
+            const QString name = record.fieldName(i);
+            const Column* column = table ? table->column(name) : nullptr;
+            const FieldDef* decl = declaredField(name);
+            if (decl)
+                used[size_t(decl - declared.data())] = 1;
+            if (!column && !decl) {
+                FieldDef f;
+                f.name = name;
+                // The type of a query column nothing declares, from what the driver reports.
+                f.type = typeOfValue(QVariant(record.field(i).metaType()));
+                set.add(std::move(f), i, false, false);
+                continue;
+            }
+            FieldDef f = makeField(column, decl);
+            const bool writable = column && !f.readOnly && !f.calculated;
+            const int col = f.calculated ? -1 : i;
+            set.add(std::move(f), col, true, writable);
+        }
+        for (size_t k = 0; k < declared.size(); ++k)
+            if (!used[k])
+                set.add(declared[k], -1, true, false);
+        return set;
+    }
+
+    // Before the first read: the table's columns and the declared fields.
+    void predictFields()
+    {
+        if (fieldsFromQuery)
+            return;
+        FieldSet set;
+        std::vector<char> used(declared.size(), 0);
+        if (const Table* table = q->m_table) {
+            for (const Column& c : table->columns) {
+                const FieldDef* decl = declaredField(c.name);
+                if (decl)
+                    used[size_t(decl - declared.data())] = 1;
+                FieldDef f = makeField(&c, decl);
+                const bool writable = !f.readOnly && !f.calculated;
+                set.add(std::move(f), -1, true, writable);
+            }
+        }
+        for (size_t k = 0; k < declared.size(); ++k)
+            if (!used[k])
+                set.add(declared[k], -1, true, false);
+        adopt(std::move(set));
+    }
+
+    void adopt(FieldSet&& set)
+    {
+        q->m_fields = std::move(set.fields);
+        queryColumn = std::move(set.queryColumn);
+        typed = std::move(set.typed);
+        writable = std::move(set.writable);
+    }
+
+    void invalidateFields()
+    {
+        fieldsFromQuery = false;
+        if (!q->isActive())
+            predictFields();
+    }
+
+    // --- reading -------------------------------------------------------------
+
+    // The master's current link values; false while it has none to give
+    // (inactive, empty, or a link value still NULL on a new row).
+    bool masterLink(QVariantList& out) const
+    {
+        out.clear();
+        const Dataset* m = q->m_master;
+        if (!m || !m->isActive() || m->m_current < 0)
+            return false;
+        const QVariant* row = m->d->currentRow();
+        for (const QString& link : q->m_linkFields) {
+            const int i = m->fieldIndex(link);
+            if (i < 0)
+                fail(QStringLiteral("Le champ de liaison « %1 » n'existe pas dans « %2 ».").arg(link, m->m_name));
+            if (row[i].isNull())
+                return false;
+            out << row[i];
+        }
+        return true;
+    }
+
+    void bind(QSqlQuery& query, const QVariantList& link, bool allNull) const
+    {
+        const Dialect& dialect = q->m_connection.dialect();
+        for (const QString& p : parameters) {
+            QVariant value;
+            Type type = Type::Text;
+            const int li = q->m_master ? indexOfName(q->m_linkFields, p) : -1;
+            if (li >= 0) {
+                if (!allNull && li < link.size()) {
+                    value = link[li];
+                    const int mi = q->m_master->fieldIndex(p);
+                    type = mi >= 0 ? q->m_master->m_fields[size_t(mi)].type : typeOfValue(value);
+                }
+            } else if (!allNull) {
+                value = q->param(p);
+                type = typeOfValue(value);
+            }
+            query.bindValue(u':' + p, dialect.toDb(value, type));
+        }
+    }
+
+    QSqlQuery prepare(const QString& sql) const
+    {
+        QSqlQuery query(q->m_connection.database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            q->m_connection.fail(query, sql);
+        return query;
+    }
+
+    // The field list of a SELECT that is not run (a detail whose master has
+    // no row): the same statement wrapped to give no row.
+    FieldSet fieldsWithoutRows() const
+    {
+        QString inner = q->m_sql.trimmed();
+        while (inner.endsWith(u';'))
+            inner.chop(1);
+        const QString sql = QStringLiteral("select * from (%1) tulm_fields where 1 = 0").arg(inner);
+        QSqlQuery query = prepare(sql);
+        bind(query, {}, true);
+        if (!query.exec())
+            q->m_connection.fail(query, sql);
+        return fieldsOf(query.record());
+    }
+
+    // Reads the rows (and fields) into the buffer. On failure the buffer is
+    // left as it was.
+    void load()
+    {
+        QVariantList link;
+        const bool linked = q->m_master != nullptr;
+        const bool hasLink = linked && masterLink(link);
+        std::vector<Row> fresh;
+        FieldSet set;
+        if (linked && !hasLink) {
+            if (!fieldsFromQuery) {
+                set = fieldsWithoutRows();
+                adopt(std::move(set));
+                fieldsFromQuery = true;
+            }
+        } else {
+            QSqlQuery query = prepare(q->m_sql);
+            bind(query, link, false);
+            if (!query.exec())
+                q->m_connection.fail(query, q->m_sql);
+            set = fieldsOf(query.record());
+            const int n = int(set.fields.size());
+            struct Reader {
+                int field;
+                int column;
+                Type type;
+                QMetaType meta;
+                bool typed;
+            };
+            std::vector<Reader> readers;
+            for (int f = 0; f < n; ++f)
+                if (set.queryColumn[size_t(f)] >= 0)
+                    readers.push_back({f, set.queryColumn[size_t(f)], set.fields[size_t(f)].type,
+                                       storedMetaType(set.fields[size_t(f)].type), set.typed[size_t(f)] != 0});
+            const Dialect& dialect = q->m_connection.dialect();
+            if (query.size() > 0)
+                fresh.reserve(size_t(query.size()));
+            while (query.next()) {
+                Row row(new QVariant[size_t(n)]);
+                for (const Reader& r : readers) {
+                    QVariant v = query.value(r.column);
+                    if (v.isNull())
+                        continue; // NULL stays an invalid QVariant
+                    if (r.typed && v.metaType() != r.meta)
+                        v = dialect.fromDb(v, r.type);
+                    row[size_t(r.field)] = std::move(v);
+                }
+                fresh.push_back(std::move(row));
+            }
+            adopt(std::move(set));
+            fieldsFromQuery = true;
+        }
+        rows = std::move(fresh);
+        original.clear();
+        linkKnown = linked;
+        linkEmpty = !hasLink;
+        lastLink = link;
+        for (size_t b = 0; b < rows.size() && !onCalc.empty(); ++b)
+            recalc(int(b));
+        visible = filtered();
+    }
+
+    std::vector<int> filtered() const
+    {
+        std::vector<int> out;
+        if (!q->m_filter)
+            return out;
+        for (size_t b = 0; b < rows.size(); ++b)
+            if (q->m_filter(RowView(*q, int(b))))
+                out.push_back(int(b));
+        return out;
+    }
+
+    int visibleOf(int buffer) const
+    {
+        if (buffer < 0)
+            return -1;
+        if (!q->m_filter)
+            return buffer < int(rows.size()) ? buffer : -1;
+        const auto it = std::find(visible.begin(), visible.end(), buffer);
+        return it == visible.end() ? -1 : int(it - visible.begin());
+    }
+
+    void positionFirst()
+    {
+        const int n = q->recordCount();
+        q->m_current = n > 0 ? 0 : -1;
+        q->m_bof = true;
+        q->m_eof = n == 0;
+    }
+
+    void clampCursor(int wanted)
+    {
+        const int n = q->recordCount();
+        q->m_current = n == 0 ? -1 : std::clamp(wanted, 0, n - 1);
+        q->m_bof = q->m_eof = n == 0;
+    }
+
+    // Removes a buffer row (and its place among the visible rows).
+    void eraseBuffer(int buffer)
+    {
+        rows.erase(rows.begin() + buffer);
+        if (q->m_filter) {
+            std::vector<int> kept;
+            kept.reserve(visible.size());
+            for (int b : visible)
+                if (b != buffer)
+                    kept.push_back(b > buffer ? b - 1 : b);
+            visible = std::move(kept);
+        }
+    }
+
+    // --- moving ----------------------------------------------------------------
+
+    void notifyDetails(Follow how)
+    {
+        const std::vector<Dataset*> list = details; // a handler may detach one
+        for (Dataset* detail : list)
+            detail->d->followMaster(how);
+    }
+
+    // After the current row changed: details follow, then the handlers.
+    void afterMove()
+    {
+        notifyDetails(Follow::Scroll);
+        run(onAfterScroll);
+        Q_EMIT q->currentChanged(q->m_current);
+    }
+
+    void postDetails()
+    {
+        for (Dataset* detail : std::vector<Dataset*>(details)) {
+            detail->d->postDetails();
+            if (detail->isEditing())
+                detail->post();
+        }
+    }
+
+    // Before leaving the current row: its edit and its details' edits are posted.
+    void leaveRow()
+    {
+        if (q->isEditing())
+            q->post();
+        postDetails();
+    }
+
+    bool goTo(int visibleRow)
+    {
+        if (visibleRow == q->m_current)
+            return false;
+        q->m_current = visibleRow;
+        afterMove();
+        return true;
+    }
+
+    void reread(Follow cascade)
+    {
+        Q_EMIT q->rowsAboutToBeReset();
+        try {
+            load();
+        } catch (...) {
+            Q_EMIT q->rowsReset();
+            throw;
+        }
+        positionFirst();
+        Q_EMIT q->rowsReset();
+        notifyDetails(cascade);
+        run(onAfterScroll);
+        Q_EMIT q->currentChanged(q->m_current);
+    }
+
+    void followMaster(Follow how)
+    {
+        if (!q->isActive()) {
+            if (how == Follow::Open && q->m_master && q->m_master->isActive())
+                q->open();
+            return;
+        }
+        if (how == Follow::Scroll && linkKnown) {
+            QVariantList link;
+            const bool has = masterLink(link);
+            if (has == !linkEmpty && (!has || std::equal(link.begin(), link.end(), lastLink.begin(), lastLink.end(),
+                                                         sameValue)))
+                return;
+        }
+        if (q->isEditing())
+            q->post();
+        reread(how == Follow::Scroll ? Follow::Scroll : Follow::Reread);
+    }
+
+    // --- editing -----------------------------------------------------------------
+
+    QVariant converted(const QVariant& value, const FieldDef& f, bool typedField) const;
+
+    void restoreRow(int buffer, const std::vector<QVariant>& values)
+    {
+        QVariant* row = rows[size_t(buffer)].get();
+        std::copy(values.begin(), values.end(), row);
+        Q_EMIT q->rowChanged(visibleOf(buffer));
+    }
+
+    void checkRequired(const QVariant* row) const
+    {
+        for (int i = 0; i < fieldCount(); ++i) {
+            const FieldDef& f = q->m_fields[size_t(i)];
+            if (f.required && !f.identity && writable[size_t(i)] && row[i].isNull())
+                fail(QStringLiteral("Le champ « %1 » est obligatoire.").arg(labelOf(f)));
+        }
+    }
+
+    void write(int buffer);
+
+    void rollbackQuietly()
+    {
+        try {
+            q->m_connection.rollback();
+        } catch (...) {
+            // The failure being reported matters more than this one.
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+QVariant Dataset::Private::converted(const QVariant& value, const FieldDef& f, bool typedField) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (!typedField)
+        return value;
+    const Dialect& dialect = q->m_connection.dialect();
+    const int id = value.metaType().id();
+    const bool text = id == QMetaType::QString;
+    const auto bad = [&]() -> QVariant {
+        fail(QStringLiteral("La valeur « %1 » n'est pas valide pour le champ « %2 ».")
+                 .arg(value.toString(), labelOf(f)));
+    };
+    bool ok = true;
+    switch (f.type) {
+    case Type::Text:
+    case Type::Memo:
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return value.value<Money>().toString(4);
+        return QVariant(value.toString());
+    case Type::Integer: {
+        const qlonglong v = text ? value.toString().trimmed().toLongLong(&ok) : value.toLongLong(&ok);
+        if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()
+            || value.metaType() == QMetaType::fromType<Money>())
+            return bad();
+        return QVariant(int(v));
+    }
+    case Type::BigInt: {
+        const qlonglong v = text ? value.toString().trimmed().toLongLong(&ok) : value.toLongLong(&ok);
+        if (!ok || value.metaType() == QMetaType::fromType<Money>())
+            return bad();
+        return QVariant(v);
+    }
+    case Type::Money: {
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return value;
+        if (id == QMetaType::Double || id == QMetaType::Float) {
+            // A value from a floating-point editor: read through its decimal text.
+            const auto m = Money::parse(QString::number(value.toDouble(), 'f', 4));
+            return m ? QVariant::fromValue(*m) : bad();
+        }
+        if (text) {
+            const auto m = Money::parse(value.toString());
+            return m ? QVariant::fromValue(*m) : bad();
+        }
+        const qlonglong units = value.toLongLong(&ok);
+        return ok ? QVariant::fromValue(Money::fromUnits(units)) : bad();
+    }
+    case Type::Bool:
+        return QVariant(value.toBool());
+    case Type::Date: {
+        const QDate d = id == QMetaType::QDateTime ? value.toDateTime().date()
+                        : text                     ? dateFromText(value.toString(), dialect)
+                                                   : value.toDate();
+        return d.isValid() ? QVariant(d) : bad();
+    }
+    case Type::DateTime: {
+        QDateTime dt = id == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                       : text                 ? dateTimeFromText(value.toString(), dialect)
+                                              : dialect.fromDb(dialect.toDb(value, Type::DateTime), Type::DateTime)
+                                                    .toDateTime();
+        return dt.isValid() ? QVariant(dt) : bad();
+    }
+    case Type::Time: {
+        const QTime t = dialect.fromDb(dialect.toDb(value, Type::Time), Type::Time).toTime();
+        return t.isValid() ? QVariant(t) : bad();
+    }
+    case Type::Real: {
+        const double v = text ? value.toString().trimmed().replace(u',', u'.').toDouble(&ok) : value.toDouble(&ok);
+        return ok ? QVariant(v) : bad();
+    }
+    case Type::Blob:
+        return QVariant(value.toByteArray());
+    }
+    return value;
+}
+
+void Dataset::Private::write(int buffer)
+{
+    QVariant* row = rows[size_t(buffer)].get();
+    const Table& table = *q->m_table;
+    const Dialect& dialect = q->m_connection.dialect();
+    const int n = fieldCount();
+    QSqlQuery query(q->m_connection.database());
+    QString sql;
+    if (q->m_state == Insert) {
+        QStringList columns, marks;
+        std::vector<int> bound;
+        for (int i = 0; i < n; ++i) {
+            const FieldDef& f = q->m_fields[size_t(i)];
+            if (!writable[size_t(i)] || f.identity || row[i].isNull())
+                continue;
+            columns << f.name;
+            marks << QStringLiteral("?");
+            bound.push_back(i);
+        }
+        sql = columns.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table.name)
+                                : QStringLiteral("insert into %1 (%2) values (%3)")
+                                      .arg(table.name, columns.join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", ")));
+        const Column* identity = table.identity();
+        const int identityField = identity ? q->fieldIndex(identity->name) : -1;
+        if (identityField >= 0)
+            sql += QStringLiteral(" returning ") + identity->name;
+        if (!query.prepare(sql))
+            q->m_connection.fail(query, sql);
+        for (int i : bound)
+            query.addBindValue(dialect.toDb(row[i], q->m_fields[size_t(i)].type));
+        if (!query.exec())
+            q->m_connection.fail(query, sql);
+        if (identityField >= 0) {
+            if (!query.next())
+                fail(QStringLiteral("Le numéro donné par le serveur à la nouvelle ligne de « %1 » n'a pas pu être lu.")
+                         .arg(table.name));
+            row[identityField] = dialect.fromDb(query.value(0), q->m_fields[size_t(identityField)].type);
+        }
+        return;
+    }
+
+    QStringList sets;
+    std::vector<int> changed;
+    for (int i = 0; i < n; ++i) {
+        if (writable[size_t(i)] && !sameValue(row[i], original[size_t(i)])) {
+            sets << q->m_fields[size_t(i)].name + QStringLiteral(" = ?");
+            changed.push_back(i);
+        }
+    }
+    if (changed.empty())
+        return;
+    QStringList where;
+    std::vector<int> keys;
+    for (const QString& k : table.writeKey()) {
+        const int i = q->fieldIndex(k);
+        where << q->m_fields[size_t(i)].name + QStringLiteral(" = ?");
+        keys.push_back(i);
+    }
+    sql = QStringLiteral("update %1 set %2 where %3")
+              .arg(table.name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
+    if (!query.prepare(sql))
+        q->m_connection.fail(query, sql);
+    for (int i : changed)
+        query.addBindValue(dialect.toDb(row[i], q->m_fields[size_t(i)].type));
+    for (int i : keys)
+        query.addBindValue(dialect.toDb(original[size_t(i)], q->m_fields[size_t(i)].type));
+    if (!query.exec())
+        q->m_connection.fail(query, sql);
+    if (query.numRowsAffected() == 0)
+        fail(QStringLiteral("L'enregistrement de « %1 » n'existe plus : un autre poste l'a supprimé ou a changé sa "
+                            "clé. Actualisez les données.")
+                 .arg(table.name));
+}
+
+// ---------------------------------------------------------------------------
+
+FieldRef& FieldRef::operator=(const QVariant& value)
+{
+    m_d->setValue(m_index, value);
+    return *this;
+}
+
+QVariant FieldRef::value() const
+{
+    const QVariant* row = m_d->d->currentRow();
+    return row && m_d->isActive() ? row[m_index] : QVariant();
+}
+
+bool FieldRef::isNull() const
+{
+    return value().isNull();
+}
+
+Money FieldRef::toMoney() const
+{
+    const QVariant v = value();
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    if (v.isNull())
+        return Money();
+    if (v.metaType().id() == QMetaType::QString)
+        return Money::parse(v.toString()).value_or(Money());
+    return Money::fromUnits(v.toLongLong());
+}
+
+const FieldDef& FieldRef::def() const
+{
+    return m_d->m_fields.at(size_t(m_index));
+}
+
+QVariant RowView::value(const QString& field) const
+{
+    return value(m_d.d->indexOrThrow(field));
+}
+
+QVariant RowView::value(int fieldIndex) const
+{
+    if (m_row < 0 || size_t(m_row) >= m_d.d->rows.size() || fieldIndex < 0 || fieldIndex >= m_d.d->fieldCount())
+        return QVariant();
+    return m_d.d->rows[size_t(m_row)][fieldIndex];
+}
+
+// ---------------------------------------------------------------------------
+
+Dataset::Dataset(Connection& connection, const QString& name, QObject* parent)
+    : QObject(parent), m_name(name), m_connection(connection), d(std::make_unique<Private>(this))
+{
+}
+
+Dataset::~Dataset()
+{
+    if (m_master) {
+        auto& list = m_master->d->details;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    for (Dataset* detail : d->details)
+        detail->m_master = nullptr;
+}
+
+void Dataset::setSql(const QString& select)
+{
+    if (select == m_sql)
+        return;
+    close();
+    m_sql = select;
+    d->parameters = parameterNames(select);
+    d->invalidateFields();
+}
+
+void Dataset::setTable(const Table* table)
+{
+    m_table = table;
+    d->invalidateFields();
+}
+
+void Dataset::declareField(const FieldDef& def)
+{
+    for (FieldDef& f : d->declared) {
+        if (f.name.compare(def.name, Qt::CaseInsensitive) == 0) {
+            f = def;
+            d->invalidateFields();
+            return;
+        }
+    }
+    d->declared.push_back(def);
+    d->invalidateFields();
+}
+
+void Dataset::setMaster(Dataset* master, const QStringList& linkFields)
+{
+    for (Dataset* m = master; m; m = m->m_master)
+        if (m == this)
+            throw Error(QStringLiteral("Le jeu de données « %1 » ne peut pas suivre lui-même.").arg(m_name));
+    if (m_master) {
+        auto& list = m_master->d->details;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    m_master = master;
+    m_linkFields = linkFields;
+    d->linkKnown = false;
+    if (master)
+        master->d->details.push_back(this);
+    if (isActive())
+        d->followMaster(Private::Follow::Reread);
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    for (auto it = m_params.begin(); it != m_params.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    }
+    m_params.insert(name, value);
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    const auto exact = m_params.constFind(name);
+    if (exact != m_params.constEnd())
+        return exact.value();
+    for (auto it = m_params.begin(); it != m_params.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QVariant();
+}
+
+void Dataset::afterOpen(Handler h) { d->onAfterOpen.push_back(std::move(h)); }
+void Dataset::afterClose(Handler h) { d->onAfterClose.push_back(std::move(h)); }
+void Dataset::afterInsert(Handler h) { d->onAfterInsert.push_back(std::move(h)); }
+void Dataset::beforeEdit(Handler h) { d->onBeforeEdit.push_back(std::move(h)); }
+void Dataset::beforePost(Handler h) { d->onBeforePost.push_back(std::move(h)); }
+void Dataset::afterPost(Handler h) { d->onAfterPost.push_back(std::move(h)); }
+void Dataset::beforeDelete(Handler h) { d->onBeforeDelete.push_back(std::move(h)); }
+void Dataset::afterDelete(Handler h) { d->onAfterDelete.push_back(std::move(h)); }
+void Dataset::afterScroll(Handler h) { d->onAfterScroll.push_back(std::move(h)); }
+void Dataset::afterCancel(Handler h) { d->onAfterCancel.push_back(std::move(h)); }
+void Dataset::onCalc(CalcHandler h) { d->onCalc.push_back(std::move(h)); }
+
+// --- life cycle ---------------------------------------------------------------
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    if (m_sql.trimmed().isEmpty())
+        throw Error(QStringLiteral("Le jeu de données « %1 » n'a pas de requête.").arg(m_name));
+    Q_EMIT rowsAboutToBeReset();
+    try {
+        d->load();
+    } catch (...) {
+        Q_EMIT rowsReset();
+        throw;
+    }
+    m_state = Browse;
+    d->positionFirst();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT rowsReset();
+    d->notifyDetails(Private::Follow::Open);
+    d->run(d->onAfterOpen);
+    d->run(d->onAfterScroll);
+    Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    Q_EMIT rowsAboutToBeReset();
+    d->rows.clear();
+    d->visible.clear();
+    d->original.clear();
+    d->linkKnown = false;
+    m_state = Inactive;
+    m_current = -1;
+    m_bof = m_eof = true;
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT rowsReset();
+    d->notifyDetails(Private::Follow::Reread);
+    d->run(d->onAfterClose);
+}
+
+void Dataset::refresh()
+{
+    if (!isActive())
+        return;
+    d->leaveRow();
+    // The current row is found again by its write key, else by its place.
+    std::vector<int> keyFields;
+    QVariantList key;
+    if (m_table && m_current >= 0) {
+        for (const QString& k : m_table->writeKey()) {
+            const int i = fieldIndex(k);
+            if (i < 0) {
+                keyFields.clear();
+                break;
+            }
+            keyFields.push_back(i);
+        }
+        for (int i : keyFields)
+            key << d->currentRow()[i];
+    }
+    const int oldRow = m_current;
+    Q_EMIT rowsAboutToBeReset();
+    try {
+        d->load();
+    } catch (...) {
+        d->clampCursor(oldRow);
+        Q_EMIT rowsReset();
+        throw;
+    }
+    int found = -1;
+    if (!keyFields.empty()) {
+        for (int v = 0, n = recordCount(); v < n && found < 0; ++v) {
+            const QVariant* row = d->rows[size_t(bufferRow(v))].get();
+            bool same = true;
+            for (size_t k = 0; k < keyFields.size() && same; ++k)
+                same = sameValue(row[keyFields[k]], key[qsizetype(k)]);
+            if (same)
+                found = v;
+        }
+    }
+    const bool kept = keyFields.empty() ? oldRow >= 0 && oldRow < recordCount() : found >= 0;
+    d->clampCursor(found >= 0 ? found : oldRow);
+    if (m_current >= 0)
+        m_bof = m_eof = false;
+    Q_EMIT rowsReset();
+    d->notifyDetails(Private::Follow::Reread);
+    if (!kept)
+        d->run(d->onAfterScroll);
+    Q_EMIT currentChanged(m_current);
+}
+
+// --- fields -------------------------------------------------------------------
+
+int Dataset::fieldIndex(QStringView name) const
+{
+    const int n = int(m_fields.size());
+    for (int i = 0; i < n; ++i)
+        if (m_fields[size_t(i)].name == name)
+            return i;
+    for (int i = 0; i < n; ++i)
+        if (m_fields[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+FieldRef Dataset::operator[](const QString& name)
+{
+    return FieldRef(*this, d->indexOrThrow(name));
+}
+
+QVariant Dataset::value(const QString& name) const
+{
+    const int i = d->indexOrThrow(name);
+    const QVariant* row = isActive() ? d->currentRow() : nullptr;
+    return row ? row[i] : QVariant();
+}
+
+QVariant Dataset::value(int visibleRow, int fieldIndex) const
+{
+    const int b = bufferRow(visibleRow);
+    if (b < 0 || fieldIndex < 0 || fieldIndex >= d->fieldCount())
+        return QVariant();
+    return d->rows[size_t(b)][fieldIndex];
+}
+
+void Dataset::setValue(const QString& name, const QVariant& value)
+{
+    setValue(d->indexOrThrow(name), value);
+}
+
+void Dataset::setValue(int index, const QVariant& value)
+{
+    if (!isEditing())
+        throw Error(QStringLiteral("Le jeu de données « %1 » n'est pas en modification.").arg(m_name));
+    if (index < 0 || index >= d->fieldCount())
+        throw Error(QStringLiteral("Champ inconnu dans « %1 ».").arg(m_name));
+    const FieldDef& f = m_fields[size_t(index)];
+    if (f.calculated)
+        throw Error(QStringLiteral("Le champ « %1 » est calculé : il ne peut pas être modifié.").arg(labelOf(f)));
+    if (f.readOnly || f.identity)
+        throw Error(QStringLiteral("Le champ « %1 » est en lecture seule.").arg(labelOf(f)));
+    QVariant v = d->converted(value, f, d->typed[size_t(index)] != 0);
+    if (f.type == Type::Text && f.size > 0 && v.toString().size() > f.size)
+        throw Error(QStringLiteral("Le champ « %1 » dépasse %2 caractères.").arg(labelOf(f)).arg(f.size));
+    const int b = d->currentBuffer();
+    d->rows[size_t(b)][index] = std::move(v);
+    d->recalc(b);
+    Q_EMIT rowChanged(m_current);
+}
+
+bool Dataset::isModified(const QString& name) const
+{
+    const int i = d->indexOrThrow(name);
+    const QVariant* row = d->currentRow();
+    if (!row)
+        return false;
+    if (m_state == Insert)
+        return !row[i].isNull();
+    if (m_state == Edit)
+        return !sameValue(row[i], d->original[size_t(i)]);
+    return false;
+}
+
+void Dataset::setCalc(int bufferRow, const QString& field, const QVariant& value)
+{
+    const int i = d->indexOrThrow(field);
+    if (bufferRow < 0 || size_t(bufferRow) >= d->rows.size())
+        return;
+    d->rows[size_t(bufferRow)][i] = value;
+}
+
+// --- navigation -----------------------------------------------------------------
+
+int Dataset::recordCount() const
+{
+    return m_filter ? int(d->visible.size()) : int(d->rows.size());
+}
+
+int Dataset::bufferRow(int visibleRow) const
+{
+    if (visibleRow < 0 || visibleRow >= recordCount())
+        return -1;
+    return m_filter ? d->visible[size_t(visibleRow)] : visibleRow;
+}
+
+bool Dataset::first()
+{
+    d->checkActive();
+    d->leaveRow();
+    m_bof = true;
+    m_eof = isEmpty();
+    if (isEmpty())
+        return false;
+    d->goTo(0);
+    return true;
+}
+
+bool Dataset::last()
+{
+    d->checkActive();
+    d->leaveRow();
+    m_eof = true;
+    m_bof = isEmpty();
+    if (isEmpty())
+        return false;
+    d->goTo(recordCount() - 1);
+    return true;
+}
+
+bool Dataset::next()
+{
+    d->checkActive();
+    d->leaveRow();
+    if (m_current + 1 >= recordCount()) {
+        m_eof = true;
+        return false;
+    }
+    m_bof = m_eof = false;
+    d->goTo(m_current + 1);
+    return true;
+}
+
+bool Dataset::prior()
+{
+    d->checkActive();
+    d->leaveRow();
+    if (m_current <= 0) {
+        m_bof = true;
+        return false;
+    }
+    m_bof = m_eof = false;
+    d->goTo(m_current - 1);
+    return true;
+}
+
+bool Dataset::moveTo(int visibleRow)
+{
+    d->checkActive();
+    if (visibleRow < 0 || visibleRow >= recordCount())
+        return false;
+    d->leaveRow();
+    if (visibleRow >= recordCount())
+        return false;
+    m_bof = m_eof = false;
+    d->goTo(visibleRow);
+    return true;
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values, int options)
+{
+    d->checkActive();
+    if (fields.size() != values.size())
+        throw Error(QStringLiteral("Recherche dans « %1 » : autant de valeurs que de champs sont attendues.").arg(m_name));
+    d->leaveRow();
+    const bool insensitive = options & CaseInsensitive;
+    const bool partial = options & PartialKey;
+    struct Criterion {
+        int field;
+        bool text;
+        QString s;
+        QVariant v;
+    };
+    std::vector<Criterion> criteria;
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        const int i = d->indexOrThrow(fields[k]);
+        const FieldDef& f = m_fields[size_t(i)];
+        Criterion c{i, f.type == Type::Text || f.type == Type::Memo, {}, {}};
+        if (values[k].isNull()) {
+            c.text = false;
+        } else if (c.text || (!d->typed[size_t(i)] && isTextValue(values[k]))) {
+            c.text = true;
+            c.s = values[k].toString();
+        } else {
+            try {
+                c.v = d->converted(values[k], f, d->typed[size_t(i)] != 0);
+            } catch (const Error&) {
+                return false; // a value the field cannot hold matches no row
+            }
+        }
+        criteria.push_back(std::move(c));
+    }
+    const Qt::CaseSensitivity cs = insensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int v = 0, n = recordCount(); v < n; ++v) {
+        const QVariant* row = d->rows[size_t(bufferRow(v))].get();
+        bool match = true;
+        for (const Criterion& c : criteria) {
+            const QVariant& cell = row[c.field];
+            if (c.text) {
+                if (cell.isNull()) {
+                    match = false;
+                } else {
+                    const QString s = cell.toString();
+                    match = partial ? s.startsWith(c.s, cs) : s.compare(c.s, cs) == 0;
+                }
+            } else {
+                match = sameValue(cell, c.v);
+            }
+            if (!match)
+                break;
+        }
+        if (match) {
+            m_bof = m_eof = false;
+            d->goTo(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- editing ------------------------------------------------------------------
+
+void Dataset::append()
+{
+    d->checkActive();
+    d->checkWritable();
+    d->leaveRow();
+    const int v = recordCount();
+    const int b = int(d->rows.size());
+    Q_EMIT rowAboutToBeInserted(v);
+    d->rows.push_back(Row(new QVariant[size_t(d->fieldCount())]));
+    if (m_filter)
+        d->visible.push_back(b);
+    Q_EMIT rowInserted(v);
+    d->beforeInsert = m_current;
+    d->original.clear();
+    m_current = v;
+    m_state = Insert;
+    m_bof = m_eof = false;
+    Q_EMIT stateChanged(m_state);
+    try {
+        d->recalc(b);
+        d->run(d->onAfterInsert);
+    } catch (...) {
+        // A new row whose defaults failed is not kept.
+        cancel();
+        throw;
+    }
+    d->afterMove();
+}
+
+void Dataset::edit()
+{
+    d->checkActive();
+    d->checkWritable();
+    if (isEditing())
+        return;
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    d->checkWriteKey();
+    d->run(d->onBeforeEdit);
+    const QVariant* row = d->currentRow();
+    d->original.assign(row, row + d->fieldCount());
+    m_state = Edit;
+    Q_EMIT stateChanged(m_state);
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    d->checkWritable();
+    if (m_state == Edit)
+        d->checkWriteKey();
+    const int b = d->currentBuffer();
+    const QVariant* row = d->rows[size_t(b)].get();
+    // The user's values: restored when a try fails, so that a retry (or the
+    // user) starts again from them.
+    const std::vector<QVariant> userValues(row, row + d->fieldCount());
+    for (int attempt = 0;; ++attempt) {
+        m_connection.begin();
+        try {
+            const QString lock = m_connection.dialect().insertLockSql();
+            if (m_state == Insert && !lock.isEmpty())
+                m_connection.exec(lock, {{QStringLiteral("t"), m_table->name}});
+            d->run(d->onBeforePost);
+            d->checkRequired(d->rows[size_t(b)].get());
+            d->write(b);
+            m_connection.commit();
+            break;
+        } catch (const Error& e) {
+            d->rollbackQuietly();
+            d->restoreRow(b, userValues);
+            if (!e.isUniqueViolation())
+                throw;
+            if (attempt < PostRetries)
+                continue;
+            throw Error(QStringLiteral("Enregistrement impossible dans « %1 » : une ligne avec la même valeur "
+                                       "unique existe déjà.\n%2")
+                            .arg(m_table->name, e.message()),
+                        Error::Kind::UniqueViolation, e.statement());
+        } catch (...) {
+            d->rollbackQuietly();
+            d->restoreRow(b, userValues);
+            throw;
+        }
+    }
+    m_state = Browse;
+    d->original.clear();
+    d->recalc(b);
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT stateChanged(m_state);
+    // A row that no longer passes the filter leaves the visible rows.
+    bool hidden = false;
+    if (m_filter && !m_filter(RowView(*this, b))) {
+        const int v = m_current;
+        Q_EMIT rowAboutToBeRemoved(v);
+        d->visible.erase(d->visible.begin() + v);
+        Q_EMIT rowRemoved(v);
+        d->clampCursor(v);
+        hidden = true;
+    }
+    d->notifyDetails(Private::Follow::Scroll);
+    d->run(d->onAfterPost);
+    if (hidden) {
+        d->run(d->onAfterScroll);
+        Q_EMIT currentChanged(m_current);
+    }
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    const int b = d->currentBuffer();
+    if (m_state == Insert) {
+        const int v = m_current;
+        Q_EMIT rowAboutToBeRemoved(v);
+        d->eraseBuffer(b);
+        Q_EMIT rowRemoved(v);
+        m_state = Browse;
+        d->clampCursor(d->beforeInsert);
+        if (m_current >= 0)
+            m_bof = m_eof = false;
+        Q_EMIT stateChanged(m_state);
+        d->run(d->onAfterCancel);
+        d->afterMove();
+        return;
+    }
+    d->restoreRow(b, d->original);
+    d->original.clear();
+    d->recalc(b);
+    m_state = Browse;
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT stateChanged(m_state);
+    d->run(d->onAfterCancel);
+}
+
+void Dataset::remove()
+{
+    d->checkActive();
+    d->checkWritable();
+    if (m_state == Insert) {
+        cancel();
+        return;
+    }
+    if (isEmpty())
+        throw Error(QStringLiteral("Le jeu de données « %1 » est vide : aucune ligne à supprimer.").arg(m_name));
+    d->checkWriteKey();
+    if (m_state == Edit) {
+        // Deleting the row drops its unposted changes.
+        d->restoreRow(d->currentBuffer(), d->original);
+        d->original.clear();
+        m_state = Browse;
+        Q_EMIT stateChanged(m_state);
+    }
+    d->postDetails();
+    d->run(d->onBeforeDelete);
+    const int b = d->currentBuffer();
+    const QVariant* row = d->rows[size_t(b)].get();
+    QStringList where;
+    QVariantList values;
+    for (const QString& k : m_table->writeKey()) {
+        const int i = fieldIndex(k);
+        where << m_fields[size_t(i)].name + QStringLiteral(" = ?");
+        values << m_connection.dialect().toDb(row[i], m_fields[size_t(i)].type);
+    }
+    const QString sql =
+        QStringLiteral("delete from %1 where %2").arg(m_table->name, where.join(QStringLiteral(" and ")));
+    m_connection.begin();
+    try {
+        QSqlQuery query(m_connection.database());
+        if (!query.prepare(sql))
+            m_connection.fail(query, sql);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            m_connection.fail(query, sql);
+        query.finish();
+        m_connection.commit();
+    } catch (...) {
+        d->rollbackQuietly();
+        throw;
+    }
+    const int v = m_current;
+    Q_EMIT rowAboutToBeRemoved(v);
+    d->eraseBuffer(b);
+    Q_EMIT rowRemoved(v);
+    d->clampCursor(v);
+    if (m_current >= 0)
+        m_bof = m_eof = false;
+    d->notifyDetails(Private::Follow::Scroll);
+    d->run(d->onAfterDelete);
+    d->run(d->onAfterScroll);
+    Q_EMIT currentChanged(m_current);
+}
+
+// --- filter -------------------------------------------------------------------
+
+void Dataset::setFilter(FilterFn filter)
+{
+    if (!isActive()) {
+        m_filter = std::move(filter);
+        return;
+    }
+    d->leaveRow();
+    const int buffer = bufferRow(m_current);
+    FilterFn previous = std::move(m_filter);
+    m_filter = std::move(filter);
+    std::vector<int> visible;
+    try {
+        visible = d->filtered();
+    } catch (...) {
+        m_filter = std::move(previous);
+        throw;
+    }
+    Q_EMIT rowsAboutToBeReset();
+    d->visible = std::move(visible);
+    const int kept = d->visibleOf(buffer);
+    Q_EMIT rowsReset();
+    if (kept >= 0) {
+        m_current = kept;
+        m_bof = m_eof = false;
+        Q_EMIT currentChanged(m_current);
+        return;
+    }
+    d->positionFirst();
+    d->afterMove();
+}
+
+} // namespace tulm::db

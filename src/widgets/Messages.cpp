@@ -1,0 +1,73 @@
+#include "widgets/Messages.h"
+
+#include "widgets/ServiceSlot.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tulm::widgets {
+
+namespace {
+
+QWidget* dialogParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+
+// The real dialogs, shown over the active window.
+class InteractiveMessages final : public Messages {
+public:
+    void inform(const QString& text) override { showBox(QMessageBox::Information, QStringLiteral("Information"), text); }
+    void warn(const QString& text) override { showBox(QMessageBox::Warning, QStringLiteral("Attention"), text); }
+    void error(const QString& text) override { showBox(QMessageBox::Critical, QStringLiteral("Erreur"), text); }
+
+    bool confirm(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text,
+                        QMessageBox::Yes | QMessageBox::No, dialogParent());
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+    QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);
+    }
+    QString chooseSaveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(dialogParent(), caption, suggestedPath, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return QFileDialog::getExistingDirectory(dialogParent(), caption, folder);
+    }
+};
+
+using Slot = ServiceSlot<Messages, InteractiveMessages>;
+
+} // namespace
+
+Messages& Messages::instance()
+{
+    return Slot::get();
+}
+
+void Messages::install(Messages* messages)
+{
+    Slot::set(messages);
+}
+
+} // namespace tulm::widgets

@@ -1,0 +1,262 @@
+// TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
+#include "db/Connection.h"
+#include "db/Money.h"
+#include "support/TestDatabase.h"
+#include "support/TestSchema.h"
+
+#include <QtTest>
+
+#include <ctime>
+#include <limits>
+
+using namespace tulm;
+using namespace Qt::StringLiterals;
+using db::Money;
+using db::Type;
+
+Q_DECLARE_METATYPE(db::Type)
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void nestedTransactions();
+    void failedCommitLeavesNoTransaction();
+    void uniqueViolation_data();
+    void uniqueViolation();
+    void roundTrip_data();
+    void roundTrip();
+    void serverNow();
+    void missingDatabase();
+};
+
+void TestConnection::initTestCase()
+{
+    // A workstation away from UTC: a driver that shifts date-times by the
+    // local offset is caught by the round trips.
+    qputenv("TZ", "Africa/Algiers");
+    tzset();
+    QCOMPARE(QDateTime(QDate(2024, 1, 1), QTime(12, 0)).offsetFromUtc(), 3600);
+}
+
+void TestConnection::nestedTransactions()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    c.exec(u"create table Essai (Num INTEGER not null primary key)"_s);
+    const auto insert = [&](int n) { c.exec(u"insert into Essai (Num) values (:n)"_s, {{u"n"_s, n}}); };
+    const auto count = [&] { return c.scalar(u"select count(*) from Essai"_s).toInt(); };
+
+    c.begin();
+    insert(1);
+    c.begin(); // a savepoint
+    QCOMPARE(c.transactionDepth(), 2);
+    insert(2);
+    c.rollback(); // undoes 2 only
+    QCOMPARE(count(), 1);
+    c.begin();
+    insert(3);
+    c.begin();
+    insert(4);
+    c.commit();
+    c.commit();
+    QCOMPARE(c.transactionDepth(), 1);
+    c.commit();
+    QCOMPARE(c.transactionDepth(), 0);
+    QCOMPARE(c.scalar(u"select sum(Num) from Essai"_s).toInt(), 1 + 3 + 4);
+
+    // A failed statement inside a savepoint: rolling the savepoint back
+    // leaves the outer transaction usable (PostgreSQL aborts it otherwise).
+    c.begin();
+    insert(5);
+    c.begin();
+    QVERIFY_THROWS_EXCEPTION(db::Error, insert(5));
+    c.rollback();
+    insert(6);
+    c.rollback(); // the outer one: 5 and 6 go
+    QCOMPARE(count(), 3);
+    {
+        db::Transaction tx(c);
+        insert(7);
+    } // not committed: rolled back
+    QCOMPARE(count(), 3);
+    QVERIFY_THROWS_EXCEPTION(db::Error, c.commit());
+}
+
+void TestConnection::failedCommitLeavesNoTransaction()
+{
+    // A constraint checked only at commit makes the commit itself fail.
+    test::TestDatabase t;
+    auto& c = t.connection();
+    const bool postgres = c.engine() == db::Engine::Postgres;
+    if (postgres) {
+        c.exec(u"create table Essai (Num INTEGER not null, constraint u unique (Num) deferrable initially deferred)"_s);
+    } else {
+        c.exec(u"pragma foreign_keys = on"_s);
+        c.exec(u"create table Parent (Num INTEGER primary key)"_s);
+        c.exec(u"insert into Parent (Num) values (2)"_s);
+        c.exec(u"create table Essai (Num INTEGER references Parent (Num) deferrable initially deferred)"_s);
+    }
+    c.begin();
+    c.exec(u"insert into Essai (Num) values (1)"_s);
+    if (postgres)
+        c.exec(u"insert into Essai (Num) values (1)"_s);
+    try {
+        c.commit();
+        QFAIL("the commit should fail");
+    } catch (const db::Error& e) {
+        QCOMPARE(e.isUniqueViolation(), postgres);
+    }
+    QCOMPARE(c.transactionDepth(), 0);
+    QCOMPARE(c.scalar(u"select count(*) from Essai"_s).toInt(), 0);
+    c.begin(); // the connection is usable again
+    c.exec(u"insert into Essai (Num) values (2)"_s);
+    c.commit();
+    QCOMPARE(c.scalar(u"select count(*) from Essai"_s).toInt(), 1);
+}
+
+void TestConnection::uniqueViolation_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("unique");
+    QTest::newRow("primary key") << u"insert into Client (Num_Client, Nom) values (1, 'X')"_s << true;
+    QTest::newRow("composite key") << u"insert into Debiteur (Num_Client, Num_Debiteur, Nom) values (1, 1, 'X')"_s
+                                   << true;
+    QTest::newRow("unique column")
+        << u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Num_Code) values (3, 1, 'X', 'C1-1')"_s << true;
+    QTest::newRow("not null") << u"insert into Client (Num_Client) values (9)"_s << false;
+    QTest::newRow("syntax") << u"insert into Client values values"_s << false;
+    QTest::newRow("missing table") << u"select * from Absente"_s << false;
+}
+
+void TestConnection::uniqueViolation()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, unique);
+    test::TestDatabase t;
+    test::createTestData(t.connection());
+    try {
+        t.connection().exec(statement);
+        QFAIL("the statement should fail");
+    } catch (const db::Error& e) {
+        QCOMPARE(e.isUniqueViolation(), unique);
+        QCOMPARE(e.statement(), statement);
+        QVERIFY(!e.message().isEmpty());
+    }
+}
+
+void TestConnection::roundTrip_data()
+{
+    QTest::addColumn<Type>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored"); // as the server shows it, when it is a date or time
+    QTest::newRow("date") << Type::Date << QVariant(QDate(2024, 2, 29)) << u"2024-02-29"_s;
+    QTest::newRow("date early") << Type::Date << QVariant(QDate(1961, 12, 31)) << u"1961-12-31"_s;
+    QTest::newRow("date-time") << Type::DateTime << QVariant(QDateTime(QDate(2024, 3, 31), QTime(2, 30, 15, 123)))
+                               << u"2024-03-31 02:30:15.123"_s;
+    QTest::newRow("date-time midnight") << Type::DateTime << QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59, 999)))
+                                        << u"2023-12-31 23:59:59.999"_s;
+    QTest::newRow("time") << Type::Time << QVariant(QTime(23, 59, 59, 999)) << u"23:59:59.999"_s;
+    QTest::newRow("time morning") << Type::Time << QVariant(QTime(0, 0, 1)) << u"00:00:01"_s;
+    QTest::newRow("money") << Type::Money << QVariant::fromValue(Money::fromRaw(-12345678)) << QString();
+    QTest::newRow("money large") << Type::Money << QVariant::fromValue(Money::fromRaw(std::numeric_limits<qint64>::max()))
+                                 << QString();
+    QTest::newRow("bool true") << Type::Bool << QVariant(true) << QString();
+    QTest::newRow("bool false") << Type::Bool << QVariant(false) << QString();
+    QTest::newRow("text") << Type::Text << QVariant(u"Société « Ü » — الجزائر"_s) << QString();
+    QTest::newRow("big integer") << Type::BigInt << QVariant(qlonglong(9000000000123LL)) << QString();
+    QTest::newRow("null date") << Type::Date << QVariant() << QString();
+}
+
+void TestConnection::roundTrip()
+{
+    QFETCH(Type, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    test::TestDatabase t;
+    auto& c = t.connection();
+    const db::Column column("Valeur", db::ColumnType{type, type == Type::Text ? 100 : 0});
+    c.exec(u"create table Essai (Num INTEGER not null, "_s + c.dialect().columnDefinition(column, false) + u')');
+    db::Query insert(c, u"insert into Essai (Num, Valeur) values (1, :v)"_s);
+    insert.bind(u"v"_s, value, type);
+    insert.exec();
+
+    db::Query read(c, u"select Valeur from Essai"_s);
+    read.exec();
+    QVERIFY(read.next());
+    const QVariant back = read.value(0, type);
+    if (!value.isValid()) {
+        QVERIFY(back.isNull());
+        return;
+    }
+    QCOMPARE(back.metaType(), value.metaType());
+    QCOMPARE(back, value);
+    if (type == Type::DateTime)
+        QCOMPARE(back.toDateTime().timeSpec(), Qt::LocalTime);
+    read.sql().finish();
+
+    if (!stored.isEmpty()) {
+        // The server holds the wall-clock value, whatever the workstation's zone.
+        const QString text = c.scalar(u"select cast(Valeur as varchar(40)) from Essai"_s).toString();
+        QCOMPARE(text.left(stored.size()), stored);
+        QVERIFY(text.size() == stored.size() || text.mid(stored.size()).contains(QRegularExpression(u"^(\\.0+)?$"_s)));
+    }
+    // The server finds the row by the value bound the same way.
+    db::Query same(c, u"select count(*) from Essai where Valeur = :v"_s);
+    same.bind(u"v"_s, value, type).exec();
+    QVERIFY(same.next());
+    QCOMPARE(same.value(0).toInt(), 1);
+    if (type == Type::DateTime) {
+        // A period of days on a date-time column: [D1, D2 + 1 day).
+        const QDate day = value.toDateTime().date();
+        db::Query period(c, u"select count(*) from Essai where Valeur >= :d1 and Valeur < :d2"_s);
+        period.bind(u"d1"_s, day, type).bind(u"d2"_s, day.addDays(1), type).exec();
+        QVERIFY(period.next());
+        QCOMPARE(period.value(0).toInt(), 1);
+    }
+}
+
+void TestConnection::serverNow()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    // The server's own reading of its clock, as text, against serverNow().
+    const QString sql = c.engine() == db::Engine::Postgres
+                            ? u"select cast(localtimestamp(3) as varchar(40))"_s
+                            : u"select strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')"_s;
+    const QDateTime server = QDateTime::fromString(c.scalar(sql).toString().left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    QVERIFY(server.isValid());
+    const QDateTime now = c.serverNow();
+    QVERIFY2(qAbs(server.secsTo(now)) <= 5, qPrintable(server.toString() + u" / "_s + now.toString()));
+    const QDateTime fixed(QDate(2025, 6, 30), QTime(16, 45));
+    c.setClockOverride([&] { return fixed; });
+    QCOMPARE(c.serverNow(), fixed);
+    c.setClockOverride({});
+    QVERIFY(qAbs(c.serverNow().secsTo(now)) <= 5);
+}
+
+void TestConnection::missingDatabase()
+{
+    test::TestDatabase t;
+    db::ConnectionParams p = t.params();
+    p.database = u"tulm_absente_%1"_s.arg(QCoreApplication::applicationPid());
+    QVERIFY(!db::Connection::databaseExists(p));
+    db::Connection other(u"absente"_s);
+    try {
+        other.open(p);
+        QFAIL("opened a database that does not exist");
+    } catch (const db::Error& e) {
+        QCOMPARE(e.kind(), db::Error::Kind::Connection);
+    }
+    db::Connection::createDatabase(p);
+    QVERIFY(db::Connection::databaseExists(p));
+    QVERIFY(db::Connection::listDatabases(p).contains(p.database));
+    db::Connection::dropDatabase(p);
+    QVERIFY(!db::Connection::databaseExists(p));
+    p.database = u"x; drop database postgres"_s;
+    QVERIFY_THROWS_EXCEPTION(db::Error, db::Connection::createDatabase(p));
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

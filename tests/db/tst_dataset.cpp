@@ -1,0 +1,689 @@
+// TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
+#include "db/Dataset.h"
+#include "db/Money.h"
+#include "support/TestDatabase.h"
+#include "support/TestSchema.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace tulm;
+using namespace Qt::StringLiterals;
+using db::Dataset;
+using db::FieldDef;
+using db::Money;
+using db::RowView;
+using db::Type;
+
+namespace {
+
+// A fresh database holding the test data, and datasets over it.
+struct Env {
+    test::TestDatabase db;
+    Env() { test::createTestData(db.connection()); }
+    db::Connection& c() { return db.connection(); }
+    QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return c().scalar(sql, params); }
+
+    std::unique_ptr<Dataset> dataset(const char* table, const QString& sql)
+    {
+        auto ds = std::make_unique<Dataset>(c(), QString::fromUtf8(table));
+        ds->setTable(&test::testTable(table));
+        ds->setSql(sql);
+        return ds;
+    }
+    std::unique_ptr<Dataset> clients() { return dataset("Client", u"select * from Client order by Num_Client"_s); }
+    // The clients with their number of debtors read alongside (a read-only field).
+    std::unique_ptr<Dataset> clientsWithCount(const QString& moreColumns = {})
+    {
+        auto ds = dataset("Client", u"select c.*, (select count(*) from Debiteur d where d.Num_Client = "
+                                    "c.Num_Client) as Nb_Debiteurs"_s
+                                        + moreColumns + u" from Client c order by c.Num_Client"_s);
+        FieldDef count;
+        count.name = u"Nb_Debiteurs"_s;
+        count.type = Type::Integer;
+        count.readOnly = true;
+        ds->declareField(count);
+        return ds;
+    }
+};
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const db::Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+int fieldOf(const Dataset& ds, const char* name)
+{
+    return ds.fieldIndex(QString::fromUtf8(name));
+}
+
+} // namespace
+
+class TestDataset : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openReadsTypedFields();
+    void insertSetsDefaultsAndReadsIdentityBack();
+    void updateWritesOnlyChangedColumns();
+    void keyChangeUpdatesTheOriginalRow();
+    void removeMovesToNextThenPrevious();
+    void cancelDropsInsertAndRestoresEdit();
+    void refusals_data();
+    void refusals();
+    void failedPostKeepsEditAndRollsBack();
+    void navigationPostsAndSetsEofBof();
+    void masterDetailCascade();
+    void filterAndLocate();
+    void refreshKeepsCursor();
+    void postRetriesWhenNumberTaken();
+    void duplicateThatPersistsIsRefused();
+    void concurrentPostsNeverDuplicate();
+};
+
+void TestDataset::openReadsTypedFields()
+{
+    Env e;
+    auto ds = e.clientsWithCount(u", upper(c.Nom) as Nom_Majuscule"_s);
+    FieldDef twice;
+    twice.name = u"Solde_Double"_s;
+    twice.type = Type::Money;
+    twice.calculated = true;
+    ds->declareField(twice);
+    ds->onCalc([](Dataset& d, int row) {
+        d.setCalc(row, u"Solde_Double"_s, QVariant::fromValue(RowView(d, row).value(u"Solde"_s).value<Money>() * 2));
+    });
+    QStringList events;
+    ds->afterOpen([&](Dataset&) { events << u"open"_s; });
+    ds->afterScroll([&](Dataset& d) { events << u"scroll %1"_s.arg(d.recNo()); });
+    ds->open();
+
+    QCOMPARE(events, (QStringList{u"open"_s, u"scroll 0"_s}));
+    QCOMPARE(ds->recordCount(), 3);
+    QVERIFY(ds->bof());
+    QVERIFY(!ds->eof());
+    // Names are the schema's whatever case the engine reports; types follow the declaration.
+    QCOMPARE(ds->fields()[size_t(fieldOf(*ds, "NUM_CLIENT"))].name, u"Num_Client"_s);
+    QCOMPARE(ds->fields()[size_t(fieldOf(*ds, "nb_debiteurs"))].name, u"Nb_Debiteurs"_s);
+    QCOMPARE(ds->fields().back().name, u"Solde_Double"_s);
+    QCOMPARE(ds->value(u"Num_Client"_s).metaType().id(), int(QMetaType::Int));
+    QCOMPARE(ds->value(u"Nom"_s), QVariant(u"Alpha"_s));
+    QCOMPARE(ds->value(u"Date_Contrat"_s), QVariant(QDate(2024, 1, 1)));
+    QCOMPARE(ds->value(u"Solde"_s).metaType(), QMetaType::fromType<Money>());
+    QCOMPARE(ds->value(u"Solde"_s).value<Money>(), Money::fromCents(10050));
+    QCOMPARE(ds->value(u"Actif"_s), QVariant(true));
+    QCOMPARE(ds->value(u"Heure"_s), QVariant(QTime(8, 30, 1)));
+    QCOMPARE(ds->value(u"Modifie"_s).toDateTime(), QDateTime(QDate(2024, 2, 1), QTime(9, 15, 0, 250)));
+    QVERIFY(!ds->value(u"Note"_s).isValid());
+    QCOMPARE(ds->value(u"Nb_Debiteurs"_s), QVariant(2));
+    QVERIFY(ds->fields()[size_t(fieldOf(*ds, "Nb_Debiteurs"))].readOnly);
+    QCOMPARE(ds->value(u"Solde_Double"_s).value<Money>(), Money::fromCents(20100));
+    // A column nobody declared keeps the query's name and value.
+    QCOMPARE(ds->value(u"nom_majuscule"_s).toString(), u"ALPHA"_s);
+    QCOMPARE(ds->value(2, fieldOf(*ds, "Nom")), QVariant(u"Gamma"_s));
+    QCOMPARE(ds->value(2, fieldOf(*ds, "Nb_Debiteurs")), QVariant(0));
+
+    // A table without a key: its surrogate key is read but not shown.
+    test::insertRow(e.c(), "Remarque", {{u"Texte"_s, u"une remarque"_s}});
+    auto notes = e.dataset("Remarque", u"select * from Remarque"_s);
+    notes->open();
+    const FieldDef& surrogate = notes->fields()[size_t(fieldOf(*notes, "Id_Ligne"))];
+    QVERIFY(!surrogate.visible);
+    QVERIFY(surrogate.identity);
+    QVERIFY(notes->fields()[size_t(fieldOf(*notes, "Texte"))].visible);
+    QVERIFY(notes->value(u"Id_Ligne"_s).toLongLong() > 0);
+}
+
+void TestDataset::insertSetsDefaultsAndReadsIdentityBack()
+{
+    Env e;
+    auto journal = e.dataset("Journal", u"select * from Journal order by Id"_s);
+    journal->afterInsert([](Dataset& d) {
+        d[u"Libelle"_s] = u"défaut"_s;
+        d[u"Jour"_s] = QDate(2024, 5, 6);
+    });
+    journal->open();
+    QSignalSpy inserted(journal.get(), &Dataset::rowInserted);
+    journal->append();
+    QCOMPARE(journal->state(), Dataset::Insert);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(journal->value(u"Libelle"_s), QVariant(u"défaut"_s));
+    journal->post();
+    QCOMPARE(journal->state(), Dataset::Browse);
+    const int first = journal->value(u"Id"_s).toInt();
+    QVERIFY(first > 0);
+    QCOMPARE(e.scalar(u"select Libelle from Journal where Id = :id"_s, {{u"id"_s, first}}).toString(), u"défaut"_s);
+    journal->append();
+    journal->post();
+    QVERIFY(journal->value(u"Id"_s).toInt() > first);
+    QCOMPARE(journal->recordCount(), 2);
+
+    // Editing an empty dataset starts a new row.
+    auto empty = e.dataset("Journal", u"select * from Journal where Id < 0"_s);
+    empty->open();
+    empty->edit();
+    QCOMPARE(empty->state(), Dataset::Insert);
+    QCOMPARE(empty->recordCount(), 1);
+    empty->cancel();
+
+    // A keyed table: the columns left NULL are not written.
+    auto clients = e.clients();
+    clients->afterInsert([](Dataset& d) { d[u"Actif"_s] = true; });
+    clients->open();
+    clients->append();
+    QCOMPARE(clients->recNo(), 3);
+    clients->setValue(u"Num_Client"_s, 4);
+    clients->setValue(u"Nom"_s, u"Delta"_s);
+    clients->post();
+    QCOMPARE(e.scalar(u"select count(*) from Client where Num_Client = 4 and Actif = :a and Ville is null"_s,
+                      {{u"a"_s, true}})
+                 .toInt(),
+             1);
+}
+
+void TestDataset::updateWritesOnlyChangedColumns()
+{
+    Env e;
+    auto other = e.db.openAnother(u"other"_s);
+    auto clients = e.clients();
+    bool stamp = false;
+    int beforePosts = 0;
+    clients->beforePost([&](Dataset& d) {
+        ++beforePosts;
+        if (stamp)
+            d[u"Note"_s] = u"vu"_s;
+    });
+    clients->open();
+    clients->edit();
+    clients->setValue(u"Ville"_s, u"Blida"_s);
+    QVERIFY(clients->isModified(u"Ville"_s));
+    QVERIFY(!clients->isModified(u"Solde"_s));
+    // Another workstation changes another column meanwhile: the post keeps it.
+    db::Query(*other, u"update Client set Solde = :s where Num_Client = 1"_s)
+        .bind(u"s"_s, QVariant::fromValue(Money::fromUnits(999)))
+        .exec();
+    clients->post();
+    QCOMPARE(e.scalar(u"select Ville from Client where Num_Client = 1"_s).toString(), u"Blida"_s);
+    QCOMPARE(e.c().dialect().fromDb(e.scalar(u"select Solde from Client where Num_Client = 1"_s), Type::Money),
+             QVariant::fromValue(Money::fromUnits(999)));
+
+    // A re-post without changes runs the handlers but writes nothing...
+    clients->edit();
+    other->exec(u"update Client set Ville = 'Tipaza' where Num_Client = 1"_s);
+    clients->post();
+    QCOMPARE(beforePosts, 2);
+    QCOMPARE(e.scalar(u"select Ville from Client where Num_Client = 1"_s).toString(), u"Tipaza"_s);
+    // ...and what beforePost changes is written, alone.
+    stamp = true;
+    clients->edit();
+    clients->post();
+    QCOMPARE(e.scalar(u"select Ville || '/' || Note from Client where Num_Client = 1"_s).toString(), u"Tipaza/vu"_s);
+
+    // The row vanished meanwhile: the post says so instead of reporting success.
+    clients->edit();
+    clients->setValue(u"Ville"_s, u"Oran"_s);
+    other->exec(u"delete from Client where Num_Client = 1"_s);
+    QVERIFY(errorOf([&] { clients->post(); }).contains(u"n'existe plus"_s));
+    QCOMPARE(clients->state(), Dataset::Edit);
+}
+
+void TestDataset::keyChangeUpdatesTheOriginalRow()
+{
+    Env e;
+    auto clients = e.clients();
+    clients->open();
+    QVERIFY(clients->locate(u"Num_Client"_s, 3));
+    clients->edit();
+    clients->setValue(u"Num_Client"_s, 7);
+    clients->post();
+    QCOMPARE(e.scalar(u"select count(*) from Client where Num_Client = 3"_s).toInt(), 0);
+    QCOMPARE(e.scalar(u"select Nom from Client where Num_Client = 7"_s).toString(), u"Gamma"_s);
+    // The next post goes by the new key.
+    clients->edit();
+    clients->setValue(u"Ville"_s, u"Annaba"_s);
+    clients->post();
+    QCOMPARE(e.scalar(u"select Ville from Client where Num_Client = 7"_s).toString(), u"Annaba"_s);
+}
+
+void TestDataset::removeMovesToNextThenPrevious()
+{
+    Env e;
+    auto clients = e.clients();
+    QStringList events;
+    clients->beforeDelete([&](Dataset& d) { events << u"before %1"_s.arg(d.value(u"Num_Client"_s).toInt()); });
+    clients->afterDelete([&](Dataset& d) { events << u"after %1"_s.arg(d.value(u"Num_Client"_s).toInt()); });
+    clients->open();
+    QSignalSpy removed(clients.get(), &Dataset::rowRemoved);
+    clients->moveTo(1);
+    clients->remove();
+    QCOMPARE(clients->recNo(), 1);
+    QCOMPARE(clients->value(u"Num_Client"_s), QVariant(3));
+    clients->remove(); // the last row: the cursor goes back
+    QCOMPARE(clients->value(u"Num_Client"_s), QVariant(1));
+    QCOMPARE(events, (QStringList{u"before 2"_s, u"after 3"_s, u"before 3"_s, u"after 1"_s}));
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(e.scalar(u"select count(*) from Client"_s).toInt(), 1);
+    clients->remove();
+    QVERIFY(clients->isEmpty());
+    QCOMPARE(clients->recNo(), -1);
+    QVERIFY(clients->eof() && clients->bof());
+    QVERIFY(!errorOf([&] { clients->remove(); }).isEmpty());
+}
+
+void TestDataset::cancelDropsInsertAndRestoresEdit()
+{
+    Env e;
+    auto clients = e.clients();
+    int cancels = 0;
+    clients->afterCancel([&](Dataset&) { ++cancels; });
+    clients->open();
+    clients->moveTo(1);
+    clients->append();
+    clients->setValue(u"Nom"_s, u"Nouveau"_s);
+    clients->cancel();
+    QCOMPARE(clients->recordCount(), 3);
+    QCOMPARE(clients->recNo(), 1);
+    QCOMPARE(clients->state(), Dataset::Browse);
+    clients->edit();
+    clients->setValue(u"Nom"_s, u"Changé"_s);
+    clients->cancel();
+    QCOMPARE(clients->value(u"Nom"_s), QVariant(u"beta"_s));
+    QCOMPARE(cancels, 2);
+    QCOMPARE(e.scalar(u"select count(*) from Client where Nom in ('Nouveau', 'Changé')"_s).toInt(), 0);
+}
+
+enum class Refusal { NotEditing, ReadOnly, Calculated, TooLong, BadAmount, BadDate, UnknownField, Required, QueryAppend, QueryEdit };
+Q_DECLARE_METATYPE(Refusal)
+
+void TestDataset::refusals_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not editing") << Refusal::NotEditing << u"Le jeu de données « Client » n'est pas en modification."_s;
+    QTest::newRow("read-only") << Refusal::ReadOnly << u"Le champ « Nb_Debiteurs » est en lecture seule."_s;
+    QTest::newRow("calculated") << Refusal::Calculated
+                                << u"Le champ « Initiale » est calculé : il ne peut pas être modifié."_s;
+    QTest::newRow("too long") << Refusal::TooLong << u"Le champ « Nom » dépasse 20 caractères."_s;
+    QTest::newRow("bad amount") << Refusal::BadAmount
+                                << u"La valeur « 12x » n'est pas valide pour le champ « Solde »."_s;
+    QTest::newRow("bad date") << Refusal::BadDate
+                              << u"La valeur « 31/02/2024 » n'est pas valide pour le champ « Date_Contrat »."_s;
+    QTest::newRow("unknown field") << Refusal::UnknownField << u"Le champ « Inconnu » n'existe pas dans « Client »."_s;
+    QTest::newRow("required") << Refusal::Required << u"Le champ « Nom » est obligatoire."_s;
+    QTest::newRow("query append") << Refusal::QueryAppend
+                                  << u"Le jeu de données « Liste » est en lecture seule : il ne peut pas être modifié."_s;
+    QTest::newRow("query edit") << Refusal::QueryEdit
+                                << u"Le jeu de données « Liste » est en lecture seule : il ne peut pas être modifié."_s;
+}
+
+void TestDataset::refusals()
+{
+    QFETCH(Refusal, refusal);
+    QFETCH(QString, message);
+    Env e;
+    auto ds = e.clientsWithCount();
+    FieldDef initial;
+    initial.name = u"Initiale"_s;
+    initial.calculated = true;
+    ds->declareField(initial);
+    ds->open();
+    Dataset query(e.c(), u"Liste"_s);
+    query.setSql(u"select * from Client"_s);
+    query.open();
+    if (refusal != Refusal::NotEditing && refusal != Refusal::Required)
+        ds->edit();
+    const QVariant nameBefore = ds->value(u"Nom"_s);
+    const QVariant amountBefore = ds->value(u"Solde"_s);
+    const auto act = [&] {
+        switch (refusal) {
+        case Refusal::NotEditing: (*ds)[u"Nom"_s] = u"X"_s; break;
+        case Refusal::ReadOnly: ds->setValue(u"Nb_Debiteurs"_s, 5); break;
+        case Refusal::Calculated: ds->setValue(u"Initiale"_s, u"A"_s); break;
+        case Refusal::TooLong: ds->setValue(u"Nom"_s, QString(21, u'x')); break;
+        case Refusal::BadAmount: ds->setValue(u"Solde"_s, u"12x"_s); break;
+        case Refusal::BadDate: ds->setValue(u"Date_Contrat"_s, u"31/02/2024"_s); break;
+        case Refusal::UnknownField: (*ds)[u"Inconnu"_s] = 1; break;
+        case Refusal::Required:
+            ds->append();
+            ds->setValue(u"Num_Client"_s, 9);
+            ds->post();
+            break;
+        case Refusal::QueryAppend: query.append(); break;
+        case Refusal::QueryEdit: query.edit(); break;
+        }
+    };
+    QCOMPARE(errorOf(act), message);
+    if (refusal == Refusal::Required) {
+        // Still a new row with what was typed, nothing written.
+        QCOMPARE(ds->state(), Dataset::Insert);
+        QCOMPARE(ds->value(u"Num_Client"_s), QVariant(9));
+        QCOMPARE(e.scalar(u"select count(*) from Client where Num_Client = 9"_s).toInt(), 0);
+    } else {
+        QCOMPARE(ds->value(u"Nom"_s), nameBefore);
+        QCOMPARE(ds->value(u"Solde"_s), amountBefore);
+    }
+    QCOMPARE(query.state(), Dataset::Browse);
+}
+
+void TestDataset::failedPostKeepsEditAndRollsBack()
+{
+    Env e;
+    auto clients = e.clients();
+    bool failing = true;
+    clients->beforePost([&](Dataset& d) {
+        d[u"Ville"_s] = u"par la règle"_s;
+        test::insertRow(d.connection(), "Journal", {{u"Libelle"_s, u"dans le post"_s}});
+        if (failing)
+            throw std::runtime_error("refused");
+    });
+    clients->open();
+    // Inside a transaction the caller opened: only the post's own work is undone.
+    db::Transaction outer(e.c());
+    test::insertRow(e.c(), "Journal", {{u"Libelle"_s, u"avant"_s}});
+    clients->edit();
+    clients->setValue(u"Nom"_s, u"Saisi"_s);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, clients->post());
+    QCOMPARE(clients->state(), Dataset::Edit);
+    QCOMPARE(clients->value(u"Nom"_s), QVariant(u"Saisi"_s));
+    QCOMPARE(clients->value(u"Ville"_s), QVariant(u"Alger"_s));
+    QCOMPARE(e.c().transactionDepth(), 1);
+    outer.commit();
+    QCOMPARE(e.scalar(u"select count(*) from Journal"_s).toInt(), 1);
+    QCOMPARE(e.scalar(u"select Nom from Client where Num_Client = 1"_s).toString(), u"Alpha"_s);
+    failing = false;
+    clients->post();
+    QCOMPARE(e.scalar(u"select Nom || '/' || Ville from Client where Num_Client = 1"_s).toString(),
+             u"Saisi/par la règle"_s);
+}
+
+void TestDataset::navigationPostsAndSetsEofBof()
+{
+    Env e;
+    auto clients = e.clients();
+    QList<int> scrolled;
+    clients->afterScroll([&](Dataset& d) { scrolled << d.recNo(); });
+    clients->open();
+    int seen = 0;
+    for (clients->first(); !clients->eof(); clients->next())
+        ++seen;
+    QCOMPARE(seen, 3);
+    QCOMPARE(clients->recNo(), 2);
+    QVERIFY(!clients->next());
+    QVERIFY(clients->prior());
+    QVERIFY(!clients->eof());
+    QVERIFY(clients->first());
+    QVERIFY(!clients->prior());
+    QVERIFY(clients->bof());
+    QCOMPARE(scrolled, (QList<int>{0, 1, 2, 1, 0})); // only moves that change the row
+    // Moving while editing posts first; a refused post keeps the cursor.
+    clients->edit();
+    clients->setValue(u"Ville"_s, u"Béjaïa"_s);
+    QVERIFY(clients->next());
+    QCOMPARE(e.scalar(u"select Ville from Client where Num_Client = 1"_s).toString(), u"Béjaïa"_s);
+    clients->edit();
+    clients->setValue(u"Nom"_s, QVariant());
+    QVERIFY(!errorOf([&] { clients->last(); }).isEmpty());
+    QCOMPARE(clients->recNo(), 1);
+    QCOMPARE(clients->state(), Dataset::Edit);
+}
+
+void TestDataset::masterDetailCascade()
+{
+    Env e;
+    auto clients = e.clients();
+    auto debtors = e.dataset(
+        "Debiteur", u"select * from Debiteur where Num_Client = :Num_Client order by Num_Debiteur"_s);
+    debtors->setMaster(clients.get(), {u"Num_Client"_s});
+    auto payments = e.dataset("Paiement", u"select * from Paiement where Num_Client = :Num_Client and "
+                                          "Num_Debiteur = :Num_Debiteur order by Num_Paiement"_s);
+    payments->setMaster(debtors.get(), {u"Num_Client"_s, u"Num_Debiteur"_s});
+    int paymentScrolls = 0;
+    payments->afterScroll([&](Dataset&) { ++paymentScrolls; });
+
+    // Opened before its master: open, empty, with its fields.
+    payments->open();
+    QVERIFY(payments->isActive() && payments->isEmpty());
+    QVERIFY(payments->hasField(u"Montant"_s));
+    QVERIFY(payments->value(u"Montant"_s).isNull());
+    payments->close();
+
+    clients->open(); // opens its details
+    QVERIFY(debtors->isActive() && payments->isActive());
+    QCOMPARE(debtors->recordCount(), 2);
+    QCOMPARE(payments->recordCount(), 3);
+    debtors->next();
+    QCOMPARE(payments->recordCount(), 1);
+    clients->next();
+    QCOMPARE(debtors->value(u"Nom"_s), QVariant(u"D21"_s));
+    QCOMPARE(payments->recordCount(), 0); // a debtor without payments
+    clients->next();
+    QCOMPARE(debtors->recordCount(), 0); // a client without debtors: empty down the chain
+    QCOMPARE(payments->recordCount(), 0);
+    QVERIFY(payments->isActive());
+    clients->first();
+    QCOMPARE(debtors->recordCount(), 2);
+    QCOMPARE(payments->recordCount(), 3);
+
+    // Unchanged link values: no re-read; a refresh re-reads the chain.
+    QSignalSpy debtorResets(debtors.get(), &Dataset::rowsReset);
+    QSignalSpy paymentResets(payments.get(), &Dataset::rowsReset);
+    clients->edit();
+    clients->setValue(u"Ville"_s, u"Tlemcen"_s);
+    clients->post();
+    QCOMPARE(debtorResets.count(), 0);
+    clients->refresh();
+    QCOMPARE(debtorResets.count(), 1);
+    QCOMPARE(paymentResets.count(), 1);
+
+    // A new master row has no link value yet: the details are empty until it is posted.
+    const int scrollsBefore = paymentScrolls;
+    clients->append();
+    QCOMPARE(debtors->recordCount(), 0);
+    QCOMPARE(payments->recordCount(), 0);
+    QVERIFY(paymentScrolls > scrollsBefore);
+    clients->cancel();
+    QCOMPARE(debtors->recordCount(), 2);
+
+    // A detail being edited is posted before its master moves.
+    payments->edit();
+    payments->setValue(u"Montant"_s, QVariant::fromValue(Money::fromUnits(77)));
+    clients->next();
+    QCOMPARE(payments->state(), Dataset::Browse);
+    QCOMPARE(e.c().dialect().fromDb(e.scalar(u"select Montant from Paiement where Num_Client = 1 and Num_Debiteur = 1 "
+                                             "and Num_Paiement = 1"_s),
+                                    Type::Money)
+                 .value<Money>(),
+             Money::fromUnits(77));
+
+    // Closed master: the details stay open, empty.
+    clients->close();
+    QVERIFY(debtors->isActive());
+    QCOMPARE(debtors->recordCount(), 0);
+    QCOMPARE(payments->recordCount(), 0);
+    QVERIFY(payments->hasField(u"Montant"_s));
+}
+
+void TestDataset::filterAndLocate()
+{
+    Env e;
+    auto clients = e.clients();
+    clients->afterClose([](Dataset& d) { d.clearFilter(); });
+    clients->open();
+    QSignalSpy resets(clients.get(), &Dataset::rowsReset);
+    clients->setFilter([](const RowView& r) { return r.value(u"Ville"_s).toString() == u"Alger"; });
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(clients->recordCount(), 2);
+    QCOMPARE(clients->value(1, fieldOf(*clients, "Nom")), QVariant(u"Gamma"_s));
+    QVERIFY(clients->last());
+    QCOMPARE(clients->value(u"Num_Client"_s), QVariant(3));
+    QVERIFY(!clients->locate(u"Nom"_s, u"beta"_s)); // filtered out
+    QCOMPARE(clients->recNo(), 1);
+    QVERIFY(!clients->locate(u"Nom"_s, u"alp"_s, Dataset::PartialKey));
+    QVERIFY(clients->locate(u"Nom"_s, u"alp"_s, Dataset::PartialKey | Dataset::CaseInsensitive));
+    QCOMPARE(clients->recNo(), 0);
+    QVERIFY(clients->locate({u"Ville"_s, u"Nom"_s}, {u"ALGER"_s, u"gamma"_s}, Dataset::CaseInsensitive));
+    QCOMPARE(clients->recNo(), 1);
+    QVERIFY(clients->locate(u"Solde"_s, QVariant::fromValue(Money::fromCents(10050))));
+    QVERIFY(clients->locate(u"Date_Contrat"_s, QDate(2024, 1, 3)));
+    QCOMPARE(clients->value(u"Nom"_s), QVariant(u"Gamma"_s));
+    QVERIFY(!clients->locate(u"Num_Client"_s, u"pas un nombre"_s));
+
+    // A posted row that no longer passes leaves the visible rows.
+    clients->edit();
+    clients->setValue(u"Ville"_s, u"Oran"_s);
+    clients->post();
+    QCOMPARE(clients->recordCount(), 1);
+    QCOMPARE(clients->value(u"Num_Client"_s), QVariant(1));
+    clients->clearFilter();
+    QCOMPARE(clients->recordCount(), 3);
+    QCOMPARE(clients->value(u"Num_Client"_s), QVariant(1)); // the cursor stays on its row
+    clients->setFilter([](const RowView&) { return false; });
+    QVERIFY(clients->isEmpty());
+    QCOMPARE(clients->recNo(), -1);
+    clients->close();
+    QVERIFY(!clients->isFiltered());
+}
+
+void TestDataset::refreshKeepsCursor()
+{
+    Env e;
+    auto other = e.db.openAnother(u"other"_s);
+    auto clients = e.clients();
+    int scrolls = 0;
+    clients->afterScroll([&](Dataset&) { ++scrolls; });
+    clients->open();
+    clients->moveTo(1);
+    test::insertRow(*other, "Client", {{u"Num_Client"_s, 0}, {u"Nom"_s, u"Zéro"_s}});
+    other->exec(u"update Client set Ville = 'Sétif' where Num_Client = 2"_s);
+    scrolls = 0;
+    clients->refresh();
+    QCOMPARE(clients->recordCount(), 4);
+    QCOMPARE(clients->recNo(), 2);
+    QCOMPARE(clients->value(u"Num_Client"_s), QVariant(2));
+    QCOMPARE(clients->value(u"Ville"_s), QVariant(u"Sétif"_s));
+    QCOMPARE(scrolls, 0);
+    // The row is gone: the cursor stays in place, on the row now there.
+    other->exec(u"delete from Client where Num_Client = 2"_s);
+    clients->refresh();
+    QCOMPARE(clients->recNo(), 2);
+    QCOMPARE(clients->value(u"Num_Client"_s), QVariant(3));
+    QCOMPARE(scrolls, 1);
+}
+
+void TestDataset::postRetriesWhenNumberTaken()
+{
+    Env e;
+    auto other = e.db.openAnother(u"other"_s);
+    const bool postgres = test::TestDatabase::engine() == db::Engine::Postgres;
+    auto debtors = e.dataset("Debiteur", u"select * from Debiteur where Num_Client = 1 order by Num_Debiteur"_s);
+    const auto largestPlusOne = [&] {
+        return e.scalar(u"select coalesce(max(Num_Debiteur), 0) + 1 from Debiteur where Num_Client = 1"_s).toInt();
+    };
+    // SQLite serialises writers (the post's transaction holds the write lock),
+    // so there the other workstation's row is stored just before and the first
+    // number is one read earlier; PostgreSQL takes it in the middle of the post.
+    const int stale = largestPlusOne();
+    if (!postgres)
+        test::insertRow(*other, "Debiteur", {{u"Num_Client"_s, 1}, {u"Num_Debiteur"_s, stale}, {u"Nom"_s, u"Autre"_s}});
+    QList<int> numbers;
+    debtors->beforePost([&](Dataset& d) {
+        const int n = numbers.isEmpty() && !postgres ? stale : largestPlusOne();
+        if (numbers.isEmpty() && postgres)
+            test::insertRow(*other, "Debiteur", {{u"Num_Client"_s, 1}, {u"Num_Debiteur"_s, n}, {u"Nom"_s, u"Autre"_s}});
+        numbers << n;
+        d[u"Num_Debiteur"_s] = n;
+        d[u"Nom"_s] = QString(d[u"Nom"_s].toString() + u'*');
+    });
+    debtors->open();
+    debtors->append();
+    debtors->setValue(u"Num_Client"_s, 1);
+    debtors->setValue(u"Nom"_s, u"Nouveau"_s);
+    debtors->post();
+    QCOMPARE(numbers, (QList<int>{stale, stale + 1}));
+    QCOMPARE(debtors->value(u"Num_Debiteur"_s), QVariant(stale + 1));
+    QCOMPARE(debtors->value(u"Nom"_s), QVariant(u"Nouveau*"_s)); // each try starts from the typed values
+    QCOMPARE(e.scalar(u"select Nom from Debiteur where Num_Client = 1 and Num_Debiteur = :n"_s, {{u"n"_s, stale + 1}})
+                 .toString(),
+             u"Nouveau*"_s);
+    QCOMPARE(e.scalar(u"select count(*) from Debiteur where Num_Client = 1"_s).toInt(), 4);
+}
+
+void TestDataset::duplicateThatPersistsIsRefused()
+{
+    Env e;
+    auto debtors = e.dataset("Debiteur", u"select * from Debiteur order by Num_Client, Num_Debiteur"_s);
+    int tries = 0;
+    debtors->beforePost([&](Dataset&) { ++tries; });
+    debtors->open();
+    debtors->append();
+    debtors->setValue(u"Num_Client"_s, 3);
+    debtors->setValue(u"Num_Debiteur"_s, 1);
+    debtors->setValue(u"Nom"_s, u"Doublon"_s);
+    debtors->setValue(u"Num_Code"_s, u"C1-1"_s); // already taken
+    try {
+        debtors->post();
+        QFAIL("a duplicate was posted");
+    } catch (const db::Error& error) {
+        QVERIFY(error.isUniqueViolation());
+        QVERIFY(error.message().startsWith(u"Enregistrement impossible dans « Debiteur »"_s));
+    }
+    QCOMPARE(tries, Dataset::PostRetries + 1);
+    QCOMPARE(debtors->state(), Dataset::Insert);
+    QCOMPARE(debtors->value(u"Num_Code"_s), QVariant(u"C1-1"_s));
+    QCOMPARE(e.c().transactionDepth(), 0);
+    debtors->setValue(u"Num_Code"_s, u"C3-1"_s);
+    debtors->post();
+    QCOMPARE(e.scalar(u"select count(*) from Debiteur where Num_Client = 3"_s).toInt(), 1);
+}
+
+void TestDataset::concurrentPostsNeverDuplicate()
+{
+    Env e;
+    constexpr int PerWorker = 12;
+    std::atomic<int> failures{0};
+    QStringList errors;
+    std::mutex errorsLock;
+    const auto worker = [&](int id) {
+        try {
+            auto c = e.db.openAnother(u"worker%1"_s.arg(id));
+            Dataset ds(*c, u"Debiteur"_s);
+            ds.setTable(&test::testTable("Debiteur"));
+            ds.setSql(u"select * from Debiteur where Num_Client = 3"_s);
+            ds.beforePost([&](Dataset& d) {
+                d[u"Num_Debiteur"_s] = c->scalar(u"select coalesce(max(Num_Debiteur), 0) + 1 from Debiteur "
+                                                 "where Num_Client = 3"_s);
+            });
+            ds.open();
+            for (int i = 0; i < PerWorker; ++i) {
+                ds.append();
+                ds.setValue(u"Num_Client"_s, 3);
+                ds.setValue(u"Nom"_s, u"W%1-%2"_s.arg(id).arg(i));
+                ds.post();
+            }
+        } catch (const std::exception& ex) {
+            ++failures;
+            std::lock_guard lock(errorsLock);
+            errors << QString::fromUtf8(ex.what());
+        }
+    };
+    std::thread a(worker, 1), b(worker, 2);
+    a.join();
+    b.join();
+    QVERIFY2(failures == 0, qPrintable(errors.join(u'\n')));
+    QCOMPARE(e.scalar(u"select count(*) from Debiteur where Num_Client = 3"_s).toInt(), 2 * PerWorker);
+    QCOMPARE(e.scalar(u"select count(distinct Num_Debiteur) from Debiteur where Num_Client = 3"_s).toInt(),
+             2 * PerWorker);
+    QCOMPARE(e.scalar(u"select max(Num_Debiteur) from Debiteur where Num_Client = 3"_s).toInt(), 2 * PerWorker);
+}
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "tst_dataset.moc"
