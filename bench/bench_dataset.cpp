@@ -80,19 +80,24 @@ Fixture& fixture(db::Engine engine)
     return *f;
 }
 
-bool available(db::Engine engine)
+// The connection of the engine the benchmark argument names, or nullptr
+// (the run is skipped) when PostgreSQL was not started.
+db::Connection* connectionFor(benchmark::State& state)
 {
-    return engine == db::Engine::Sqlite || !qEnvironmentVariableIsEmpty("TULM_PG_PORT");
+    const auto engine = static_cast<db::Engine>(state.range(0));
+    if (engine == db::Engine::Postgres && qEnvironmentVariableIsEmpty("TULM_PG_PORT")) {
+        state.SkipWithError("PostgreSQL not started");
+        return nullptr;
+    }
+    return &fixture(engine).db->connection();
 }
 
 void BareQuery(benchmark::State& state)
 {
-    const auto engine = static_cast<db::Engine>(state.range(0));
-    if (!available(engine)) {
-        state.SkipWithError("PostgreSQL not started");
+    db::Connection* connection = connectionFor(state);
+    if (!connection)
         return;
-    }
-    auto& c = fixture(engine).db->connection();
+    auto& c = *connection;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
@@ -118,12 +123,10 @@ void BareQuery(benchmark::State& state)
 
 void DatasetOpen(benchmark::State& state)
 {
-    const auto engine = static_cast<db::Engine>(state.range(0));
-    if (!available(engine)) {
-        state.SkipWithError("PostgreSQL not started");
+    db::Connection* connection = connectionFor(state);
+    if (!connection)
         return;
-    }
-    auto& c = fixture(engine).db->connection();
+    auto& c = *connection;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();

@@ -1,5 +1,7 @@
 #include "core/U_Data1.h"
 
+#include "widgets/Libelles.h"
+
 #include "core/RecordPassword.h"
 #include "core/Rib.h"
 #include "db/Error.h"
@@ -45,6 +47,8 @@ TData1::TData1(QObject* parent) : QObject(parent)
     C1.onAfterConnect([this] { C1AfterConnect(); });
     C1.onAfterDisconnect([this] { C1AfterDisconnect(); });
     Data1 = this;
+    // Field labels get the system's wording for the codes at the first idle moment.
+    tulm::widgets::InscrireModuleDonnees(this);
 }
 
 TData1::~TData1()

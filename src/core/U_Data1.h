@@ -65,60 +65,60 @@ public:
     using Dataset = tulm::db::Dataset;
 
     // Users, their tasks and the task catalogue; configuration; company.
-    Dataset utilisateur{C1, QStringLiteral("utilisateur")};
-    Dataset utilisateur_tache{C1, QStringLiteral("utilisateur_tache")};
-    Dataset tache{C1, QStringLiteral("tache")};
-    Dataset t_configuration{C1, QStringLiteral("t_configuration")};
-    Dataset societe{C1, QStringLiteral("societe")};
+    Dataset utilisateur{C1, QStringLiteral("utilisateur"), this};
+    Dataset utilisateur_tache{C1, QStringLiteral("utilisateur_tache"), this};
+    Dataset tache{C1, QStringLiteral("tache"), this};
+    Dataset t_configuration{C1, QStringLiteral("t_configuration"), this};
+    Dataset societe{C1, QStringLiteral("societe"), this};
 
     // Clients, debtors and the casework of a debtor file.
-    Dataset Client{C1, QStringLiteral("Client")};
-    Dataset Debiteur{C1, QStringLiteral("Debiteur")};
-    Dataset Debiteur_P_amiable{C1, QStringLiteral("Debiteur_P_amiable")};
-    Dataset Debiteur_P_judiciaires{C1, QStringLiteral("Debiteur_P_judiciaires")};
-    Dataset Debiteur_Avocat{C1, QStringLiteral("Debiteur_Avocat")};
-    Dataset Debiteur_Avocat1{C1, QStringLiteral("Debiteur_Avocat1")};
-    Dataset Debiteur_Avocat_judicaires{C1, QStringLiteral("Debiteur_Avocat_judicaires")};
-    Dataset Debiteur_Facture_Client{C1, QStringLiteral("Debiteur_Facture_Client")};
-    Dataset Debiteur_SMS{C1, QStringLiteral("Debiteur_SMS")};
-    Dataset Client_SMS{C1, QStringLiteral("Client_SMS")};
-    Dataset Debiteur_rech{C1, QStringLiteral("Debiteur_rech")};
-    Dataset Avocat{C1, QStringLiteral("Avocat")};
-    Dataset Avocat_SMS{C1, QStringLiteral("Avocat_SMS")};
-    Dataset P_amiable{C1, QStringLiteral("P_amiable")};
-    Dataset P_judiciaires{C1, QStringLiteral("P_judiciaires")};
-    Dataset Taux_HONORAIRES{C1, QStringLiteral("Taux_HONORAIRES")};
-    Dataset Taxe_Tva{C1, QStringLiteral("Taxe_Tva")};
-    Dataset Trub{C1, QStringLiteral("Trub")};
+    Dataset Client{C1, QStringLiteral("Client"), this};
+    Dataset Debiteur{C1, QStringLiteral("Debiteur"), this};
+    Dataset Debiteur_P_amiable{C1, QStringLiteral("Debiteur_P_amiable"), this};
+    Dataset Debiteur_P_judiciaires{C1, QStringLiteral("Debiteur_P_judiciaires"), this};
+    Dataset Debiteur_Avocat{C1, QStringLiteral("Debiteur_Avocat"), this};
+    Dataset Debiteur_Avocat1{C1, QStringLiteral("Debiteur_Avocat1"), this};
+    Dataset Debiteur_Avocat_judicaires{C1, QStringLiteral("Debiteur_Avocat_judicaires"), this};
+    Dataset Debiteur_Facture_Client{C1, QStringLiteral("Debiteur_Facture_Client"), this};
+    Dataset Debiteur_SMS{C1, QStringLiteral("Debiteur_SMS"), this};
+    Dataset Client_SMS{C1, QStringLiteral("Client_SMS"), this};
+    Dataset Debiteur_rech{C1, QStringLiteral("Debiteur_rech"), this};
+    Dataset Avocat{C1, QStringLiteral("Avocat"), this};
+    Dataset Avocat_SMS{C1, QStringLiteral("Avocat_SMS"), this};
+    Dataset P_amiable{C1, QStringLiteral("P_amiable"), this};
+    Dataset P_judiciaires{C1, QStringLiteral("P_judiciaires"), this};
+    Dataset Taux_HONORAIRES{C1, QStringLiteral("Taux_HONORAIRES"), this};
+    Dataset Taxe_Tva{C1, QStringLiteral("Taxe_Tva"), this};
+    Dataset Trub{C1, QStringLiteral("Trub"), this};
 
     // Bank debtors, black list, prospectors, complaints, SMS templates.
-    Dataset Debiteur_Banque{C1, QStringLiteral("Debiteur_Banque")};
-    Dataset Debiteur_Banque_rech{C1, QStringLiteral("Debiteur_Banque_rech")};
-    Dataset Client_List_Noir{C1, QStringLiteral("Client_List_Noir")};
-    Dataset Client_Paiement_Liste_Noir{C1, QStringLiteral("Client_Paiement_Liste_Noir")};
-    Dataset Prospection{C1, QStringLiteral("Prospection")};
-    Dataset Prospection_Reglement{C1, QStringLiteral("Prospection_Reglement")};
-    Dataset Reclamation{C1, QStringLiteral("Reclamation")};
-    Dataset Reclamation_Procedure{C1, QStringLiteral("Reclamation_Procedure")};
-    Dataset Reclamation_SMS{C1, QStringLiteral("Reclamation_SMS")};
-    Dataset Message_SMS{C1, QStringLiteral("Message_SMS")};
+    Dataset Debiteur_Banque{C1, QStringLiteral("Debiteur_Banque"), this};
+    Dataset Debiteur_Banque_rech{C1, QStringLiteral("Debiteur_Banque_rech"), this};
+    Dataset Client_List_Noir{C1, QStringLiteral("Client_List_Noir"), this};
+    Dataset Client_Paiement_Liste_Noir{C1, QStringLiteral("Client_Paiement_Liste_Noir"), this};
+    Dataset Prospection{C1, QStringLiteral("Prospection"), this};
+    Dataset Prospection_Reglement{C1, QStringLiteral("Prospection_Reglement"), this};
+    Dataset Reclamation{C1, QStringLiteral("Reclamation"), this};
+    Dataset Reclamation_Procedure{C1, QStringLiteral("Reclamation_Procedure"), this};
+    Dataset Reclamation_SMS{C1, QStringLiteral("Reclamation_SMS"), this};
+    Dataset Message_SMS{C1, QStringLiteral("Message_SMS"), this};
 
     // Staff, payroll, accounts, transfer orders, cash book, appointments.
-    Dataset Personnel{C1, QStringLiteral("Personnel")};
-    Dataset Personnel_Conge{C1, QStringLiteral("Personnel_Conge")};
-    Dataset Personnel_Pointage{C1, QStringLiteral("Personnel_Pointage")};
-    Dataset Personnel_Retard{C1, QStringLiteral("Personnel_Retard")};
-    Dataset Personnel_Avertissement{C1, QStringLiteral("Personnel_Avertissement")};
-    Dataset Personnel_Salaire{C1, QStringLiteral("Personnel_Salaire")};
-    Dataset Pret{C1, QStringLiteral("Pret")};
-    Dataset Pret_Retre{C1, QStringLiteral("Pret_Retre")};
-    Dataset Acompte{C1, QStringLiteral("Acompte")};
-    Dataset Jour_Justification{C1, QStringLiteral("Jour_Justification")};
-    Dataset Compte{C1, QStringLiteral("Compte")};
-    Dataset Order_Virement{C1, QStringLiteral("Order_Virement")};
-    Dataset Comptes{C1, QStringLiteral("Comptes")};
-    Dataset Encaissement_Decaissement{C1, QStringLiteral("Encaissement_Decaissement")};
-    Dataset utilisateur_Rondi_veau{C1, QStringLiteral("utilisateur_Rondi_veau")};
+    Dataset Personnel{C1, QStringLiteral("Personnel"), this};
+    Dataset Personnel_Conge{C1, QStringLiteral("Personnel_Conge"), this};
+    Dataset Personnel_Pointage{C1, QStringLiteral("Personnel_Pointage"), this};
+    Dataset Personnel_Retard{C1, QStringLiteral("Personnel_Retard"), this};
+    Dataset Personnel_Avertissement{C1, QStringLiteral("Personnel_Avertissement"), this};
+    Dataset Personnel_Salaire{C1, QStringLiteral("Personnel_Salaire"), this};
+    Dataset Pret{C1, QStringLiteral("Pret"), this};
+    Dataset Pret_Retre{C1, QStringLiteral("Pret_Retre"), this};
+    Dataset Acompte{C1, QStringLiteral("Acompte"), this};
+    Dataset Jour_Justification{C1, QStringLiteral("Jour_Justification"), this};
+    Dataset Compte{C1, QStringLiteral("Compte"), this};
+    Dataset Order_Virement{C1, QStringLiteral("Order_Virement"), this};
+    Dataset Comptes{C1, QStringLiteral("Comptes"), this};
+    Dataset Encaissement_Decaissement{C1, QStringLiteral("Encaissement_Decaissement"), this};
+    Dataset utilisateur_Rondi_veau{C1, QStringLiteral("utilisateur_Rondi_veau"), this};
 
     // Pick lists, in the order they are offered.
     static const QStringList Etat_Procedure; // states of procedure steps and lawyer assignments

@@ -1,5 +1,7 @@
 #include "db/Dataset.h"
 
+#include <QHash>
+
 #include "db/Money.h"
 
 #include <QSqlError>
@@ -138,6 +140,7 @@ struct Dataset::Private {
     int beforeInsert = -1;          // visible row that was current before append()
 
     std::vector<FieldDef> declared;
+    QHash<QString, QString> labels; // display labels set by name (lower-cased key)
     std::vector<int> queryColumn;   // per field: column of the SELECT, -1 when not read
     std::vector<char> typed;        // per field: values converted by the field's type
     std::vector<char> writable;     // per field: a column of the table that post writes
@@ -220,6 +223,15 @@ struct Dataset::Private {
     // One field from a table column and/or a declaration (either may be null).
     FieldDef makeField(const Column* column, const FieldDef* decl) const
     {
+        FieldDef f = makeFieldUnlabelled(column, decl);
+        const auto it = labels.constFind(f.name.toLower());
+        if (it != labels.constEnd())
+            f.label = *it;
+        return f;
+    }
+
+    FieldDef makeFieldUnlabelled(const Column* column, const FieldDef* decl) const
+    {
         FieldDef f;
         if (column) {
             f.name = column->name;
@@ -277,6 +289,7 @@ struct Dataset::Private {
             if (!column && !decl) {
                 FieldDef f;
                 f.name = name;
+                f.label = labels.value(name.toLower());
                 // The type of a query column nothing declares, from what the driver reports.
                 f.type = typeOfValue(QVariant(record.field(i).metaType()));
                 set.add(std::move(f), i, false, false);
@@ -571,11 +584,11 @@ struct Dataset::Private {
 
     void followMaster(Follow how)
     {
-        if (!q->isActive()) {
-            if (how == Follow::Open && q->m_master && q->m_master->isActive())
-                q->open();
+        // A closed detail stays closed: the form that shows it opens it, and
+        // only then does it follow its master (opening the user table at
+        // login must not read every debtor of the user).
+        if (!q->isActive())
             return;
-        }
         if (how == Follow::Scroll && linkKnown) {
             QVariantList link;
             const bool has = masterLink(link);
@@ -853,6 +866,15 @@ void Dataset::setTable(const Table* table)
 {
     m_table = table;
     d->invalidateFields();
+}
+
+void Dataset::setFieldLabel(const QString& name, const QString& label)
+{
+    d->labels.insert(name.toLower(), label);
+    const int i = fieldIndex(name);
+    if (i >= 0)
+        m_fields[size_t(i)].label = label;
+    Q_EMIT labelsChanged();
 }
 
 void Dataset::declareField(const FieldDef& def)

@@ -154,6 +154,8 @@ public:
     void setValue(int fieldIndex, const QVariant& value);
     QVariant value(int visibleRow, int fieldIndex) const; // any visible row (for views)
     bool isModified(const QString& name) const;          // changed since edit/append
+    // The display label of a field; it holds across re-reads of the field list.
+    void setFieldLabel(const QString& name, const QString& label);
     void setCalc(int bufferRow, const QString& field, const QVariant& value); // from onCalc
 
     // --- navigation (over the rows passing the filter) ---------------------
@@ -197,6 +199,7 @@ Q_SIGNALS:
     void currentChanged(int visibleRow);     // after scroll
     void rowsAboutToBeReset();
     void rowsReset();                        // opened, closed, refreshed, filtered
+    void labelsChanged();                    // a field's display label changed
     void rowChanged(int visibleRow);         // values of a row changed
     void rowAboutToBeInserted(int visibleRow);
     void rowInserted(int visibleRow);

@@ -22,6 +22,10 @@ DatasetModel::DatasetModel(Dataset* dataset, const QStringList& fieldNames, QObj
             beginResetModel();
         }
     });
+    connect(dataset, &Dataset::labelsChanged, this, [this] {
+        if (columnCount() > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    });
     connect(dataset, &Dataset::rowsReset, this, [this] {
         // The fields may have changed with the statement: map them again.
         if (!m_resetting)
@@ -148,14 +152,36 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::UserRole)) {
+        QString name;
         if (const FieldDef* f = fieldAt(section))
-            return f->label.isEmpty() ? f->name : f->label;
-        if (section >= 0 && section < m_names.size())
-            return m_names[section];
-        return {};
+            name = f->name;
+        else if (section >= 0 && section < m_names.size())
+            name = m_names[section];
+        else
+            return {};
+        if (role == Qt::UserRole)
+            return name;
+        const auto it = m_captions.constFind(name.toLower());
+        if (it != m_captions.constEnd())
+            return *it;
+        if (const FieldDef* f = fieldAt(section); f && !f->label.isEmpty())
+            return f->label;
+        return name;
     }
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool DatasetModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    const QString name = headerData(section, orientation, Qt::UserRole).toString();
+    if (name.isEmpty())
+        return false;
+    m_captions.insert(name.toLower(), value.toString());
+    Q_EMIT headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 bool DatasetModel::isEditable(const QModelIndex& index) const

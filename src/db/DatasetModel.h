@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -43,7 +44,12 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Horizontal headers: DisplayRole the column's caption (set with
+    // setHeaderData, else the field's label, else its name); Qt::UserRole the
+    // field name the column shows.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
@@ -56,6 +62,7 @@ private:
     QStringList m_names;        // chosen field names; empty: visible fields
     std::vector<int> m_columns; // dataset field index of each column
     std::function<bool(int)> m_rowEditable;
+    QHash<QString, QString> m_captions; // column captions set by field name (lower-cased)
     bool m_resetting = false;
 };
 

@@ -239,9 +239,12 @@ namespace {
 QString typeName(Type type, int size, bool postgres)
 {
     switch (type) {
-    case Type::Integer: return QStringLiteral("INTEGER");
-    case Type::BigInt: return postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
-    case Type::Money: return postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    // On SQLite a lone "INTEGER" primary key becomes the row id, which fills
+    // in a number instead of refusing a missing one: "INT" and "BIGINT" keep
+    // integer affinity without that.
+    case Type::Integer: return postgres ? QStringLiteral("INTEGER") : QStringLiteral("INT");
+    case Type::BigInt: return QStringLiteral("BIGINT");
+    case Type::Money: return QStringLiteral("BIGINT");
     case Type::Text: return postgres ? QStringLiteral("VARCHAR(%1)").arg(size) : QStringLiteral("TEXT");
     case Type::Memo: return QStringLiteral("TEXT");
     case Type::Bool: return postgres ? QStringLiteral("BOOLEAN") : QStringLiteral("INTEGER");

@@ -38,14 +38,6 @@ const std::array<Mapping, 5>& mappings()
     return table;
 }
 
-// Dataset offers no setter for a field's display label yet; its field list
-// is its own (non-const) member, so writing through the const reference is
-// sound. Replace with the dataset's own setter once it has one.
-void setFieldLabel(db::Dataset& dataset, int index, const QString& label)
-{
-    const_cast<db::FieldDef&>(dataset.field(index)).label = label;
-}
-
 void relabelHeaders(QAbstractItemModel* model)
 {
     for (int column = 0; column < model->columnCount(); ++column) {
@@ -126,14 +118,20 @@ QString LibelleStandard(const QString& text)
 
 void AppliquerLibellesChamps(db::Dataset& dataset)
 {
-    const int count = int(dataset.fields().size());
-    for (int i = 0; i < count; ++i) {
-        const db::FieldDef& f = dataset.field(i);
-        const QString shown = f.label.isEmpty() ? f.name : f.label;
+    // The fields read so far, and the table's columns for a dataset not yet
+    // opened (the data module is relabelled before its datasets are opened).
+    auto relabel = [&dataset](const QString& name, const QString& label) {
+        const QString shown = label.isEmpty() ? name : label;
         const QString wanted = LibelleStandard(shown);
         if (wanted != shown)
-            setFieldLabel(dataset, i, wanted);
-    }
+            dataset.setFieldLabel(name, wanted);
+    };
+    for (const db::FieldDef& f : dataset.fields())
+        relabel(f.name, f.label);
+    if (const db::Table* table = dataset.table())
+        for (const db::Column& c : table->columns)
+            if (!dataset.hasField(c.name))
+                relabel(c.name, {});
 }
 
 bool LibellesFaits(const QObject* container)

@@ -48,6 +48,11 @@ public:
             data->connectTo(m_db->params());
             if (!users.isEmpty())
                 becomeUser(users.first());
+            // The rules are tested on open details, as the forms use them; a
+            // detail opened before its master follows it once the master opens.
+            for (Dataset* ds : data->findChildren<Dataset*>())
+                if (ds->master() && !ds->isActive())
+                    ds->open();
         }
     }
     ~Fixture()

@@ -244,11 +244,6 @@ void TestSchemaCasework::requiredColumnsRefuseNull()
         stored = false;
         QVERIFY2(!e.isUniqueViolation(), qPrintable(e.message()));
     }
-    const db::Table& t = *m_schema.table(table);
-    if (test::TestDatabase::engine() == db::Engine::Sqlite && t.keyColumns() == QStringList{column}
-        && t.column(column)->type == Type::Integer)
-        QEXPECT_FAIL("", "SQLite takes a lone INTEGER primary key as the row id and numbers a NULL itself",
-                     Continue);
     QVERIFY2(!stored, "a row without the column was stored");
 }
 

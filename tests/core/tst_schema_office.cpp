@@ -122,6 +122,8 @@ void TestSchemaOffice::reservedListCoversTheServer()
 void TestSchemaOffice::configurationRowIsUnstampedWithZeroRates()
 {
     QCOMPARE(count(QStringLiteral("select count(*) from t_configuration")), 1);
+    // The cash box exists from the start: new cash movements are put on it.
+    QCOMPARE(count(QStringLiteral("select count(*) from Comptes where Compte1 = 'CAISSE'")), 1);
     Query q(m_db->connection(),
             QStringLiteral("select date_mise_a_jour, Taux_utilisateur, Montant_Point from t_configuration"));
     q.exec();
@@ -221,7 +223,7 @@ void TestSchemaOffice::keyRefusesSecondRow_data()
         << QStringLiteral("insert into utilisateur_tache (utilisateur, tache, valide) values ('a', 'B_Client', '1')");
     QTest::newRow("user name") << QStringLiteral("insert into utilisateur (utilisateur, admin) values ('a', '1')");
     QTest::newRow("category") << QStringLiteral("insert into Categorie (Categorie) values ('Loyer')");
-    QTest::newRow("cash account") << QStringLiteral("insert into Comptes (Compte1) values ('CAISSE')");
+    QTest::newRow("cash account") << QStringLiteral("insert into Comptes (Compte1) values ('BANQUE')");
 }
 
 void TestSchemaOffice::keyRefusesSecondRow()

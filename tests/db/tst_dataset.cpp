@@ -456,8 +456,10 @@ void TestDataset::masterDetailCascade()
     QVERIFY(payments->value(u"Montant"_s).isNull());
     payments->close();
 
-    clients->open(); // opens its details
-    QVERIFY(debtors->isActive() && payments->isActive());
+    clients->open(); // a closed detail stays closed
+    QVERIFY(!debtors->isActive() && !payments->isActive());
+    debtors->open();
+    payments->open(); // opened details follow their masters from now on
     QCOMPARE(debtors->recordCount(), 2);
     QCOMPARE(payments->recordCount(), 3);
     debtors->next();

@@ -2,6 +2,9 @@
 // every window and dataset.
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/DatasetModel.h"
+#include "db/Schema.h"
+#include "support/TestDatabase.h"
 #include "widgets/Libelles.h"
 
 #include <QStandardItemModel>
@@ -129,6 +132,29 @@ private Q_SLOTS:
         QCOMPARE(debiteur->field(2).label, QStringLiteral("Nom du débiteur"));
         QCOMPARE(debiteur->field(3).label, QString()); // nothing to change: still shows its name
         QCOMPARE(markers(&module), 1);
+    }
+
+    // A dataset relabelled before it is opened (the data module is relabelled
+    // at the first idle moment, before login) keeps the labels once it reads
+    // its rows, and a grid over it shows them.
+    void labelsSurviveOpening()
+    {
+        tulm::test::TestDatabase db(QStringLiteral("libelles-open"));
+        tulm::db::Schema schema;
+        schema.add(tulm::db::Table{"Client", {{"Num_Client", tulm::db::Int, tulm::db::Key},
+                                              {"Num_Code", tulm::db::Text(50)},
+                                              {"Nom", tulm::db::Text(150)}}});
+        schema.create(db.connection());
+        QObject module;
+        auto* client = new Dataset(db.connection(), QStringLiteral("Client"), &module);
+        client->setTable(schema.table(u"Client"));
+        client->setSql(QStringLiteral("select * from Client"));
+        AppliquerLibelles(&module);
+        client->open();
+        QCOMPARE(client->field(client->fieldIndex(u"Num_Code")).label, QStringLiteral("Code Client"));
+        tulm::db::DatasetModel grid(client);
+        QCOMPARE(captions(&grid), QStringList({"Num_Client", "Code Client", "Nom"}));
+        QCOMPARE(grid.headerData(1, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("Num_Code"));
     }
 
     // Installed, the fix-up relabels each window once, when the event loop

@@ -253,6 +253,9 @@ void addCaseworkTables(Schema& s)
     s.addSeed([](Connection& c) {
         c.exec(QStringLiteral("insert into Taxe_Tva (Taxe_Tva) values (:rate)"),
                {{QStringLiteral("rate"), QVariant::fromValue(Money::fromUnits(DefaultVatRate))}});
+        // The kind of claim every new debtor starts with is offered in the list.
+        c.exec(QStringLiteral("insert into Nature_Creance (Nature_Creance) values (:n)"),
+               {{QStringLiteral("n"), QStringLiteral("Facture Impayé")}});
     });
 }
 

@@ -239,6 +239,10 @@ void seedOffice(db::Connection& c)
         c.exec(QStringLiteral("insert into tache (tache) values (:t)"), {{QStringLiteral("t"), task}});
     }
 
+    // The cash box: every new movement starts on it and it cannot be deleted.
+    c.exec(QStringLiteral("insert into Comptes (Compte1, Type1) values ('CAISSE', :t)"),
+           {{QStringLiteral("t"), QStringLiteral("Espéce")}});
+
     for (int day = 1; day <= 7; ++day)
         c.exec(QStringLiteral("insert into Jour_Justification (Num_Jour, Jour, Nombre_Jour_Justifier, "
                               "Nombre_Jour_Non_Justifier) values (:n, :j, 0, 0)"),
