@@ -4,9 +4,11 @@
 
 #include "core/RecordPassword.h"
 #include "core/Rib.h"
+#include "core/schema/AppSchema.h"
 #include "db/Error.h"
 #include "db/Schema.h"
 #include "sys/Crypto.h"
+#include "sys/KeyboardLayout.h"
 #include "sys/Secrets.h"
 #include "sys/Settings.h"
 #include "widgets/Abort.h"
@@ -44,6 +46,7 @@ TData1::TData1(QObject* parent) : QObject(parent)
 {
     defineDatasets();
     installRules();
+    C1.onAfterConnect([this] { C1PrepareSchema(); });
     C1.onAfterConnect([this] { C1AfterConnect(); });
     C1.onAfterDisconnect([this] { C1AfterDisconnect(); });
     Data1 = this;
@@ -115,6 +118,17 @@ void TData1::connectTo(const tulm::db::ConnectionParams& params)
     }
 }
 
+void TData1::C1PrepareSchema()
+{
+    // A new, empty database is made complete; one that holds tables of
+    // something else is left alone rather than filled with ours.
+    if (tulm::db::Schema::storedVersion(C1) == 0 && !C1.database().tables().isEmpty())
+        throw tulm::db::Error(u"La base « %1 » n'est pas une base de ce programme : elle contient déjà d'autres tables."_s
+                                  .arg(C1.params().database),
+                              tulm::db::Error::Kind::Connection);
+    tulm::core::appSchema().createOrUpgrade(C1);
+}
+
 void TData1::C1AfterConnect()
 {
     Date_Paiement_Debiteur = false;
@@ -143,17 +157,33 @@ void TData1::C1AfterConnect()
         const QString site = tulm::sys::Settings().value(tulm::sys::keys::Update_Site);
         tulm::widgets::Messages::information(u"Charger la Mise a jour depuis "_s + site + u" ."_s);
         t_configuration.close();
-        Terminer = true;
-        if (QCoreApplication::instance())
-            QCoreApplication::quit();
-        C1.close();
-        throw tulm::widgets::Abort{};
+        endProgram();
     }
 
     ensurePass1Key();
+    ensureFirstUser();
     utilisateur.open();
     if (!t_configuration.isActive())
         t_configuration.open();
+}
+
+void TData1::endProgram()
+{
+    Terminer = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+    C1.close();
+    throw tulm::widgets::Abort{};
+}
+
+void TData1::ensureFirstUser()
+{
+    // A new database has no user at all: someone must choose the first
+    // administrator's password before anyone can log in.
+    if (!onDatabaseWithoutUser || C1.scalar(u"select count(*) from utilisateur"_s).toLongLong() > 0)
+        return;
+    if (!onDatabaseWithoutUser(*this))
+        endProgram();
 }
 
 void TData1::C1AfterDisconnect()
@@ -329,4 +359,14 @@ QStringList TData1::reportDatasetFields(const QString& bName)
         out << f.name;
     }
     return out;
+}
+
+bool TData1::AR()
+{
+    return tulm::sys::activateLayout(tulm::sys::Layout::Arabic);
+}
+
+bool TData1::FR()
+{
+    return tulm::sys::activateLayout(tulm::sys::Layout::French);
 }

@@ -142,6 +142,10 @@ public:
     bool Terminer = false;
     // Receives the program date at every connection (the main window's label).
     std::function<void(QDate)> onProgramDate;
+    // Asked when a connection finds a database without any user (first
+    // start): creates the first user and returns true, or false when the
+    // user gave up, which ends the program like the version gate does.
+    std::function<bool(TData1&)> onDatabaseWithoutUser;
 
     // The program date of this release (the version stamp of the database).
     static QDate ProgramDate();
@@ -158,6 +162,11 @@ public:
               QString& Cle_Calcul, QString& Banque);
     // Record access password of a code, keyed by this database's own key.
     QString pass1(const QString& code) const;
+
+    // Keyboard layouts for typing Arabic and French fields: switch between
+    // the layouts the user configured (best effort; false when not possible).
+    bool AR();
+    bool FR();
 
     // The user every rule stamps: the current row of utilisateur.
     QString currentUser() const;
@@ -178,6 +187,9 @@ public:
     QStringList reportDatasetFields(const QString& bName);
 
     // --- connection events ----------------------------------------------------------
+    // Creates the tables of a new, empty database and upgrades an older one
+    // (runs at every connection, before C1AfterConnect).
+    void C1PrepareSchema();
     void C1AfterConnect();
     void C1AfterDisconnect();
 
@@ -189,6 +201,8 @@ private:
     void installOfficeRules();
     void repostDebiteur();
     void ensurePass1Key();
+    void ensureFirstUser();
+    [[noreturn]] void endProgram();
     QByteArray societeMailKey();
 
     // "Largest + 1" of a column, over the rows matching scope (column = value);

@@ -1,0 +1,12 @@
+#include "core/ProgrammePrincipal.h"
+#include "core/U_a_propos.h"
+#include "widgets/Application.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TULM_DUDAREDUDIDO"));
+    QCoreApplication::setApplicationName(QStringLiteral("TULM_DUDAREDUDIDO"));
+    QCoreApplication::setApplicationVersion(tulm::core::VersionProduit());
+    tulm::widgets::Application app(argc, argv);
+    return tulm::core::ProgrammePrincipal();
+}

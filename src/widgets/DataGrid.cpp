@@ -1,0 +1,592 @@
+#include "widgets/DataGrid.h"
+
+#include "db/DatasetModel.h"
+#include "db/Money.h"
+#include "widgets/Application.h"
+#include "widgets/FieldEditors.h"
+#include "widgets/Messages.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tulm::widgets {
+
+using db::Dataset;
+using db::DatasetModel;
+using db::Money;
+using db::Type;
+
+namespace {
+
+// The find panel waits this long after a keystroke before searching, so
+// that fast typing searches once.
+constexpr int FindDelayMs = 20;
+
+const char* const InitialValue = "tulmInitialValue";
+
+// An amount as typed back into an editor: every significant decimal, at
+// least two ("12.50", "0.1234").
+QString moneyEditText(const Money& m)
+{
+    QString s = m.toString(4);
+    while (s.endsWith(u'0') && s.indexOf(u'.') >= 0 && s.size() - s.indexOf(u'.') > 3)
+        s.chop(1);
+    return s;
+}
+
+bool sameVariant(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+// The editors of the grid's cells, chosen by the field's type.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
+        if (!f)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        const QStringList pick = m_grid->pickList(f->name);
+        if (!pick.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(pick);
+            return combo;
+        }
+        if (f->type == Type::Bool)
+            return nullptr; // a check box: toggled in place
+        if (f->type == Type::Blob)
+            return nullptr; // pictures and files are not typed in
+        return createTypedEditor(f->type, f->size, parent);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant v = index.data(Qt::EditRole);
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            combo->setCurrentIndex(v.isNull() ? -1 : combo->findText(v.toString()));
+        } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+            date->setDate(v.isNull() ? QDate::currentDate() : v.toDate());
+        } else if (auto* time = qobject_cast<QTimeEdit*>(editor)) {
+            time->setTime(v.isNull() ? QTime(0, 0) : v.toTime());
+        } else if (auto* dateTime = qobject_cast<QDateTimeEdit*>(editor)) {
+            dateTime->setDateTime(v.isNull() ? QDateTime(QDate::currentDate(), QTime(0, 0)) : v.toDateTime());
+        } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+            spin->setValue(v.toInt());
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(v.metaType() == QMetaType::fromType<Money>() ? moneyEditText(v.value<Money>())
+                                                                        : DatasetModel::displayText(v));
+        } else {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        // What the editor showed first: closing it unchanged edits nothing
+        // (a NULL date must not become today's date by a look at it).
+        editor->setProperty(InitialValue, editorValue(editor));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (!m_grid->model()->fieldDef(index.column())) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QVariant value = editorValue(editor);
+        if (sameVariant(value, editor->property(InitialValue)))
+            return;
+        const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
+        QVariant typed = value;
+        // An amount is read here, so that a refusal leaves the row untouched.
+        if (f && f->type == Type::Money && value.metaType().id() == QMetaType::QString) {
+            const auto m = Money::parse(value.toString());
+            if (!m) {
+                // Said the way the dataset says it of any value a field refuses.
+                Messages::warning(QStringLiteral("La valeur « %1 » n'est pas valide pour le champ « %2 ».")
+                                      .arg(value.toString(),
+                                           model->headerData(index.column(), Qt::Horizontal).toString()));
+                return;
+            }
+            typed = QVariant::fromValue(*m);
+        }
+        model->setData(index, typed, Qt::EditRole);
+    }
+
+private:
+    // The editor's value; empty text is NULL.
+    static QVariant editorValue(QWidget* editor)
+    {
+        const auto text = [](const QString& s) { return s.trimmed().isEmpty() ? QVariant() : QVariant(s); };
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            return text(combo->currentText());
+        if (auto* date = qobject_cast<QDateEdit*>(editor))
+            return date->date();
+        if (auto* time = qobject_cast<QTimeEdit*>(editor))
+            return time->time();
+        if (auto* dateTime = qobject_cast<QDateTimeEdit*>(editor))
+            return dateTime->dateTime();
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            return spin->value();
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            return text(line->text());
+        return {};
+    }
+
+    DataGrid* m_grid;
+};
+
+} // namespace
+
+// The footer strip: one cell under each summarised column, following the
+// columns' widths and the horizontal scroll.
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("Footer"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {100, fontMetrics().height() + 10}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QPalette& pal = palette();
+        p.fillRect(rect(), pal.window().color().darker(104));
+        p.setPen(pal.mid().color());
+        p.drawLine(0, 0, width(), 0);
+        QTableView* view = m_grid->view();
+        const QHeaderView* header = view->horizontalHeader();
+        const QHeaderView* rows = view->verticalHeader();
+        const int left = view->frameWidth() + (rows->isVisible() ? rows->width() : 0);
+        p.setClipRect(QRect(left, 0, view->viewport()->width(), height()));
+        GridModel* model = m_grid->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString field = model->fieldName(column);
+            if (m_grid->m_summaries.value(field.toLower(), Summary::None) == Summary::None)
+                continue;
+            const QString text = m_grid->footerText(field);
+            const QRect cell(left + header->sectionViewportPosition(column) + 1, 3, header->sectionSize(column) - 3,
+                             height() - 6);
+            p.fillRect(cell, pal.base());
+            p.setPen(pal.mid().color());
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            p.setPen(pal.text().color());
+            const db::FieldDef* f = model->fieldDef(column);
+            const bool number = f && (f->type == Type::Money || f->type == Type::Integer || f->type == Type::BigInt
+                                      || f->type == Type::Real);
+            p.drawText(cell.adjusted(4, 0, -4, 0), (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       text);
+        }
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// ---------------------------------------------------------------------------
+
+DataGrid::DataGrid(Dataset* dataset, QWidget* parent) : QWidget(parent), m_dataset(dataset)
+{
+    m_source = new DatasetModel(dataset, this);
+    m_model = new GridModel(m_source, this);
+
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("FindPanel"));
+    m_find->setClearButtonEnabled(true);
+    m_findTimer = new QTimer(this);
+    m_findTimer->setSingleShot(true);
+    m_findTimer->setInterval(FindDelayMs);
+    connect(m_findTimer, &QTimer::timeout, this, &DataGrid::applyFind);
+    connect(m_find, &QLineEdit::textChanged, m_findTimer, qOverload<>(&QTimer::start));
+    connect(m_find, &QLineEdit::returnPressed, this, &DataGrid::applyFind);
+
+    m_view = new QTableView(this);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new GridDelegate(this));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setAlternatingRowColors(true);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->installEventFilter(this);
+    setReadOnly(false);
+
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_find);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+
+    connect(this, &QObject::objectNameChanged, this,
+            [this](const QString& name) { m_view->setObjectName(name + QStringLiteral("View")); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            Q_EMIT rowActivated();
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { syncToDataset(current); });
+
+    // The footer follows the columns and the rows.
+    QHeaderView* header = m_view->horizontalHeader();
+    const auto repaintFooter = [this] { m_footer->update(); };
+    connect(header, &QHeaderView::sectionResized, m_footer, repaintFooter);
+    connect(header, &QHeaderView::sectionMoved, m_footer, repaintFooter);
+    connect(header, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &DataGrid::footerChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::footerChanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::footerChanged);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::keepWidths);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        footerChanged();
+        restoreWidths();
+    });
+    // A re-read of the dataset applies the find text again; the cursor then
+    // follows once the dataset has finished its own moves.
+    connect(m_model, &GridModel::refiltered, this, [this] {
+        if (!m_finding)
+            QMetaObject::invokeMethod(this, &DataGrid::followFind, Qt::QueuedConnection);
+    });
+    if (dataset)
+        connect(dataset, &Dataset::currentChanged, this, &DataGrid::syncFromDataset);
+    restoreWidths();
+    syncFromDataset();
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setColumns(const QList<GridColumn>& columns)
+{
+    QStringList names;
+    for (const GridColumn& c : columns)
+        names << c.field;
+    m_source->setColumns(names);
+    for (int i = 0; i < columns.size(); ++i)
+        if (!columns[i].caption.isEmpty())
+            m_source->setHeaderData(i, Qt::Horizontal, columns[i].caption);
+    m_sized = false;
+    restoreWidths();
+    syncFromDataset();
+}
+
+// --- finding -----------------------------------------------------------------
+
+void DataGrid::setFindPanelVisible(bool visible)
+{
+    m_find->setVisible(visible);
+}
+
+void DataGrid::setFindText(const QString& text)
+{
+    m_find->setText(text);
+    applyFind();
+}
+
+QString DataGrid::findText() const
+{
+    return m_model->findText();
+}
+
+void DataGrid::applyFind()
+{
+    m_findTimer->stop();
+    m_finding = true;
+    m_model->setFindText(m_find->text());
+    m_finding = false;
+    followFind();
+}
+
+void DataGrid::followFind()
+{
+    Dataset* ds = m_dataset;
+    if (ds && ds->isActive() && !ds->isEditing() && m_model->rowCount() > 0 && m_model->rowOf(ds->recNo()) < 0) {
+        m_syncing = true;
+        runGuarded([&] { ds->moveTo(m_model->sourceRow(0)); });
+        m_syncing = false;
+    }
+    syncFromDataset();
+}
+
+int DataGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int DataGrid::datasetRow(int gridRow) const
+{
+    return m_model->sourceRow(gridRow);
+}
+
+int DataGrid::gridRow(int datasetRow) const
+{
+    return m_model->rowOf(datasetRow);
+}
+
+bool DataGrid::hasCurrentRow() const
+{
+    return m_dataset && m_dataset->isActive() && m_model->rowOf(m_dataset->recNo()) >= 0;
+}
+
+// --- cursor ---------------------------------------------------------------------
+
+void DataGrid::syncFromDataset()
+{
+    if (m_syncing)
+        return;
+    QItemSelectionModel* selection = m_view->selectionModel();
+    const int row = m_dataset && m_dataset->isActive() ? m_model->rowOf(m_dataset->recNo()) : -1;
+    m_syncing = true;
+    if (row >= 0) {
+        int column = m_view->currentIndex().column();
+        if (column < 0)
+            column = std::max(0, m_view->horizontalHeader()->logicalIndexAt(0));
+        const QModelIndex index = m_model->index(row, column);
+        if (m_view->currentIndex() != index)
+            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->scrollTo(index);
+    } else if (selection->currentIndex().isValid() || selection->hasSelection()) {
+        selection->clear();
+    }
+    m_syncing = false;
+}
+
+void DataGrid::syncToDataset(const QModelIndex& current)
+{
+    Dataset* ds = m_dataset;
+    // Rows coming and going (a cancelled insert, a delete, a re-read) move
+    // the view's current row: the dataset places its own cursor then.
+    if (m_syncing || m_model->isChangingRows() || !ds || !ds->isActive())
+        return;
+    const int row = m_model->sourceRow(current.row());
+    if (row < 0 || row == ds->recNo())
+        return;
+    m_syncing = true;
+    runGuarded([&] { ds->moveTo(row); });
+    m_syncing = false;
+    // Refused (a failed post keeps the row in edit) or moved elsewhere by a
+    // handler: the grid goes back to the dataset's row once the view is done
+    // with the click.
+    if (ds->recNo() != row)
+        QMetaObject::invokeMethod(this, &DataGrid::syncFromDataset, Qt::QueuedConnection);
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_dataset && m_dataset->isEditing()) {
+        runGuarded([&] { m_dataset->cancel(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- footer -----------------------------------------------------------------------
+
+void DataGrid::setFooter(const QString& field, Summary summary)
+{
+    m_summaries.insert(field.toLower(), summary);
+    bool any = false;
+    for (Summary s : std::as_const(m_summaries))
+        any = any || s != Summary::None;
+    m_footer->setVisible(any);
+    footerChanged();
+}
+
+void DataGrid::footerChanged()
+{
+    m_sumsDirty = true;
+    m_footer->update();
+}
+
+void DataGrid::ensureSummaries() const
+{
+    if (!m_sumsDirty)
+        return;
+    m_sumsDirty = false;
+    m_sums.clear();
+    const Dataset* ds = m_dataset;
+    if (!ds || !ds->isActive())
+        return;
+    const int rows = m_model->rowCount();
+    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
+        const int field = ds->fieldIndex(it.key());
+        if (field < 0 || it.value() == Summary::None)
+            continue;
+        if (it.value() == Summary::Count) {
+            m_sums.insert(it.key(), rows);
+            continue;
+        }
+        switch (ds->field(field).type) {
+        case Type::Money: {
+            Money total;
+            for (int r = 0; r < rows; ++r) {
+                const QVariant v = ds->value(m_model->sourceRow(r), field);
+                if (v.metaType() == QMetaType::fromType<Money>())
+                    total += v.value<Money>();
+            }
+            m_sums.insert(it.key(), QVariant::fromValue(total));
+            break;
+        }
+        case Type::Integer:
+        case Type::BigInt: {
+            qlonglong total = 0;
+            for (int r = 0; r < rows; ++r)
+                total += ds->value(m_model->sourceRow(r), field).toLongLong();
+            m_sums.insert(it.key(), total);
+            break;
+        }
+        case Type::Real: {
+            double total = 0;
+            for (int r = 0; r < rows; ++r)
+                total += ds->value(m_model->sourceRow(r), field).toDouble();
+            m_sums.insert(it.key(), total);
+            break;
+        }
+        default: break; // nothing to add up
+        }
+    }
+}
+
+QVariant DataGrid::footerValue(const QString& field) const
+{
+    ensureSummaries();
+    return m_sums.value(field.toLower());
+}
+
+QString DataGrid::footerText(const QString& field) const
+{
+    const QVariant v = footerValue(field);
+    if (!v.isValid())
+        return {};
+    if (v.metaType().id() == QMetaType::Int)
+        return QString::number(v.toInt());
+    return DatasetModel::displayText(v);
+}
+
+// --- look and editing ---------------------------------------------------------------
+
+void DataGrid::setRowStyle(std::function<RowStyle(const db::RowView&)> style)
+{
+    m_model->setRowStyle(std::move(style));
+}
+
+void DataGrid::setPickList(const QString& field, const QStringList& items)
+{
+    m_pickLists.insert(field.toLower(), items);
+}
+
+QStringList DataGrid::pickList(const QString& field) const
+{
+    return m_pickLists.value(field.toLower());
+}
+
+void DataGrid::setColumnReadOnly(const QString& field, bool readOnly)
+{
+    m_model->setColumnReadOnly(field, readOnly);
+}
+
+void DataGrid::setRowEditable(std::function<bool(int)> editable)
+{
+    m_source->setRowEditable(std::move(editable));
+}
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    m_model->setReadOnly(readOnly);
+    m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                           | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+}
+
+bool DataGrid::isReadOnly() const
+{
+    return m_model->isReadOnly();
+}
+
+// --- widths -------------------------------------------------------------------------
+
+// A re-read or a new find text resets the model, which must not undo the
+// widths the user gave the columns.
+void DataGrid::keepWidths()
+{
+    const QHeaderView* header = m_view->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        m_widths.insert(m_model->fieldName(c).toLower(), header->sectionSize(c));
+}
+
+void DataGrid::restoreWidths()
+{
+    QHeaderView* header = m_view->horizontalHeader();
+    if (!m_sized && m_model->rowCount() > 0) {
+        m_view->resizeColumnsToContents();
+        for (int c = 0; c < header->count(); ++c)
+            header->resizeSection(c, std::clamp(header->sectionSize(c), 60, 320));
+        m_sized = true;
+        return;
+    }
+    for (int c = 0; c < header->count(); ++c) {
+        const auto it = m_widths.constFind(m_model->fieldName(c).toLower());
+        if (it != m_widths.constEnd())
+            header->resizeSection(c, *it);
+    }
+}
+
+// --- export ---------------------------------------------------------------------------
+
+GridRows DataGrid::exportRows() const
+{
+    GridRows out;
+    const Dataset* ds = m_dataset;
+    const QHeaderView* header = m_view->horizontalHeader();
+    std::vector<int> fields;
+    for (int v = 0; v < header->count(); ++v) {
+        const int column = header->logicalIndex(v);
+        if (header->isSectionHidden(column))
+            continue;
+        out.fields << m_model->fieldName(column);
+        out.captions << m_model->headerData(column, Qt::Horizontal).toString();
+        fields.push_back(m_model->fieldIndex(column));
+    }
+    if (!ds || !ds->isActive())
+        return out;
+    const int rows = m_model->rowCount();
+    out.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const int source = m_model->sourceRow(r);
+        QVariantList values;
+        values.reserve(qsizetype(fields.size()));
+        for (int f : fields)
+            values << (f >= 0 ? ds->value(source, f) : QVariant());
+        out.rows << values;
+    }
+    return out;
+}
+
+} // namespace tulm::widgets

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "db/Dataset.h"
+#include "widgets/GridModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QTableView;
+class QTimer;
+
+namespace tulm::db {
+class DatasetModel;
+}
+
+namespace tulm::widgets {
+
+class GridFooter;
+
+// One column of a grid: the field it shows and its caption (empty: the
+// field's label).
+struct GridColumn {
+    QString field;
+    QString caption;
+};
+
+// What a grid's footer shows under a column, over the rows that pass the
+// find text: the number of rows, or the sum of the column (amounts summed
+// exactly, as Money).
+enum class Summary { None, Count, Sum };
+
+// The rows a grid shows, for a spreadsheet export: shown columns in screen
+// order, rows in grid order (only those passing the find text), typed values
+// (Money, QDate, bool, ...; NULL is an invalid QVariant).
+struct GridRows {
+    QStringList fields;
+    QStringList captions;
+    QList<QVariantList> rows;
+};
+
+// The grid of every list: a find panel (search as you type) over a table of a
+// dataset's rows, with a footer of counts and sums.
+//
+// The grid's current row and the dataset's cursor follow each other: picking
+// a row moves the dataset (which posts the row being left; a failed post is
+// shown and the grid goes back to the row still in edit), and a move of the
+// dataset selects its row. When the find text hides the current row, the
+// dataset moves to the first row shown; a dataset row the find text hides
+// leaves the grid without a current row.
+//
+// The find text filters the grid only, never the dataset: code walking the
+// dataset still sees every row. Cells are edited in place unless the grid,
+// the column or the row is read-only: Bool fields are check boxes, pick-list
+// columns combo boxes, amounts are typed (and refused with a message when
+// they do not read as an amount), dates use a "dd/MM/yyyy" date editor.
+// Escape cancels the row's pending edit.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(db::Dataset* dataset, QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    db::Dataset* dataset() const { return m_dataset; }
+    QTableView* view() const { return m_view; }
+    QLineEdit* findPanel() const { return m_find; }
+    GridModel* model() const { return m_model; }
+
+    // The fields shown, in order, with their captions.
+    void setColumns(const QList<GridColumn>& columns);
+
+    // --- finding ------------------------------------------------------------
+    void setFindPanelVisible(bool visible);
+    // Applies a find text at once (typing in the panel applies it after a
+    // short pause).
+    void setFindText(const QString& text);
+    QString findText() const;
+    int rowCount() const;                  // rows shown
+    int datasetRow(int gridRow) const;     // -1 when none
+    int gridRow(int datasetRow) const;     // -1 when hidden
+    // The dataset has a current row and the grid shows it.
+    bool hasCurrentRow() const;
+
+    // --- footer ---------------------------------------------------------------
+    void setFooter(const QString& field, Summary summary);
+    // What the footer shows under a field (empty when nothing), and its value
+    // (int count; Money, qlonglong or double sum).
+    QString footerText(const QString& field) const;
+    QVariant footerValue(const QString& field) const;
+
+    // --- look and editing ---------------------------------------------------------
+    void setRowStyle(std::function<RowStyle(const db::RowView&)> style);
+    void setPickList(const QString& field, const QStringList& items);
+    QStringList pickList(const QString& field) const;
+    void setColumnReadOnly(const QString& field, bool readOnly = true);
+    // Which rows may be edited, by the dataset's row number; empty: all.
+    void setRowEditable(std::function<bool(int datasetRow)> editable);
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
+    // The shown rows and columns, for the spreadsheet export.
+    GridRows exportRows() const;
+
+Q_SIGNALS:
+    // A row was double-clicked.
+    void rowActivated();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class GridFooter;
+    void applyFind();
+    void followFind();
+    void syncFromDataset();
+    void syncToDataset(const QModelIndex& current);
+    void ensureSummaries() const;
+    void footerChanged();
+    void keepWidths();
+    void restoreWidths();
+
+    QPointer<db::Dataset> m_dataset;
+    db::DatasetModel* m_source = nullptr;
+    GridModel* m_model = nullptr;
+    QTableView* m_view = nullptr;
+    QLineEdit* m_find = nullptr;
+    QTimer* m_findTimer = nullptr;
+    GridFooter* m_footer = nullptr;
+    QHash<QString, Summary> m_summaries;    // by lower-cased field name
+    QHash<QString, QStringList> m_pickLists; // by lower-cased field name
+    mutable QHash<QString, QVariant> m_sums; // computed summaries, by lower-cased field name
+    mutable bool m_sumsDirty = true;
+    QHash<QString, int> m_widths;           // column widths kept across re-reads
+    bool m_sized = false;                   // columns sized to their contents once
+    bool m_syncing = false;
+    bool m_finding = false;
+};
+
+} // namespace tulm::widgets

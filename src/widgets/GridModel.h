@@ -1,0 +1,121 @@
+#pragma once
+
+#include "db/DatasetModel.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tulm::widgets {
+
+// The look of one grid row (an invalid colour keeps the default).
+struct RowStyle {
+    QColor background;
+    QColor foreground;
+    bool bold = false;
+};
+
+// The model a DataGrid shows: the rows of a DatasetModel that pass the find
+// text, with the grid's own options (row styles, read-only columns or grid).
+// Rows map to the dataset's visible rows ("source rows"); columns are the
+// source's columns one to one.
+//
+// Finding works on one folded text per row (the display texts of the shown
+// columns, lower-cased without accents), built when first needed and dropped
+// for a row whose values change, so that a keystroke only runs substring
+// tests. A row keeps its place while its values change; only a new find text
+// or a re-read of the rows applies the find again. New rows are always shown,
+// and so is the row the dataset is editing.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using StyleFn = std::function<RowStyle(const db::RowView&)>;
+
+    explicit GridModel(db::DatasetModel* source, QObject* parent = nullptr);
+
+    db::DatasetModel* source() const { return m_source; }
+    db::Dataset* dataset() const { return m_source ? m_source->dataset() : nullptr; }
+
+    // Applies a find text (empty: every row); compared folded.
+    void setFindText(const QString& text);
+    const QString& findText() const { return m_findText; }
+    bool isFiltered() const { return m_filtered; }
+    // Rows are being inserted, removed or reset: a move of the view's
+    // current row now follows the change and must not move the dataset.
+    bool isChangingRows() const { return m_changing; }
+
+    int sourceRow(int row) const;    // -1 when out of range
+    int rowOf(int sourceRow) const;  // -1 when hidden or out of range
+    QString fieldName(int column) const;
+    int fieldIndex(int column) const { return m_source->fieldIndex(column); }
+    const db::FieldDef* fieldDef(int column) const;
+
+    void setRowStyle(StyleFn style);
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    void setColumnReadOnly(const QString& field, bool readOnly);
+    bool isColumnReadOnly(int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Edits go to the dataset; a value the field refuses is reported through
+    // Messages (warning) and changes nothing; any other failure is shown as
+    // the application shows errors. Never throws.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    // The rows shown changed as a whole (a new find text or a re-read).
+    void refiltered();
+
+private:
+    // The folded text of a row; valid until the next call.
+    QStringView rowText(int sourceRow) const;
+    void appendRowText(std::u16string& out, int sourceRow) const;
+    void prepareTexts() const;
+    void buildTexts() const; // every row that has no text yet
+    void dropText(int sourceRow);
+    bool matches(int sourceRow, const QString& needle) const;
+    void refilter(bool narrowing);
+    void rebuildReverse();
+    void forgetTexts() const;
+    // Shown rows in [first, last] of the source: [begin, end) of m_rows.
+    std::pair<int, int> shownRange(int first, int last) const;
+
+    QPointer<db::DatasetModel> m_source;
+    QString m_findText;
+    QString m_needle; // folded find text
+    bool m_filtered = false;
+    bool m_changedSinceFind = false; // texts dropped since the last full pass
+    std::vector<int> m_rows;         // source rows shown, ascending (while filtered)
+    std::vector<int> m_shownAt;      // source row -> shown row, -1 hidden (while filtered)
+    // The folded texts of the rows, one after the other in a few large
+    // blocks; per source row, where its text is (block -1: not built).
+    struct TextRef {
+        int block = -1;
+        int length = 0;
+        qsizetype start = 0;
+    };
+    mutable std::vector<TextRef> m_texts;
+    mutable std::vector<std::u16string> m_blocks;
+    mutable int m_looseBlock = -1;  // the block of rows built one at a time
+    mutable qsizetype m_textSize = 0; // characters in the blocks
+    mutable qsizetype m_dropped = 0;  // of which texts of rows that changed since
+    StyleFn m_style;
+    bool m_readOnly = false;
+    QSet<QString> m_readOnlyFields; // lower-cased field names
+    std::pair<int, int> m_removing{0, 0};
+    bool m_changing = false;
+};
+
+} // namespace tulm::widgets

@@ -1,0 +1,549 @@
+// TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
+// The data grid: find panel, footer, editing in place, cursor, export.
+#include "db/Dataset.h"
+#include "db/Money.h"
+#include "support/TestDatabase.h"
+#include "support/TestSchema.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tulm;
+using namespace Qt::StringLiterals;
+using db::Dataset;
+using db::Money;
+using widgets::DataGrid;
+using widgets::ScriptedMessages;
+using widgets::Summary;
+
+namespace {
+
+// The test clients and a fourth with accents, in a grid of six columns.
+struct Fixture {
+    test::TestDatabase db;
+    Dataset clients{db.connection(), u"Client"_s};
+    ScriptedMessages messages;
+    widgets::ScopedMessages scoped{messages};
+    std::unique_ptr<DataGrid> grid;
+
+    Fixture()
+    {
+        test::createTestData(db.connection());
+        test::insertRow(db.connection(), "Client",
+                        {{u"Num_Client"_s, 4},
+                         {u"Nom"_s, u"Société Générale"_s},
+                         {u"Ville"_s, u"Béjaïa"_s},
+                         {u"Date_Contrat"_s, QDate(2024, 3, 9)},
+                         {u"Solde"_s, QVariant::fromValue(Money::fromRaw(1))},
+                         {u"Actif"_s, true}});
+        clients.setTable(&test::testTable("Client"));
+        clients.setSql(u"select * from Client order by Num_Client"_s);
+        clients.open();
+        grid = std::make_unique<DataGrid>(&clients);
+        grid->setObjectName(u"G_Client"_s);
+        grid->setColumns({{u"Num_Client"_s, u"N° Client"_s},
+                          {u"Nom"_s, u"Nom"_s},
+                          {u"Ville"_s, {}},
+                          {u"Solde"_s, u"Solde"_s},
+                          {u"Actif"_s, u"Actif"_s},
+                          {u"Date_Contrat"_s, u"Date de Contrat"_s}});
+        grid->resize(720, 260);
+    }
+
+    QTableView* view() const { return grid->view(); }
+    QModelIndex cell(int row, const char* field) const
+    {
+        const auto* model = grid->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->fieldName(c) == QLatin1String(field))
+                return model->index(row, c);
+        return {};
+    }
+    QStringList shownNames() const
+    {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << cell(r, "Nom").data().toString();
+        return out;
+    }
+    void show()
+    {
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowActive(grid.get()));
+    }
+    void click(int row, const char* field)
+    {
+        const QRect r = view()->visualRect(cell(row, field));
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Opens the cell's editor and returns it.
+    template <typename Editor>
+    Editor* openEditor(int row, const char* field)
+    {
+        view()->setCurrentIndex(cell(row, field));
+        view()->edit(cell(row, field));
+        return view()->viewport()->findChild<Editor*>();
+    }
+    QVariant stored(const QString& sql) { return db.connection().scalar(sql); }
+    // Enter in an editor: the view commits and closes it once the key is handled.
+    static void commit(QWidget* editor)
+    {
+        QPointer<QWidget> open(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!open);
+    }
+};
+
+} // namespace
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findFoldsCaseAndAccents_data();
+    void findFoldsCaseAndAccents();
+    void typingInTheFindPanel();
+    void findStaysFastOnLargeLists();
+    void footerSummariesFollowFilterAndEdits();
+    void checkBoxToggleEditsTheRow();
+    void editorsSuitTheColumns_data();
+    void editorsSuitTheColumns();
+    void pickListSetsTheValue();
+    void amountEditor_data();
+    void amountEditor();
+    void failedPostIsShownAndKeptInEdit();
+    void cursorFollowsBothWays();
+    void editability();
+    void exportHonoursTheFind();
+    void screenshot();
+};
+
+void TestDataGrid::findFoldsCaseAndAccents_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    const QStringList all{u"Alpha"_s, u"beta"_s, u"Gamma"_s, u"Société Générale"_s};
+    QTest::newRow("empty") << QString() << all;
+    QTest::newRow("part of a city") << u"alg"_s << QStringList{u"Alpha"_s, u"Gamma"_s};
+    QTest::newRow("upper case") << u"ALGER"_s << QStringList{u"Alpha"_s, u"Gamma"_s};
+    QTest::newRow("no accent typed") << u"societe gen"_s << QStringList{u"Société Générale"_s};
+    QTest::newRow("accents typed") << u"SOCIÉTÉ"_s << QStringList{u"Société Générale"_s};
+    QTest::newRow("diaeresis") << u"bejaia"_s << QStringList{u"Société Générale"_s};
+    QTest::newRow("amount as shown") << u"201.00"_s << QStringList{u"beta"_s};
+    QTest::newRow("date as shown") << u"03/01/2024"_s << QStringList{u"Gamma"_s};
+    QTest::newRow("across columns") << u"alpha alger"_s << QStringList{};
+    QTest::newRow("nothing") << u"zzz"_s << QStringList{};
+}
+
+void TestDataGrid::findFoldsCaseAndAccents()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    Fixture f;
+    f.grid->setFindText(text);
+    QCOMPARE(f.shownNames(), names);
+    QCOMPARE(f.clients.recordCount(), 4); // the dataset itself is not filtered
+}
+
+void TestDataGrid::typingInTheFindPanel()
+{
+    Fixture f;
+    f.show();
+    QHeaderView* header = f.view()->horizontalHeader();
+    header->resizeSection(1, 173);
+    QTest::keyClicks(f.grid->findPanel(), u"oran"_s);
+    QTRY_COMPARE(f.shownNames(), QStringList{u"beta"_s});
+    QCOMPARE(f.grid->findText(), u"oran"_s);
+    QCOMPARE(header->sectionSize(1), 173); // the user's widths survive a search
+    QCOMPARE(f.view()->objectName(), u"G_ClientView"_s);
+
+    f.grid->findPanel()->clear();
+    QTRY_COMPARE(f.grid->rowCount(), 4);
+}
+
+void TestDataGrid::findStaysFastOnLargeLists()
+{
+    // 100 000 clients in a SQLite file, filled in one transaction.
+    QTemporaryDir dir;
+    db::ConnectionParams params;
+    params.engine = db::Engine::Sqlite;
+    params.database = u"perf"_s;
+    params.dataFolder = dir.path();
+    db::Connection::createDatabase(params);
+    db::Connection c(u"perf"_s);
+    c.open(params);
+    test::testSchema().create(c);
+    const QStringList names{u"Hélène"_s, u"Zoé"_s, u"Rachid"_s, u"Amine"_s, u"Noël"_s, u"Chloé"_s, u"Yasmine"_s};
+    const QStringList cities{u"Alger"_s, u"Oran"_s, u"Béjaïa"_s, u"Sétif"_s, u"Tlemcen"_s, u"Médéa"_s};
+    constexpr int Rows = 100000;
+    c.begin();
+    {
+        QSqlQuery q(c.database());
+        QVERIFY(q.prepare(u"insert into Client (Num_Client, Nom, Ville, Solde, Date_Contrat, Actif) "
+                          "values (?, ?, ?, ?, ?, ?)"_s));
+        const db::Dialect& d = c.dialect();
+        for (int i = 0; i < Rows; ++i) {
+            q.addBindValue(i);
+            q.addBindValue(QString(names[i % names.size()] + u' ' + QString::number(i)));
+            q.addBindValue(cities[i % cities.size()]);
+            q.addBindValue(d.toDb(QVariant::fromValue(Money::fromCents(i * 7)), db::Type::Money));
+            q.addBindValue(d.toDb(QDate(2020, 1, 1).addDays(i % 1500), db::Type::Date));
+            q.addBindValue(d.toDb(i % 2 == 0, db::Type::Bool));
+            QVERIFY(q.exec());
+        }
+    }
+    c.commit();
+    Dataset clients(c, u"Client"_s);
+    clients.setTable(&test::testTable("Client"));
+    clients.setSql(u"select * from Client order by Num_Client"_s);
+    clients.open();
+
+    // Typing "helene 1" then taking back two characters, one keystroke at a
+    // time, the grid redrawn after each: the first keystroke also folds the
+    // texts of every row. Best of three fresh grids, so that a machine busy
+    // with other work at that moment does not decide.
+    QStringList steps;
+    const QString typed = u"helene 1"_s;
+    for (int i = 1; i <= typed.size(); ++i)
+        steps << typed.left(i);
+    steps << u"helene "_s << u"helene"_s;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3 && best > 50; ++attempt) {
+        DataGrid grid(&clients);
+        grid.setFooter(u"Solde"_s, Summary::Sum);
+        grid.resize(800, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        qint64 worst = 0;
+        for (const QString& step : steps) {
+            QElapsedTimer timer;
+            timer.start();
+            grid.setFindText(step);
+            QCoreApplication::processEvents();
+            worst = std::max(worst, timer.elapsed());
+        }
+        best = std::min(best, worst);
+        int expected = 0;
+        for (int i = 0; i < Rows; i += 7)
+            ++expected;
+        QCOMPARE(grid.rowCount(), expected);
+        grid.setFindText(u"helene 1"_s);
+        expected = 0;
+        for (int i = 0; i < Rows; i += 7)
+            expected += QString::number(i).startsWith(u'1');
+        QCOMPARE(grid.rowCount(), expected);
+    }
+    qInfo("slowest keystroke over %d rows: %lld ms", Rows, best);
+    QVERIFY2(best <= 50, qPrintable(u"a keystroke took %1 ms"_s.arg(best)));
+}
+
+void TestDataGrid::footerSummariesFollowFilterAndEdits()
+{
+    Fixture f;
+    f.grid->setFooter(u"Num_Client"_s, Summary::Count);
+    f.grid->setFooter(u"Solde"_s, Summary::Sum);
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"4"_s);
+    // 100.50 + 201.00 + 301.50 + 0.0001, to the last decimal.
+    QCOMPARE(f.grid->footerValue(u"Solde"_s).value<Money>(), Money::fromRaw(6030001));
+    QCOMPARE(f.grid->footerText(u"Solde"_s), u"603.00"_s);
+    QCOMPARE(f.grid->footerText(u"Ville"_s), QString());
+
+    f.grid->setFindText(u"alger"_s);
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"2"_s);
+    QCOMPARE(f.grid->footerText(u"Solde"_s), u"402.00"_s);
+
+    // An edit shows at once; three tenths make exactly 0.30 more.
+    f.clients.locate(u"Num_Client"_s, 3);
+    f.clients.edit();
+    f.clients.setValue(u"Solde"_s, QVariant::fromValue(*Money::parse(u"301.8"_s)));
+    QCOMPARE(f.grid->footerValue(u"Solde"_s).value<Money>(), *Money::parse(u"402.30"_s));
+    f.clients.post();
+    f.clients.append();
+    f.clients.setValue(u"Num_Client"_s, 5);
+    f.clients.setValue(u"Nom"_s, u"Epsilon"_s);
+    f.clients.setValue(u"Solde"_s, QVariant::fromValue(Money::fromCents(5)));
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"3"_s); // a new row is shown whatever the find text
+    QCOMPARE(f.grid->footerText(u"Solde"_s), u"402.35"_s);
+    f.clients.cancel();
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"2"_s);
+
+    f.grid->setFindText({});
+    f.clients.close();
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), QString());
+}
+
+void TestDataGrid::checkBoxToggleEditsTheRow()
+{
+    Fixture f;
+    f.show();
+    const QModelIndex actif = f.cell(1, "Actif"); // beta, not active
+    QCOMPARE(actif.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QStyleOptionViewItem option;
+    option.initFrom(f.view());
+    option.rect = f.view()->visualRect(actif);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = f.view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, f.view());
+    QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(f.clients.recNo(), 1);
+    QCOMPARE(f.clients.state(), Dataset::Edit);
+    QCOMPARE(f.clients.value(u"Actif"_s), QVariant(true));
+    QCOMPARE(actif.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    f.click(0, "Nom"); // leaving the row posts it
+    QCOMPARE(f.clients.state(), Dataset::Browse);
+    QCOMPARE(f.stored(u"select count(*) from Client where Num_Client = 2 and Actif = "_s
+                      + (f.db.engine() == db::Engine::Postgres ? u"true"_s : u"1"_s))
+                 .toInt(),
+             1);
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+void TestDataGrid::editorsSuitTheColumns_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("text") << u"Nom"_s << u"QLineEdit"_s;
+    QTest::newRow("pick list") << u"Ville"_s << u"QComboBox"_s;
+    QTest::newRow("amount") << u"Solde"_s << u"QLineEdit"_s;
+    QTest::newRow("date") << u"Date_Contrat"_s << u"QDateEdit"_s;
+    QTest::newRow("read-only column") << u"Num_Client"_s << QString();
+}
+
+void TestDataGrid::editorsSuitTheColumns()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, editor);
+    Fixture f;
+    f.grid->setPickList(u"ville"_s, {u"Alger"_s, u"Oran"_s, u"Blida"_s});
+    f.grid->setColumnReadOnly(u"Num_Client"_s);
+    f.show();
+    QWidget* w = f.openEditor<QWidget>(0, field.toLatin1().constData());
+    if (editor.isEmpty()) {
+        QVERIFY(!w);
+        return;
+    }
+    QVERIFY(w);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), editor);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        QCOMPARE(line->maxLength(), field == u"Nom"_s ? 20 : 32767);
+        QCOMPARE(line->text(), field == u"Nom"_s ? u"Alpha"_s : u"100.50"_s);
+    }
+    if (auto* date = qobject_cast<QDateEdit*>(w)) {
+        QCOMPARE(date->displayFormat(), u"dd/MM/yyyy"_s);
+        QCOMPARE(date->date(), QDate(2024, 1, 1));
+    }
+    // Closing an editor untouched edits nothing.
+    f.commit(w);
+    QCOMPARE(f.clients.state(), Dataset::Browse);
+}
+
+void TestDataGrid::pickListSetsTheValue()
+{
+    Fixture f;
+    f.grid->setPickList(u"Ville"_s, {u"Alger"_s, u"Oran"_s, u"Blida"_s});
+    f.show();
+    auto* combo = f.openEditor<QComboBox>(1, "Ville");
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentText(), u"Oran"_s);
+    QVERIFY(!combo->isEditable()); // only listed values
+    combo->setCurrentIndex(2);
+    f.commit(combo);
+    QCOMPARE(f.clients.state(), Dataset::Edit);
+    QCOMPARE(f.clients.value(u"Ville"_s), QVariant(u"Blida"_s));
+}
+
+void TestDataGrid::amountEditor_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<Money>("value");
+    QTest::newRow("refused") << u"12,5x"_s << u"La valeur « 12,5x » n'est pas valide pour le champ « Solde »."_s
+                             << Money::fromCents(10050);
+    QTest::newRow("comma and blanks") << u"1 234,5"_s << QString() << Money::fromCents(123450);
+    QTest::newRow("four decimals") << u"0.1235"_s << QString() << Money::fromRaw(1235);
+}
+
+void TestDataGrid::amountEditor()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+    QFETCH(Money, value);
+    Fixture f;
+    f.show();
+    auto* edit = f.openEditor<QLineEdit>(0, "Solde");
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    f.commit(edit);
+    if (warning.isEmpty()) {
+        QVERIFY(f.messages.said().isEmpty());
+        QCOMPARE(f.clients.state(), Dataset::Edit);
+    } else {
+        QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Warn, warning}}));
+        QCOMPARE(f.clients.state(), Dataset::Browse);
+    }
+    QCOMPARE(f.clients.value(u"Solde"_s).value<Money>(), value);
+}
+
+void TestDataGrid::failedPostIsShownAndKeptInEdit()
+{
+    Fixture f;
+    f.show();
+    auto* edit = f.openEditor<QLineEdit>(0, "Nom");
+    QVERIFY(edit);
+    edit->clear();
+    f.commit(edit);
+    QVERIFY(f.clients.value(u"Nom"_s).isNull());
+
+    f.click(2, "Nom");
+    QCOMPARE(f.messages.said(),
+             (QList<ScriptedMessages::Said>{{ScriptedMessages::Error, u"Le champ « Nom » est obligatoire."_s}}));
+    QCOMPARE(f.clients.recNo(), 0);
+    QCOMPARE(f.clients.state(), Dataset::Edit);
+    QVERIFY(f.clients.value(u"Nom"_s).isNull());
+    QTRY_COMPARE(f.view()->currentIndex().row(), 0);
+
+    // Escape gives the row its values back.
+    f.view()->setFocus();
+    QTest::keyClick(f.view(), Qt::Key_Escape);
+    QCOMPARE(f.clients.state(), Dataset::Browse);
+    QCOMPARE(f.cell(0, "Nom").data().toString(), u"Alpha"_s);
+    QCOMPARE(f.stored(u"select Nom from Client where Num_Client = 1"_s).toString(), u"Alpha"_s);
+}
+
+void TestDataGrid::cursorFollowsBothWays()
+{
+    Fixture f;
+    f.show();
+    QCOMPARE(f.view()->currentIndex().row(), 0);
+    f.click(2, "Ville");
+    QCOMPARE(f.clients.recNo(), 2);
+    f.clients.moveTo(1);
+    QCOMPARE(f.view()->currentIndex().row(), 1);
+    QVERIFY(f.view()->selectionModel()->isRowSelected(1, {}));
+
+    // The find text hides the current row: the dataset moves to the first
+    // row shown.
+    f.grid->setFindText(u"gamma"_s);
+    QCOMPARE(f.clients.recNo(), 2);
+    QCOMPARE(f.view()->currentIndex().row(), 0);
+    QVERIFY(f.grid->hasCurrentRow());
+    // A dataset row the find text hides leaves the grid without a current row.
+    f.clients.moveTo(0);
+    QVERIFY(!f.view()->currentIndex().isValid());
+    QVERIFY(!f.grid->hasCurrentRow());
+    f.grid->setFindText({});
+    QCOMPARE(f.view()->currentIndex().row(), 0);
+
+    // A new row is selected; cancelling it gives the grid back the row
+    // the dataset returns to, and nothing is posted on the way.
+    f.clients.moveTo(1);
+    f.clients.append();
+    f.clients.setValue(u"Num_Client"_s, 9);
+    f.clients.setValue(u"Nom"_s, u"Zeta"_s);
+    QCOMPARE(f.view()->currentIndex().row(), 4);
+    f.clients.cancel();
+    QCOMPARE(f.stored(u"select count(*) from Client"_s).toInt(), 4);
+    QCOMPARE(f.clients.recNo(), 1);
+    QCOMPARE(f.view()->currentIndex().row(), 1);
+
+    // A re-read keeps the grid on the dataset's row.
+    f.clients.moveTo(3);
+    f.clients.refresh();
+    QTRY_COMPARE(f.view()->currentIndex().row(), 3);
+    f.clients.close();
+    QVERIFY(!f.view()->currentIndex().isValid());
+    f.clients.open();
+    QCOMPARE(f.view()->currentIndex().row(), 0);
+}
+
+void TestDataGrid::editability()
+{
+    Fixture f;
+    const auto editable = [&](int row, const char* field) {
+        return bool(f.cell(row, field).flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    };
+    QVERIFY(editable(0, "Nom"));
+    QVERIFY(editable(0, "Actif"));
+    f.grid->setRowEditable([&](int row) { return f.clients.value(row, f.clients.fieldIndex(u"Actif"_s)).toBool(); });
+    QVERIFY(editable(0, "Nom"));
+    QVERIFY(!editable(1, "Nom")); // beta is not active
+    QVERIFY(!editable(1, "Actif"));
+    f.grid->setColumnReadOnly(u"Nom"_s);
+    QVERIFY(!editable(0, "Nom"));
+    QVERIFY(editable(0, "Ville"));
+    f.grid->setReadOnly(true);
+    QVERIFY(!editable(0, "Ville"));
+    QVERIFY(!editable(0, "Actif"));
+    QVERIFY(!f.grid->model()->setData(f.cell(0, "Ville"), u"Blida"_s));
+    QCOMPARE(f.clients.state(), Dataset::Browse);
+    QCOMPARE(f.view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // Row styles: active clients in bold on yellow.
+    f.grid->setRowStyle([](const db::RowView& row) {
+        widgets::RowStyle style;
+        if (row.value(u"Actif"_s).toBool()) {
+            style.background = QColor(255, 255, 191);
+            style.bold = true;
+        }
+        return style;
+    });
+    QCOMPARE(f.cell(0, "Nom").data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 191));
+    QVERIFY(f.cell(0, "Nom").data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!f.cell(1, "Nom").data(Qt::BackgroundRole).isValid());
+    QVERIFY(!f.cell(1, "Nom").data(Qt::FontRole).isValid());
+}
+
+void TestDataGrid::exportHonoursTheFind()
+{
+    Fixture f;
+    f.grid->setFindText(u"ALGER"_s);
+    const widgets::GridRows rows = f.grid->exportRows();
+    QCOMPARE(rows.fields, (QStringList{u"Num_Client"_s, u"Nom"_s, u"Ville"_s, u"Solde"_s, u"Actif"_s,
+                                       u"Date_Contrat"_s}));
+    QCOMPARE(rows.captions, (QStringList{u"N° Client"_s, u"Nom"_s, u"Ville"_s, u"Solde"_s, u"Actif"_s,
+                                         u"Date de Contrat"_s}));
+    QCOMPARE(rows.rows.size(), 2);
+    QCOMPARE(rows.rows[0], (QVariantList{1, u"Alpha"_s, u"Alger"_s, QVariant::fromValue(Money::fromCents(10050)),
+                                         true, QDate(2024, 1, 1)}));
+    QCOMPARE(rows.rows[1].at(1), QVariant(u"Gamma"_s));
+    QCOMPARE(rows.rows[1].at(3).value<Money>(), Money::fromCents(30150));
+
+    // Screen order: a column the user moved is exported where it shows.
+    f.view()->horizontalHeader()->moveSection(1, 0);
+    QCOMPARE(f.grid->exportRows().captions.mid(0, 2), (QStringList{u"Nom"_s, u"N° Client"_s}));
+}
+
+void TestDataGrid::screenshot()
+{
+    Fixture f;
+    f.grid->setFooter(u"Num_Client"_s, Summary::Count);
+    f.grid->setFooter(u"Solde"_s, Summary::Sum);
+    f.grid->setRowStyle([](const db::RowView& row) {
+        widgets::RowStyle style;
+        if (row.value(u"Ville"_s).toString() == u"Alger"_s) {
+            style.background = QColor(255, 255, 191);
+            style.bold = true;
+        }
+        return style;
+    });
+    f.show();
+    f.click(1, "Nom");
+    QVERIFY(f.grid->grab().save(test::screenshotFolder() + u"/widgets-datagrid.png"_s));
+    f.grid->setFindText(u"alger"_s);
+    QVERIFY(f.grid->grab().save(test::screenshotFolder() + u"/widgets-datagrid-find.png"_s));
+}
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
