@@ -6,15 +6,9 @@
 #include "core/U_PRINCIPAL.h"
 #include "core/U_User.h"
 #include "db/Connection.h"
-// The company, users and task windows are written beside this file; until
-// all three are in the tree their commands stay "Disponible dans une
-// prochaine version".
-#if __has_include("core/U_Societe.h") && __has_include("core/U_Utilisateur.h") && __has_include("core/U_tache.h")
 #include "core/U_Societe.h"
 #include "core/U_Utilisateur.h"
 #include "core/U_tache.h"
-#define TULM_FORMS_READY 1
-#endif
 #include "sys/RegionalFormats.h"
 #include "sys/Settings.h"
 #include "widgets/Application.h"
@@ -58,12 +52,10 @@ std::unique_ptr<Programme> s_programme;
 // The business windows of this version, opened by the main window's commands.
 void enregistrerFenetres()
 {
-#ifdef TULM_FORMS_READY
     TF_PRINCIPAL::registerForm(u"TF_Societe"_s, [](QWidget* owner) { return std::make_unique<TF_Societe>(owner); });
     TF_PRINCIPAL::registerForm(u"TF_Utilisateur"_s,
                                [](QWidget* owner) { return std::make_unique<TF_Utilisateur>(owner); });
     TF_PRINCIPAL::registerForm(u"TF_tache"_s, [](QWidget* owner) { return std::make_unique<TF_tache>(owner); });
-#endif
 }
 
 // The embedded engine keeps its databases as files: on the first start the

@@ -2,6 +2,7 @@
 
 #include "core/DatabaseListing.h"
 #include "core/U_Data1.h"
+#include "core/U_Mot_De_Passe_Base.h"
 #include "core/U_User.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -11,6 +12,7 @@
 #include "widgets/Application.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
+#include "widgets/ModalRunner.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -690,26 +693,55 @@ void TF_Connecter::TryConnect()
 {
     const QString server = ServerIP();
     const QString database = SelectedDatabaseName();
-    if (server.isEmpty() || database.isEmpty() || !FLanReachable)
+    if (server.isEmpty() || database.isEmpty() || !FLanReachable || m_askingPassword)
         return;
     if (FConnectedTo.compare(server + u'|' + database, Qt::CaseInsensitive) == 0)
         return;
-    try {
-        ConnectTo(server);
-    } catch (const tulm::widgets::Abort&) {
-        // The data module said why (a newer program stamped the database).
+    const auto report = [&](const QString& why) {
         FConnectedTo.clear();
-        if (Data1 && Data1->Terminer)
-            reject();
-    } catch (const tulm::db::Error& e) {
-        FConnectedTo.clear();
-        Messages::critical(u"Connexion impossible a "_s + database + u" sur "_s + server + u" :"_s + u'\n' +
-                           e.message());
-    } catch (const std::exception& e) {
-        FConnectedTo.clear();
-        Messages::critical(u"Connexion impossible a "_s + database + u" sur "_s + server + u" :"_s + u'\n' +
-                           QString::fromUtf8(e.what()));
+        Messages::critical(u"Connexion impossible a "_s + database + u" sur "_s + server + u" :"_s + u'\n' + why);
+    };
+    for (bool asked = false;; asked = true) {
+        try {
+            ConnectTo(server);
+            return;
+        } catch (const tulm::widgets::Abort&) {
+            // The data module said why (a newer program stamped the database).
+            FConnectedTo.clear();
+            if (Data1 && Data1->Terminer)
+                reject();
+            return;
+        } catch (const tulm::db::Error& e) {
+            const bool passwordRefused =
+                m_engine == tulm::db::Engine::Postgres && e.kind() == tulm::db::Error::Kind::Authentication;
+            if (!passwordRefused || asked) {
+                report(e.message());
+                return;
+            }
+            FConnectedTo.clear();
+        } catch (const std::exception& e) {
+            report(QString::fromUtf8(e.what()));
+            return;
+        }
+        // Asked outside the handler: the dialog runs its own event loop.
+        if (!AskDatabasePassword(server)) {
+            LoginOff();
+            return;
+        }
     }
+}
+
+bool TF_Connecter::AskDatabasePassword(const QString& server)
+{
+    namespace keys = tulm::sys::keys;
+    TF_Mot_De_Passe_Base dialog(server, tulm::sys::Settings().value(keys::Db_User), this);
+    {
+        const QScopedValueRollback asking(m_askingPassword, true);
+        if (tulm::widgets::ModalRunner::run(dialog) != QDialog::Accepted)
+            return false;
+    }
+    tulm::sys::Secrets::instance().write(keys::Db_Password, dialog.password());
+    return true;
 }
 
 void TF_Connecter::ConnectTo(const QString& server)

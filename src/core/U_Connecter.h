@@ -74,6 +74,9 @@ public:
     // Connects the data module to the chosen server and database when the
     // server is reachable and that pair is not the one connected already;
     // a failure is reported and leaves the login controls as they were.
+    // When the PostgreSQL server refuses the role's password, the password
+    // is asked for once, kept in the workstation secrets and the connection
+    // tried again; cancelling leaves the login off without a message.
     void TryConnect();
     void ConnectTo(const QString& server);
     // The login controls off; the data module keeps its connection.
@@ -123,6 +126,9 @@ private:
     // Delete in the dropped-down server list: forgets the highlighted server.
     void ForgetHighlightedServer();
     void FitApplicationName();
+    // Asks the database password of the settings' role on server and keeps
+    // it; false when the user cancels.
+    bool AskDatabasePassword(const QString& server);
 
     Options m_options;
     tulm::core::ConnectionList m_list;
@@ -139,6 +145,7 @@ private:
     QPixmap FLoginOff;
     QPixmap m_loginA;
     bool m_shownOnce = false;
+    bool m_askingPassword = false; // a listing or probe ending meanwhile must not ask again
 
     QComboBox* ip_List = nullptr;
     QComboBox* DBList = nullptr;

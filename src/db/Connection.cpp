@@ -68,10 +68,22 @@ void configure(QSqlDatabase& db, const ConnectionParams& p)
     }
 }
 
-QString openFailure(const ConnectionParams& p, const QSqlError& e)
+// The driver gives no SQLSTATE for a failed login, only libpq's text: a
+// missing password is reported by libpq itself (never translated), a wrong
+// one by the server, in English or in the server's French.
+bool isPasswordRefused(const QSqlError& e)
 {
-    return QStringLiteral("Connexion impossible à la base « %1 » sur « %2 » : %3")
-        .arg(p.database, p.host, e.text());
+    const QString text = e.databaseText();
+    return text.contains(u"no password supplied") || text.contains(u"password authentication failed") ||
+           text.contains(u"authentification par mot de passe échouée");
+}
+
+Error openFailure(const ConnectionParams& p, const QSqlError& e)
+{
+    return Error(QStringLiteral("Connexion impossible à la base « %1 » sur « %2 » : %3")
+                     .arg(p.database, p.host, e.text()),
+                 p.engine == Engine::Postgres && isPasswordRefused(e) ? Error::Kind::Authentication
+                                                                      : Error::Kind::Connection);
 }
 
 // A short-lived connection to the server's maintenance database.
@@ -85,7 +97,7 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         configure(db, mp);
         if (!db.open())
-            throw Error(openFailure(mp, db.lastError()), Error::Kind::Connection);
+            throw openFailure(mp, db.lastError());
     }
     ~Maintenance()
     {
@@ -138,7 +150,7 @@ void Connection::open(const ConnectionParams& params)
                     Error::Kind::Connection);
     }
     if (!db.open())
-        throw Error(openFailure(params, db.lastError()), Error::Kind::Connection);
+        throw openFailure(params, db.lastError());
     if (params.engine == Engine::Sqlite) {
         exec(QStringLiteral("pragma journal_mode=wal"));
         exec(QStringLiteral("pragma synchronous=normal"));
@@ -291,7 +303,7 @@ void Connection::createDatabase(const ConnectionParams& params)
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(params.sqliteFile());
             if (!db.open())
-                throw Error(openFailure(params, db.lastError()), Error::Kind::Connection);
+                throw openFailure(params, db.lastError());
             db.close();
         }
         QSqlDatabase::removeDatabase(name);

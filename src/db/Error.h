@@ -11,7 +11,9 @@ namespace tulm::db {
 // It reaches the application's default error box unless a caller handles it.
 class Error : public std::runtime_error {
 public:
-    enum class Kind { Other, UniqueViolation, Connection };
+    // Authentication: the server refused the login's password or asked for
+    // one that was not given; a password typed by the user may fix it.
+    enum class Kind { Other, UniqueViolation, Connection, Authentication };
 
     Error(const QString& message, Kind kind = Kind::Other, const QString& statement = {})
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind), m_statement(statement)

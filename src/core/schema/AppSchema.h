@@ -4,6 +4,10 @@
 
 namespace tulm::core {
 
+// The company name written into an empty `societe` table, until the agency
+// types its own.
+inline constexpr const char* NomSocieteParDefaut = "NOM DE LA SOCIETE";
+
 // The whole database of the application: every table with its seed rows.
 const db::Schema& appSchema();
 

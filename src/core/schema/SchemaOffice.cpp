@@ -14,7 +14,6 @@ namespace {
 
 // Company name of the one societe row of a new database, until the office
 // types its own in the company window.
-const char* const PlaceholderCompany = "NOM DE LA SOCIETE";
 
 // Component names of the main window's ribbon commands, tab by tab. A task of
 // the same name enables or disables the command, so each is a catalogue task.
@@ -226,7 +225,7 @@ void seedOffice(db::Connection& c)
             {QStringLiteral("point"), QVariant::fromValue(Money())}});
 
     c.exec(QStringLiteral("insert into societe (societe) values (:s)"),
-           {{QStringLiteral("s"), QString::fromUtf8(PlaceholderCompany)}});
+           {{QStringLiteral("s"), QString::fromUtf8(NomSocieteParDefaut)}});
 
     QStringList tasks = rightNames();
     for (const char* command : RibbonCommands)

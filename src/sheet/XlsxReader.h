@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace tulm::sheet {
+
+// Bounds on what a workbook may cost to read, so that a hostile or broken
+// file (a "zip bomb", a cell far away at XFD1048576 on every row) is refused
+// with a message instead of exhausting the workstation.
+struct XlsxLimits {
+    qint64 maxPartBytes = qint64(512) << 20; // uncompressed size of one part (sheet, strings, ...)
+    qint64 maxCells = 4'000'000;             // cells a sheet hands back, empty ones between included
+};
+
+// Reads the cells of .xlsx workbooks (libminizip for the zip container,
+// QXmlStreamReader for the XML parts).
+//
+// A sheet comes back as rows of values, row i being the sheet's row i + 1
+// and value j its column j + 1; a row stops at its last cell and empty rows
+// inside the range are empty lists. Values:
+//  - text (shared or inline strings, formula text results, error codes such
+//    as "#N/A") as QString;
+//  - numbers as double, booleans as bool;
+//  - numbers styled as dates (built-in formats 14 to 22 and 45 to 47, custom
+//    formats made of d, m, y, h, s): QDate for a whole day, QDateTime for a
+//    date with a time, QTime for a time of day; durations ([h]:mm) stay numbers;
+//  - formulas give their cached result; an empty cell is an invalid QVariant.
+// Both date systems (1900 and 1904) are honoured.
+//
+// Every failure throws std::runtime_error with a French text.
+class XlsxReader {
+public:
+    explicit XlsxReader(const QString& path, const XlsxLimits& limits = {});
+    ~XlsxReader();
+    XlsxReader(const XlsxReader&) = delete;
+    XlsxReader& operator=(const XlsxReader&) = delete;
+
+    // Sheet names in workbook order, and the one the workbook opens on.
+    QStringList sheetNames() const;
+    QString activeSheet() const;
+
+    // A sheet by name (case-insensitive, as in Excel).
+    QList<QVariantList> readSheet(const QString& name) const;
+    QList<QVariantList> readActiveSheet() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tulm::sheet

@@ -1,0 +1,352 @@
+// The report designer: templates built through its own commands, saved,
+// reopened and laid out; undo and redo; refused edits and paths.
+#include "report/ReportDesigner.h"
+#include "report/ReportDesignerItems.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPreview.h"
+#include "support/TestDatabase.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/ScriptedMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+using namespace tulm;
+using namespace tulm::report;
+using namespace Qt::StringLiterals;
+using widgets::ScriptedMessages;
+
+namespace {
+
+// Two clients; the designer offers them as B_Client.
+struct Fixture {
+    QTemporaryDir root;
+    QString folder = root.filePath(u"Modeles"_s);
+    ReportDataRegistry data;
+    ScriptedMessages messages;
+    widgets::ScopedMessages scoped{messages};
+
+    Fixture()
+    {
+        QDir().mkpath(folder);
+        data.add(ReportDataset::fromRows(u"B_Client"_s,
+                                         {{u"Nom"_s, db::Type::Text}, {u"Ville"_s, db::Type::Text}},
+                                         {{u"Benali"_s, u"Alger"_s}, {u"Haddad"_s, u"Oran"_s}}));
+    }
+    // Settles the views, which the designer rebuilds after the event that changed the template.
+    static void settle() { QCoreApplication::processEvents(); }
+    bool said(ScriptedMessages::Kind kind, const QString& part) const
+    {
+        return std::any_of(messages.said().begin(), messages.said().end(),
+                           [&](const auto& s) { return s.kind == kind && s.text.contains(part); });
+    }
+};
+
+// A client list: a page header with the page number and a master band
+// holding a label and a dropped field.
+void buildClientList(ReportDesigner& d)
+{
+    const int master = d.addBand(BandKind::MasterData, u"B_Client"_s);
+    QCOMPARE(master, 0);
+    const QString label = d.addItem(master, ItemKind::Text, QRectF(0, 0, 25, 6));
+    QVERIFY(d.setItemProperty(label, u"text"_s, u"Client :"_s));
+    QVERIFY(d.setItemProperty(label, u"bold"_s, true));
+    QVERIFY(d.setBandProperty(master, u"height"_s, 7.0));
+    QVERIFY(!d.dropField(master, u"B_Client"_s, u"Nom"_s, QPointF(30.4, 0.2)).isEmpty());
+    // The page header goes above the data whatever the order of the adds.
+    const int header = d.addBand(BandKind::PageHeader);
+    QCOMPARE(header, 0);
+    const QString page = d.addItem(header, ItemKind::Text, QRectF(150, 2, 40, 6));
+    QVERIFY(d.setItemProperty(page, u"text"_s, u"Page [Page]"_s));
+    QVERIFY(d.setItemProperty(page, u"alignment"_s, int(Qt::AlignRight | Qt::AlignTop)));
+}
+
+QGraphicsItem* viewOf(const ReportDesigner& d, const QString& id)
+{
+    const auto* view = d.findChild<QGraphicsView*>(u"Page"_s);
+    for (QGraphicsItem* g : view->scene()->items()) {
+        if (auto* iv = qgraphicsitem_cast<DesignerItemView*>(g); iv && iv->id() == id)
+            return iv;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestReportDesigner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void buildSaveReloadRender();
+    void undoRedo_data();
+    void undoRedo();
+    void refusedChanges_data();
+    void refusedChanges();
+    void previewShowsTheTemplate();
+    void closingAsksToSave_data();
+    void closingAsksToSave();
+    void screenshot();
+};
+
+void TestReportDesigner::buildSaveReloadRender()
+{
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    buildClientList(d);
+    QCOMPARE(d.currentTemplate().bands.size(), size_t(2));
+    const ReportItem& dropped = d.currentTemplate().bands[1].items[1];
+    QCOMPARE(dropped.text, u"[B_Client.\"Nom\"]"_s);
+    QCOMPARE(dropped.geometryMm.topLeft(), QPointF(30, 0)); // snapped to the millimetre
+    QVERIFY(d.isModified());
+
+    QVERIFY(d.save(u"clients"_s)); // relative to the folder; the extension is added
+    QVERIFY(!d.isModified());
+    const QString path = QDir(f.folder).filePath(u"clients.trep"_s);
+    QVERIFY(QFile::exists(path));
+
+    ReportDesigner reopened(ReportTemplate{}, f.data, f.folder);
+    QVERIFY(reopened.load(path));
+    QCOMPARE(reopened.currentTemplate(), d.currentTemplate());
+    QVERIFY(!reopened.isModified());
+    QVERIFY(f.messages.said().isEmpty());
+
+    LayoutOptions options;
+    options.today = QDate(2024, 3, 1);
+    const QStringList dump =
+        ReportLayout::dumpText(ReportLayout::layout(reopened.currentTemplate(), f.data, options)).split(u'\n');
+    const QStringList expected{
+        u"page 1 | text | 160.0,12.0,40.0,6.0 | Page 1"_s,
+        u"page 1 | text | 10.0,22.0,25.0,6.0 | Client :"_s,
+        u"page 1 | text | 40.0,22.0,40.0,5.0 | Benali"_s,
+        u"page 1 | text | 10.0,29.0,25.0,6.0 | Client :"_s,
+        u"page 1 | text | 40.0,29.0,40.0,5.0 | Haddad"_s,
+    };
+    for (const QString& line : expected)
+        QVERIFY2(dump.contains(line), qPrintable(line + u"\nnot in:\n"_s + dump.join(u'\n')));
+}
+
+enum class Edit { AddBand, AddItem, Property, DropField, MouseMove, Remove };
+
+void TestReportDesigner::undoRedo_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("add a band") << Edit::AddBand;
+    QTest::newRow("add an item") << Edit::AddItem;
+    QTest::newRow("property change") << Edit::Property;
+    QTest::newRow("dropped field") << Edit::DropField;
+    QTest::newRow("move with the mouse") << Edit::MouseMove;
+    QTest::newRow("remove the selection") << Edit::Remove;
+}
+
+void TestReportDesigner::undoRedo()
+{
+    QFETCH(Edit, edit);
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    const int band = d.addBand(BandKind::MasterData, u"B_Client"_s);
+    const QString id = d.addItem(band, ItemKind::Text, QRectF(10, 1, 30, 5));
+    const ReportTemplate before = d.currentTemplate();
+    const int steps = d.undoStack()->count();
+
+    switch (edit) {
+    case Edit::AddBand: QCOMPARE(d.addBand(BandKind::ReportSummary), 1); break;
+    case Edit::AddItem: QVERIFY(!d.addItem(band, ItemKind::Rect, QRectF(0, 0, 10, 5)).isEmpty()); break;
+    case Edit::Property: QVERIFY(d.setItemProperty(id, u"format"_s, u"### ###.00"_s)); break;
+    case Edit::DropField: QVERIFY(!d.dropField(band, u"b_client"_s, u"ville"_s, QPointF(50, 0)).isEmpty()); break;
+    case Edit::MouseMove: {
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        Fixture::settle();
+        auto* view = d.findChild<QGraphicsView*>(u"Page"_s);
+        QGraphicsItem* item = viewOf(d, id);
+        QVERIFY(item);
+        const QPoint from = view->mapFromScene(item->sceneBoundingRect().center());
+        const QPoint to = view->mapFromScene(item->sceneBoundingRect().center() + QPointF(12.2, 0));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), (from + to) / 2);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        Fixture::settle();
+        QCOMPARE(d.currentTemplate().bands[0].items[0].geometryMm, QRectF(22, 1, 30, 5));
+        break;
+    }
+    case Edit::Remove:
+        d.select(band, id);
+        d.findChild<QAction*>(u"Supprimer"_s)->trigger();
+        QVERIFY(d.currentTemplate().bands[0].items.empty());
+        break;
+    }
+    const ReportTemplate after = d.currentTemplate();
+    QVERIFY(after != before);
+    QCOMPARE(d.undoStack()->count(), steps + 1); // one edit, one step
+
+    d.findChild<QAction*>(u"Annuler"_s)->trigger();
+    QCOMPARE(d.currentTemplate(), before);
+    d.findChild<QAction*>(u"Refaire"_s)->trigger();
+    QCOMPARE(d.currentTemplate(), after);
+    d.undo();
+    QCOMPARE(d.currentTemplate(), before);
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+enum class Refused { BadExpression, BadFormat, FontSize, BandHeight, SecondPageHeader, UnknownField, Margins,
+                     SaveOutside, SaveParent, SaveThroughLink, OpenOutside };
+
+void TestReportDesigner::refusedChanges_data()
+{
+    QTest::addColumn<Refused>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown expression") << Refused::BadExpression << u"Montant("_s;
+    QTest::newRow("format too long") << Refused::BadFormat << u"Format trop long"_s;
+    QTest::newRow("font size 0") << Refused::FontSize << u"taille de police"_s;
+    QTest::newRow("band taller than the page") << Refused::BandHeight << u"hauteur de la bande"_s;
+    QTest::newRow("second page header") << Refused::SecondPageHeader << u"En-tête de page"_s;
+    QTest::newRow("field not offered") << Refused::UnknownField << u"B_Client.Solde"_s;
+    QTest::newRow("margins eat the page") << Refused::Margins << u"marges"_s;
+    QTest::newRow("save outside the folder") << Refused::SaveOutside << u"dossier des modèles"_s;
+    QTest::newRow("save to ../") << Refused::SaveParent << u"dossier des modèles"_s;
+    QTest::newRow("save through a link") << Refused::SaveThroughLink << u"dossier des modèles"_s;
+    QTest::newRow("open outside the folder") << Refused::OpenOutside << u"dossier des modèles"_s;
+}
+
+void TestReportDesigner::refusedChanges()
+{
+    QFETCH(Refused, change);
+    QFETCH(QString, message);
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    buildClientList(d);
+    const ReportTemplate before = d.currentTemplate();
+    const int steps = d.undoStack()->count();
+    const QString id = before.bands[1].items[0].name;
+    const QString outside = f.root.filePath(u"dehors.trep"_s);
+
+    bool ok = true;
+    switch (change) {
+    case Refused::BadExpression: ok = d.setItemProperty(id, u"text"_s, u"Total [Montant(]"_s); break;
+    case Refused::BadFormat: ok = d.setItemProperty(id, u"format"_s, u"#"_s.repeated(101)); break;
+    case Refused::FontSize: ok = d.setItemProperty(id, u"fontSize"_s, 0); break;
+    case Refused::BandHeight: ok = d.setBandProperty(1, u"height"_s, 400.0); break;
+    case Refused::SecondPageHeader: ok = d.addBand(BandKind::PageHeader) >= 0; break;
+    case Refused::UnknownField: ok = !d.dropField(1, u"B_Client"_s, u"Solde"_s, QPointF()).isEmpty(); break;
+    case Refused::Margins: {
+        PageSetup p = before.page;
+        p.leftMm = p.rightMm = 101;
+        ok = d.setPageSetup(p);
+        break;
+    }
+    case Refused::SaveOutside: ok = d.save(outside); break;
+    case Refused::SaveParent: ok = d.save(u"../dehors.trep"_s); break;
+    case Refused::SaveThroughLink:
+        QVERIFY(QFile::link(f.root.path(), QDir(f.folder).filePath(u"lien"_s)));
+        ok = d.save(u"lien/dehors.trep"_s);
+        break;
+    case Refused::OpenOutside:
+        QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
+        ok = d.load(outside);
+        break;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(d.currentTemplate(), before);
+    QCOMPARE(d.undoStack()->count(), steps);
+    QCOMPARE(f.messages.said().size(), 1);
+    QVERIFY2(f.messages.said().first().text.contains(message, Qt::CaseInsensitive),
+             qPrintable(f.messages.said().first().text));
+    if (change != Refused::OpenOutside)
+        QVERIFY(!QFile::exists(outside));
+    QVERIFY(d.isModified()); // nothing was saved
+}
+
+void TestReportDesigner::previewShowsTheTemplate()
+{
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    buildClientList(d);
+    widgets::ScriptedModalRunner runner;
+    widgets::ScopedModalRunner scopedRunner(runner);
+    int pages = -1;
+    runner.on(u"ReportPreview"_s, [&](QDialog& dialog) {
+        pages = static_cast<ReportPreview&>(dialog).pageCount();
+        return int(QDialog::Rejected);
+    });
+    d.findChild<QAction*>(u"Apercu"_s)->trigger();
+    QCOMPARE(runner.ran(), QStringList{u"ReportPreview"_s});
+    QCOMPARE(pages, 1);
+
+    // A template the layout refuses is told, not previewed.
+    const QString bad = d.addItem(0, ItemKind::Picture, QRectF(0, 0, 10, 10)); // no reference yet
+    QVERIFY(!bad.isEmpty());
+    d.findChild<QAction*>(u"Apercu"_s)->trigger();
+    QCOMPARE(runner.ran().size(), 1);
+    QCOMPARE(f.messages.said().size(), 1);
+    QVERIFY(f.said(ScriptedMessages::Error, u"Image sans référence"_s));
+}
+
+void TestReportDesigner::closingAsksToSave_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("save") << true;
+    QTest::newRow("discard") << false;
+}
+
+void TestReportDesigner::closingAsksToSave()
+{
+    QFETCH(bool, answer);
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    d.show();
+    buildClientList(d);
+    const QString path = QDir(f.folder).filePath(u"fermeture.trep"_s);
+    f.messages.answerConfirm(answer);
+    if (answer)
+        f.messages.answerFile(path);
+    d.reject();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.messages.said().first(), (ScriptedMessages::Said{ScriptedMessages::Confirm, u"Enregistrer les modifications ?"_s}));
+    QCOMPARE(QFile::exists(path), answer);
+    QCOMPARE(f.messages.pendingAnswers(), 0);
+    if (answer)
+        QCOMPARE(ReportTemplate::load(path), d.currentTemplate());
+
+    // An unchanged designer closes without a question.
+    ReportDesigner clean(ReportTemplate{}, f.data, f.folder);
+    clean.show();
+    clean.reject();
+    QVERIFY(!clean.isVisible());
+    QCOMPARE(f.messages.said().size(), answer ? 2 : 1);
+}
+
+void TestReportDesigner::screenshot()
+{
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    buildClientList(d);
+    const int title = d.addBand(BandKind::ReportTitle);
+    const QString t = d.addItem(title, ItemKind::Text, QRectF(0, 2, 190, 10));
+    d.setItemProperty(t, u"text"_s, u"Liste des clients"_s);
+    d.setItemProperty(t, u"fontSize"_s, 16);
+    d.setItemProperty(t, u"bold"_s, true);
+    d.setItemProperty(t, u"alignment"_s, int(Qt::AlignHCenter | Qt::AlignVCenter));
+    const int master = 2;
+    d.dropField(master, u"B_Client"_s, u"Ville"_s, QPointF(80, 0));
+    const int summary = d.addBand(BandKind::ReportSummary);
+    d.addItem(summary, ItemKind::Line, QRectF(0, 1, 190, 0));
+    const QString count = d.addItem(summary, ItemKind::Text, QRectF(0, 3, 60, 6));
+    d.setItemProperty(count, u"text"_s, u"Clients : [COUNT(Maitre1)]"_s);
+    d.select(master, d.currentTemplate().bands[master].items[0].name);
+    d.resize(1280, 820);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Fixture::settle();
+    QVERIFY(f.messages.said().isEmpty());
+    QVERIFY(d.grab().save(test::screenshotFolder() + u"/report-ReportDesigner.png"_s));
+}
+
+QTEST_MAIN(TestReportDesigner)
+#include "tst_reportdesigner.moc"
