@@ -284,9 +284,9 @@ void TF_Utilisateur::construire()
     connect(&utilisateur, &Dataset::stateChanged, this, [this](Dataset::State state) {
         cxGrid_Utilisateur->setColumnReadOnly(u"utilisateur"_s, state != Dataset::Insert);
     });
-    Navigateur_Utilisateur = new NavigateurGrille(cxGrid_Utilisateur, this);
+    Navigateur_Utilisateur = new tulm::widgets::GridNavigator(cxGrid_Utilisateur, this);
     Navigateur_Utilisateur->setObjectName(u"Navigateur_Utilisateur"_s);
-    Navigateur_Utilisateur->setSuppression([this] { supprimerUtilisateur(); });
+    Navigateur_Utilisateur->setDeleteAction([this] { supprimerUtilisateur(); });
 
     cxGrid_Tache = new DataGrid(&utilisateur_tache, this);
     cxGrid_Tache->setObjectName(u"cxGrid_Tache"_s);
@@ -426,7 +426,7 @@ void TF_Utilisateur::supprimerUtilisateur()
     }
     if (utilisateurCourant() == Administrateur)
         throw tulm::widgets::Abort{};
-    if (!NavigateurGrille::confirmerSuppression())
+    if (!tulm::widgets::GridNavigator::confirmDelete())
         return;
     const QString user = utilisateurCourant();
     // The user's tasks go with the user (their edits too).

@@ -10,7 +10,9 @@ class QPushButton;
 namespace tulm::widgets {
 class DataGrid;
 }
-class NavigateurGrille;
+namespace tulm::widgets {
+class GridNavigator;
+}
 
 // The users window: the users on the left, the tasks of the user under the
 // cursor on the right (ticked in "Select" when granted). It works on queries
@@ -40,7 +42,7 @@ public:
     QPushButton* Transfert_Debiteur;
     QPushButton* Ajouter_Taches;
     tulm::widgets::DataGrid* cxGrid_Utilisateur;
-    NavigateurGrille* Navigateur_Utilisateur;
+    tulm::widgets::GridNavigator* Navigateur_Utilisateur;
     tulm::widgets::DataGrid* cxGrid_Tache;
 
     // Gives the tasks of the catalogue the current user does not have yet,

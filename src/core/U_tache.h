@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Dataset.h"
+#include "widgets/GridNavigator.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -16,43 +17,7 @@ namespace tulm::widgets {
 class DataGrid;
 }
 
-// The strip of buttons under an editable grid: insert, delete, post and
-// cancel, each enabled by the state of the grid's dataset, and an optional
-// panel saying which row is current. Insert appends a row and starts typing
-// in its first column; delete asks "Confirmez la Suppression ?" twice, as
-// every record form does, unless the window gives its own delete. Every
-// action runs guarded: a refusal is silent, an error is shown.
-class NavigateurGrille : public QWidget {
-    Q_OBJECT
-public:
-    explicit NavigateurGrille(tulm::widgets::DataGrid* grid, QWidget* parent = nullptr);
 
-    // Buttons by objectName: "Inserer", "Supprimer", "Enregistrer", "Annuler".
-    QAbstractButton* bouton(const QString& name) const;
-    QLabel* panneauInfo() const { return m_info; }
-    void setPanneauInfoVisible(bool visible);
-    // Replaces the standard delete (confirm twice, then remove the row).
-    void setSuppression(std::function<void()> supprimer) { m_supprimer = std::move(supprimer); }
-
-    // The double question of every deletion; true when both answers are yes.
-    static bool confirmerSuppression();
-
-private:
-    QToolButton* ajouterBouton(const QString& name, const QString& hint, const QIcon& icon,
-                               std::function<void()> action);
-    void inserer();
-    void supprimer();
-    void actualiser();
-
-    tulm::widgets::DataGrid* m_grid;
-    tulm::db::Dataset* m_dataset;
-    QToolButton* m_inserer = nullptr;
-    QToolButton* m_supprimerBouton = nullptr;
-    QToolButton* m_enregistrer = nullptr;
-    QToolButton* m_annuler = nullptr;
-    QLabel* m_info = nullptr;
-    std::function<void()> m_supprimer;
-};
 
 // The task catalogue: one task per right and per ribbon command a user can
 // be given. Showing the window reads the catalogue; closing it posts a
@@ -66,7 +31,7 @@ public:
 
     tulm::db::Dataset tache;
     tulm::widgets::DataGrid* cxGrid1;
-    NavigateurGrille* Navigateur;
+    tulm::widgets::GridNavigator* Navigateur;
     QPushButton* Femer;
 
 public Q_SLOTS:

@@ -128,7 +128,7 @@ struct Users {
     }
     DataGrid* users() const { return w->cxGrid_Utilisateur; }
     DataGrid* tasks() const { return w->cxGrid_Tache; }
-    QAbstractButton* nav(const QString& name) const { return w->Navigateur_Utilisateur->bouton(name); }
+    QAbstractButton* nav(const QString& name) const { return w->Navigateur_Utilisateur->button(name); }
     int rowOf(const QString& user) const
     {
         for (int r = 0; r < users()->rowCount(); ++r)
@@ -625,33 +625,33 @@ void TestUtilisateur::taskCatalogue()
     QCOMPARE(grid->model()->columnCount(), 1);
     QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), u"Tache"_s);
     QCOMPARE(grid->rowCount(), int(catalogue));
-    QCOMPARE(w->Navigateur->panneauInfo()->text(), u"Enregistrement 1 sur %1"_s.arg(catalogue));
+    QCOMPARE(w->Navigateur->infoPanel()->text(), u"Enregistrement 1 sur %1"_s.arg(catalogue));
     QVERIFY(w->grab().save(tulm::test::screenshotFolder() + u"/utilisateur-F_tache.png"_s));
 
     // Insert: typing starts in the new row.
-    w->Navigateur->bouton(u"Inserer"_s)->click();
+    w->Navigateur->button(u"Inserer"_s)->click();
     auto* editor = grid->view()->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
     QTest::keyClicks(editor, u"B_Nouvelle_Tache"_s);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!grid->view()->viewport()->findChild<QLineEdit*>());
-    w->Navigateur->bouton(u"Enregistrer"_s)->click();
+    w->Navigateur->button(u"Enregistrer"_s)->click();
     QCOMPARE(f.count(u"select count(*) from tache where tache = 'B_Nouvelle_Tache'"_s), 1);
-    QCOMPARE(w->Navigateur->panneauInfo()->text(), u"Enregistrement %1 sur %1"_s.arg(catalogue + 1));
+    QCOMPARE(w->Navigateur->infoPanel()->text(), u"Enregistrement %1 sur %1"_s.arg(catalogue + 1));
 
     // Delete asks twice; a no keeps the task.
     messages.answerConfirm(true);
     messages.answerConfirm(false);
-    w->Navigateur->bouton(u"Supprimer"_s)->click();
+    w->Navigateur->button(u"Supprimer"_s)->click();
     QCOMPARE(f.count(u"select count(*) from tache where tache = 'B_Nouvelle_Tache'"_s), 1);
     messages.answerConfirm(true);
     messages.answerConfirm(true);
-    w->Navigateur->bouton(u"Supprimer"_s)->click();
+    w->Navigateur->button(u"Supprimer"_s)->click();
     QCOMPARE(f.count(u"select count(*) from tache where tache = 'B_Nouvelle_Tache'"_s), 0);
     QCOMPARE(messages.said().size(), 4);
 
     // A task typed and not posted is saved by closing.
-    w->Navigateur->bouton(u"Inserer"_s)->click();
+    w->Navigateur->button(u"Inserer"_s)->click();
     editor = grid->view()->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
     QTest::keyClicks(editor, u"B_Autre"_s);
