@@ -4,6 +4,7 @@
 #include "core/U_Connecter.h"
 #include "core/U_Data1.h"
 #include "core/U_PRINCIPAL.h"
+#include "core/U_Rapport.h"
 #include "core/U_User.h"
 #include "db/Connection.h"
 #include "core/U_Societe.h"
@@ -56,6 +57,7 @@ void enregistrerFenetres()
     TF_PRINCIPAL::registerForm(u"TF_Utilisateur"_s,
                                [](QWidget* owner) { return std::make_unique<TF_Utilisateur>(owner); });
     TF_PRINCIPAL::registerForm(u"TF_tache"_s, [](QWidget* owner) { return std::make_unique<TF_tache>(owner); });
+    TF_PRINCIPAL::registerForm(u"TF_Rapport"_s, [](QWidget* owner) { return std::make_unique<TF_Rapport>(owner); });
 }
 
 // The embedded engine keeps its databases as files: on the first start the
