@@ -1,4 +1,6 @@
+#include "casework/U_Client.h"
 #include "core/ProgrammePrincipal.h"
+#include "core/U_PRINCIPAL.h"
 #include "core/U_a_propos.h"
 #include "widgets/Application.h"
 
@@ -8,5 +10,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("TULM_DUDAREDUDIDO"));
     QCoreApplication::setApplicationVersion(tulm::core::VersionProduit());
     tulm::widgets::Application app(argc, argv);
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Client"),
+                               [](QWidget* owner) { return std::make_unique<TF_Client>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

@@ -1,0 +1,687 @@
+#include "casework/U_Client.h"
+
+#include "core/U_Appel_Rapport.h"
+#include "core/U_Data1.h"
+#include "db/Connection.h"
+#include "db/Money.h"
+#include "report/ReportData.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPreview.h"
+#include "report/ReportTemplate.h"
+#include "widgets/Abort.h"
+#include "widgets/Application.h"
+#include "widgets/DataGrid.h"
+#include "widgets/FieldBinder.h"
+#include "widgets/FieldEditors.h"
+#include "widgets/Messages.h"
+#include "widgets/ModalRunner.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using tulm::db::Dataset;
+using tulm::db::Money;
+using tulm::widgets::DataGrid;
+using tulm::widgets::Messages;
+using tulm::widgets::ModalRunner;
+using tulm::widgets::Summary;
+
+TF_Client* F_Client = nullptr;
+TF_Cree_Client_Paiement_Liste_Noir* F_Cree_Client_Paiement_Liste_Noir = nullptr;
+
+const QString TF_Client::ProchaineVersion = u"Disponible dans une prochaine version"_s;
+
+namespace {
+
+const QString PersonePhysique = u"Persone Physique"_s;
+const QString PersoneMoral = u"Persone Moral"_s;
+const QString Confirmation = u"Confirmez la Suppression ?"_s;
+
+// Identity fields are kept in capitals, whatever the user types.
+class Majuscules : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// A free-text drop-down whose suggestions are read again each time it gets
+// the focus (other users add clients meanwhile).
+class ListeSuggestions : public QComboBox {
+public:
+    ListeSuggestions(const QString& field, std::function<QStringList()> source)
+        : m_source(std::move(source))
+    {
+        setObjectName(field);
+        setProperty("dataField", field);
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        // Re-filling must neither change the text shown nor look like typing.
+        const QString text = currentText();
+        {
+            const QSignalBlocker block(this);
+            clear();
+            addItems(m_source());
+            setCurrentIndex(-1);
+            setEditText(text);
+        }
+        QComboBox::focusInEvent(event);
+    }
+
+private:
+    std::function<QStringList()> m_source;
+};
+
+// Keeps a command disabled whatever the command bar does with it when the
+// edit state changes: its window comes with a later version.
+class Verrou : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isEnabled())
+                w->setEnabled(false);
+        }
+        return false;
+    }
+};
+
+QLabel* etiquette(const QString& objectName, const QString& field)
+{
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setProperty("dataField", field);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+void majuscules(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setValidator(new Majuscules(line));
+    else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+        combo->lineEdit()->setValidator(new Majuscules(combo->lineEdit()));
+}
+
+QGroupBox* boite(tulm::widgets::RecordPage* group, const QString& objectName)
+{
+    auto* box = qobject_cast<QGroupBox*>(group->parentWidget());
+    if (box)
+        box->setObjectName(objectName);
+    return box;
+}
+
+// The value of one credit point, zero when none is configured.
+Money montantPoint()
+{
+    tulm::db::Query q(Data1->C1, u"select Montant_Point from t_configuration"_s);
+    q.exec();
+    Money m;
+    if (q.next()) {
+        const QVariant v = q.value(0, tulm::db::Type::Money);
+        if (v.isValid())
+            m = v.value<Money>();
+    }
+    q.sql().finish();
+    return m;
+}
+
+// Puts the client and its credits back as the database has them after a
+// step that failed half-way (its transaction was rolled back).
+void relireClient()
+{
+    Dataset& credits = Data1->Client_Paiement_Liste_Noir;
+    Dataset& client = Data1->Client;
+    if (credits.isEditing())
+        credits.cancel();
+    if (client.isEditing())
+        client.cancel();
+    client.refresh();
+}
+
+} // namespace
+
+// --- the register ----------------------------------------------------------------------
+
+TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
+{
+    setObjectName(u"F_Client"_s);
+    setWindowTitle(u"Clients"_s);
+    setPageCaptions(u"Liste des Clients"_s, u"Client"_s);
+    resize(900, 640);
+
+    // --- list page
+    grid()->setColumns({{u"Num_Client"_s, u"N° Client"_s},
+                        {u"Num_Code"_s, u"Code"_s},
+                        {u"Societe"_s, u"Societe"_s},
+                        {u"societe_AR"_s, u"societe_AR"_s},
+                        {u"utilisateur"_s, u"utilisateur"_s}});
+    grid()->setFooter(u"Num_Client"_s, Summary::Count);
+    grid()->setFindPanelVisible(true);
+
+    // --- "Général"
+    auto* general = addTab(u"Général"_s);
+    general->field(u"Num_Client"_s, u"N° Client"_s);
+    editor(u"Num_Client"_s)->setEnabled(false);
+    Prospecteur = new QComboBox;
+    Prospecteur->setObjectName(u"Prospecteur"_s);
+    Prospecteur->setProperty("dataField", u"Prospecteur"_s);
+    Prospecteur->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    general->widget(u"Prospecteur"_s, Prospecteur);
+
+    auto* identite = general->group(QString());
+    groupesEdition << boite(identite, u"Groupe_Identite"_s);
+    identite->field(u"Societe"_s, u"Societe"_s)
+        .field(u"Nom"_s, u"Nom"_s)
+        .field(u"Prenom"_s, u"Prenom"_s)
+        .field(u"adresse"_s, u"Adresse"_s);
+    wilaya = new ListeSuggestions(u"wilaya"_s, [this] { return valeursDistinctes(u"wilaya"_s); });
+    identite->widget(u"Wilaya"_s, wilaya);
+    identite->field(u"activite"_s, u"Activité"_s).field(u"region"_s, u"Région"_s);
+    for (const QString& f : {u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"activite"_s, u"region"_s})
+        majuscules(editor(f));
+    majuscules(wilaya);
+
+    auto* nature = new QWidget;
+    nature->setObjectName(u"Nature"_s);
+    auto* natureLayout = new QHBoxLayout(nature);
+    natureLayout->setContentsMargins(0, 0, 0, 0);
+    Persone_Physique = new QRadioButton(PersonePhysique);
+    Persone_Physique->setObjectName(u"Persone_Physique"_s);
+    Persone_Moral = new QRadioButton(PersoneMoral);
+    Persone_Moral->setObjectName(u"Persone_Moral"_s);
+    natureLayout->addWidget(Persone_Physique);
+    natureLayout->addWidget(Persone_Moral);
+    natureLayout->addStretch(1);
+    identite->widget(nature);
+    connect(Persone_Physique, &QRadioButton::clicked, this, [this] { choisirNature(PersonePhysique); });
+    connect(Persone_Moral, &QRadioButton::clicked, this, [this] { choisirNature(PersoneMoral); });
+    Dataset& client = Data1->Client;
+    connect(&client, &Dataset::currentChanged, this, [this] { afficherNature(); });
+    connect(&client, &Dataset::rowsReset, this, [this] { afficherNature(); });
+    connect(&client, &Dataset::rowChanged, this, [this] { afficherNature(); });
+    connect(&client, &Dataset::stateChanged, this, [this] { afficherNature(); });
+
+    auto* arabe = general->group(u"Info Arab"_s);
+    groupesEdition << boite(arabe, u"Info_Arab"_s);
+    arabe->parentWidget()->setLayoutDirection(Qt::RightToLeft);
+    arabe->field(u"societe_AR"_s, u"المؤسسة"_s);
+    Wilaya_AR = new ListeSuggestions(u"Wilaya_AR"_s, [this] { return valeursDistinctes(u"Wilaya_AR"_s); });
+    Wilaya_AR->setLayoutDirection(Qt::RightToLeft);
+    arabe->widget(u"الولاية"_s, Wilaya_AR);
+    arabe->field(u"Nom_AR"_s, u"الاسم"_s).field(u"Prenom_AR"_s, u"اللقب"_s).field(u"Adresse_AR"_s, u"العنوان"_s);
+
+    // --- "Plus d'info"
+    auto* plus = addTab(u"Plus d'info"_s);
+    auto* fiscal = plus->group(u"Info Fiscal"_s);
+    groupesEdition << boite(fiscal, u"Info_Fiscal"_s);
+    fiscal->field(u"n_rc"_s, u"N° RC"_s)
+        .field(u"Id_fiscal"_s, u"Id Fiscal"_s)
+        .field(u"nis"_s, u"NIS"_s)
+        .field(u"rib"_s, u"RIB"_s)
+        .field(u"article_a_imposition"_s, u"Article d'Imposition"_s)
+        .field(u"NIF"_s, u"NIF"_s);
+    auto* info = plus->group(u"Info"_s);
+    groupesEdition << boite(info, u"Info"_s);
+    info->field(u"n_compte_ccp"_s, u"N° compte_ccp"_s)
+        .field(u"cle_ccp"_s, u"cle_ccp"_s)
+        .field(u"compte_Bancaire"_s, u"compte_Bancaire"_s);
+
+    // --- "Contact"
+    auto* contactTab = addTab(u"Contact"_s);
+    auto* contact = contactTab->group(u"Contact"_s);
+    groupesEdition << boite(contact, u"Contact"_s);
+    contact->field(u"tel1"_s, u"Tel1"_s)
+        .field(u"tel2"_s, u"Tel2"_s)
+        .field(u"mobile"_s, u"Mobile"_s)
+        .field(u"fax"_s, u"Fax"_s)
+        .field(u"email"_s, u"Email"_s);
+    auto* contrat = contactTab->group(u"Contrat"_s);
+    groupesEdition << boite(contrat, u"Contrat"_s);
+    contrat->field(u"Date_Contrat"_s, u"Date de Contrat"_s)
+        .field(u"Control"_s, u"  Control"_s)
+        .field(u"Acces_Liste_Noir"_s, u" Acces Liste Noir"_s);
+    auto* mondataire = contactTab->group(u"Mondataire"_s);
+    groupesEdition << boite(mondataire, u"Mondataire"_s);
+    mondataire->field(u"Mondataire_Nom"_s, u"Nom"_s)
+        .field(u"Mondataire_Prenom"_s, u"Prenom"_s)
+        .field(u"Mondataire_Tel"_s, u"Tel"_s)
+        .field(u"Mondataie_email"_s, u"Email"_s)
+        .field(u"Mondataie_N_CN_PC"_s, u"N° CN/PC"_s);
+
+    // --- "Observation"
+    addTab(u"Observation"_s)
+        ->field(u"Observation"_s, u"Observation"_s)
+        .widget(u"User Name     :"_s, etiquette(u"User_Name"_s, u"Num_Code"_s))
+        .field(u"Mot_de_Passe"_s, u"Mot de Passe :"_s);
+
+    // --- "SMS"
+    auto* sms = addTab(u"SMS"_s);
+    Message = new QPlainTextEdit;
+    Message->setObjectName(u"Message"_s);
+    sms->widget(u"Message"_s, Message);
+    auto* smsBoutons = new QWidget;
+    auto* smsLayout = new QHBoxLayout(smsBoutons);
+    smsLayout->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [name, caption] : {std::pair{u"Model_Message"_s, u"Model_Message"_s},
+                                        std::pair{u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s}}) {
+        // Sending texts comes with the SMS gateway.
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setEnabled(false);
+        b->setToolTip(ProchaineVersion);
+        smsLayout->addWidget(b);
+    }
+    smsLayout->addStretch(1);
+    sms->widget(smsBoutons);
+    G_Client_SMS = new DataGrid(&Data1->Client_SMS);
+    G_Client_SMS->setObjectName(u"G_Client_SMS"_s);
+    G_Client_SMS->setReadOnly(true);
+    G_Client_SMS->setColumns(
+        {{u"date_Envoi"_s, u"date_Envoi"_s}, {u"utilisateur"_s, u"utilisateur"_s}, {u"Message1"_s, u"Message"_s}});
+    sms->widget(G_Client_SMS);
+
+    // --- "Gestion Liste Noir"
+    auto* listeNoir = addTab(u"Gestion Liste Noir"_s);
+    Panel_Liste_Noir = new QWidget;
+    Panel_Liste_Noir->setObjectName(u"Panel_Liste_Noir"_s);
+    auto* panel = new QVBoxLayout(Panel_Liste_Noir);
+    panel->setContentsMargins(0, 0, 0, 0);
+    auto* creditBoutons = new QHBoxLayout;
+    for (const auto& [name, caption] : {std::pair{u"Debiteur_Procedure_judiciaires_Cree"_s, u"Créé"_s},
+                                        std::pair{u"Debiteur_Procedure_judiciaires_Supprimer"_s, u"Supprimer"_s}}) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        creditBoutons->addWidget(b);
+        const bool cree = name.endsWith(u"Cree"_s);
+        connect(b, &QPushButton::clicked, this, [this, cree] {
+            tulm::widgets::runGuarded([this, cree] {
+                cree ? Debiteur_Procedure_judiciaires_CreeClick() : Debiteur_Procedure_judiciaires_SupprimerClick();
+            });
+        });
+    }
+    creditBoutons->addStretch(1);
+    panel->addLayout(creditBoutons);
+    G_Paiement_Liste_Noir = new DataGrid(&Data1->Client_Paiement_Liste_Noir);
+    G_Paiement_Liste_Noir->setObjectName(u"G_Paiement_Liste_Noir"_s);
+    G_Paiement_Liste_Noir->setReadOnly(true);
+    G_Paiement_Liste_Noir->setColumns({{u"Datep"_s, u"Date"_s},
+                                       {u"Mode_reglement"_s, u"Mode_reglement"_s},
+                                       {u"Montant"_s, u"Montant"_s},
+                                       {u"Point"_s, u"Point"_s},
+                                       {u"Observation"_s, u"Observation"_s}});
+    G_Paiement_Liste_Noir->setFooter(u"Datep"_s, Summary::Count);
+    G_Paiement_Liste_Noir->setFooter(u"Montant"_s, Summary::Sum);
+    G_Paiement_Liste_Noir->setFooter(u"Point"_s, Summary::Sum);
+    panel->addWidget(G_Paiement_Liste_Noir, 1);
+    auto* credit = new QFormLayout;
+    credit->addRow(u"Credit En Cours"_s, etiquette(u"Credit_En_Cours"_s, u"Point_List_Noir"_s));
+    credit->addRow(u"User Name     :"_s, etiquette(u"User_Name_Liste_Noir"_s, u"Num_Code"_s));
+    credit->addRow(u"Mot de Passe :"_s, etiquette(u"Mot_de_Passe_Liste_Noir"_s, u"Mot_de_Passe"_s));
+    panel->addLayout(credit);
+    listeNoir->widget(Panel_Liste_Noir);
+
+    setRequired({u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"tel1"_s});
+    setFirstField(u"Societe"_s);
+
+    // --- commands
+    auto* menu = addCommand(u"Recherche"_s, u"Menu"_s, [this] { MenuRecherche->popup(QCursor::pos()); });
+    MenuRecherche = new QMenu(menu);
+    MenuRecherche->setObjectName(u"MenuRecherche"_s);
+    Imprimer = MenuRecherche->addAction(u"Imprimer"_s);
+    Imprimer->setObjectName(u"Imprimer"_s);
+    connect(Imprimer, &QAction::triggered, this, [this] { tulm::widgets::runGuarded([this] { ImprimerClick(); }); });
+    // The debtor files, bank debtors and document store of a client come
+    // with later versions: their commands are shown, with the rights, but
+    // cannot be used yet.
+    addCommand(u"Client_Debiteur"_s, u"Debiteur"_s, [] {});
+    addCommand(u"Client_Debiteur_Banque"_s, u"Client_Debiteur_Banque"_s, [] {});
+    addCommand(u"Client_Documents"_s, u"Documents"_s, [] {});
+    auto* verrou = new Verrou(this);
+    for (const QString& name : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s})
+        command(name)->installEventFilter(verrou);
+    tenirDesactives();
+
+    // The memo and the SMS text keep Enter for new lines.
+    onNoteFocus([](bool focused) { Data1->edit_observation = focused; });
+
+    F_Client = this;
+}
+
+TF_Client::~TF_Client()
+{
+    if (F_Client == this)
+        F_Client = nullptr;
+}
+
+void TF_Client::tenirDesactives()
+{
+    for (const QString& name : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s}) {
+        if (QAbstractButton* b = command(name)) {
+            b->setEnabled(false);
+            b->setToolTip(ProchaineVersion);
+        }
+    }
+}
+
+void TF_Client::appliquerDroits()
+{
+    setCommandAllowed(u"Ajoutter"_s, Data1->Client_Ajoutter);
+    setCommandAllowed(u"Modifier"_s, Data1->Client_Modifier);
+    setCommandAllowed(u"Supprimer"_s, Data1->Client_Supprimer);
+    setCommandAllowed(u"Client_Debiteur"_s, Data1->Client_Debiteur);
+    setCommandAllowed(u"Client_Debiteur_Banque"_s, Data1->Client_Debiteur_Banque);
+    setCommandAllowed(u"Client_Documents"_s, Data1->Client_Documents);
+    tenirDesactives();
+    Imprimer->setEnabled(Data1->Client_Imprimer);
+    for (QGroupBox* g : std::as_const(groupesEdition))
+        if (g)
+            g->setEnabled(Data1->Client_Modifier);
+    editor(u"Observation"_s)->setEnabled(Data1->Client_Modifier);
+    Panel_Liste_Noir->setEnabled(Data1->Gestion_Liste_Noir);
+    Prospecteur->setEnabled(Data1->Client_Prospecteur);
+}
+
+void TF_Client::showEvent(QShowEvent* event)
+{
+    RecordForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Data1->Client_Paiement_Liste_Noir.open();
+    Data1->Prospection.open();
+    Data1->Client_SMS.open();
+    chargerProspecteurs();
+    appliquerDroits();
+    afficherNature();
+}
+
+void TF_Client::chargerProspecteurs()
+{
+    QStringList noms;
+    Dataset& p = Data1->Prospection;
+    for (int row = 0; row < p.recordCount(); ++row)
+        noms << p.value(row, p.fieldIndex(u"Prospecteur")).toString();
+    const QSignalBlocker block(Prospecteur);
+    const QVariant actuel = Data1->Client.isActive() ? Data1->Client.value(u"Prospecteur"_s) : QVariant();
+    Prospecteur->clear();
+    Prospecteur->addItems(noms);
+    Prospecteur->setCurrentIndex(actuel.isNull() ? -1 : Prospecteur->findText(actuel.toString()));
+}
+
+QStringList TF_Client::valeursDistinctes(const QString& column) const
+{
+    const QString sql = column == u"wilaya"_s
+                            ? u"select wilaya from Client where wilaya is not null group by wilaya order by wilaya"_s
+                            : u"select Wilaya_AR from Client where Wilaya_AR is not null group by Wilaya_AR "
+                              "order by Wilaya_AR"_s;
+    tulm::db::Query q(Data1->C1, sql);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    q.sql().finish();
+    return out;
+}
+
+void TF_Client::afficherNature()
+{
+    Dataset& c = Data1->Client;
+    const QString nature = c.isActive() && !c.isEmpty() ? c.value(u"Nature"_s).toString() : QString();
+    // Exclusive buttons cannot all be cleared while the group is exclusive.
+    for (QRadioButton* b : {Persone_Physique, Persone_Moral}) {
+        b->setAutoExclusive(false);
+        b->setChecked(b->text() == nature);
+        b->setAutoExclusive(true);
+    }
+}
+
+void TF_Client::choisirNature(const QString& nature)
+{
+    Dataset& c = Data1->Client;
+    if (!c.isActive())
+        return;
+    if (!c.isEditing())
+        c.edit();
+    c[u"Nature"_s] = nature;
+    afficherNature();
+}
+
+void TF_Client::validateRecord()
+{
+    if (!checkRequired())
+        return;
+    Dataset& c = dataset();
+    if (c.state() == Dataset::Insert) {
+        // A client of the same name is probably the same client typed again.
+        const QString nom = c.value(u"Nom"_s).toString();
+        const QString prenom = c.value(u"Prenom"_s).toString();
+        const bool existe =
+            Data1->C1
+                .scalar(u"select count(*) from Client where Nom = :nom and Prenom = :prenom"_s,
+                        {{u"nom"_s, nom}, {u"prenom"_s, prenom}})
+                .toLongLong()
+            > 0;
+        if (existe && !Messages::question(u"Client Existe Vous les vous Ajoutter un Autre"_s)) {
+            cancelRecord();
+            c.locate({u"Nom"_s, u"Prenom"_s}, {nom, prenom});
+            return;
+        }
+    }
+    RecordForm::validateRecord();
+}
+
+// --- black-list access credit ---------------------------------------------------------------
+
+void TF_Client::Debiteur_Procedure_judiciaires_CreeClick()
+{
+    Dataset& client = Data1->Client;
+    Dataset& credits = Data1->Client_Paiement_Liste_Noir;
+    if (!client.isActive() || client.isEmpty() || client.isEditing())
+        return;
+    const Money parPoint = montantPoint();
+    if (parPoint.isZero() || parPoint.isNegative()) {
+        Messages::warning(u"Le montant d'un point (Montant_Point) n'est pas configuré : "
+                          "le crédit ne peut pas être converti en points. Aucun crédit n'a été enregistré."_s);
+        throw tulm::widgets::Abort{};
+    }
+
+    TF_Cree_Client_Paiement_Liste_Noir dialogue(this);
+    credits.append();
+    if (ModalRunner::run(dialogue) != QDialog::Accepted) {
+        credits.cancel();
+        return;
+    }
+    // Whole points only, the rest of the amount buys nothing.
+    const Money montant = credits.value(u"Montant"_s).isNull() ? Money() : credits[u"Montant"_s].toMoney();
+    const qint64 points = montant.raw() / parPoint.raw();
+    credits[u"Point"_s] = points;
+    try {
+        tulm::db::Transaction tx(Data1->C1);
+        credits.post();
+        client.edit();
+        client[u"Point_List_Noir"_s] = client.value(u"Point_List_Noir"_s).toLongLong() + points;
+        client.post();
+        tx.commit();
+    } catch (...) {
+        relireClient();
+        throw;
+    }
+}
+
+void TF_Client::Debiteur_Procedure_judiciaires_SupprimerClick()
+{
+    Dataset& client = Data1->Client;
+    Dataset& credits = Data1->Client_Paiement_Liste_Noir;
+    if (!credits.isActive() || credits.isEmpty() || client.isEditing())
+        return;
+    if (!Messages::question(Confirmation) || !Messages::question(Confirmation))
+        return;
+    const qint64 points = credits.value(u"Point"_s).toLongLong();
+    try {
+        tulm::db::Transaction tx(Data1->C1);
+        client.edit();
+        client[u"Point_List_Noir"_s] = client.value(u"Point_List_Noir"_s).toLongLong() - points;
+        client.post();
+        credits.remove();
+        tx.commit();
+    } catch (...) {
+        relireClient();
+        throw;
+    }
+}
+
+// --- printing ---------------------------------------------------------------------------------
+
+void TF_Client::ImprimerClick()
+{
+    if (!Data1->Client_Imprimer)
+        return;
+    TF_Appel_Rapport picker(this);
+    Dataset& societe = Data1->societe;
+    const bool societeOuverte = societe.isActive();
+    societe.open();
+    struct Fermeture {
+        Dataset& d;
+        bool garder;
+        ~Fermeture()
+        {
+            if (!garder)
+                d.close();
+        }
+    } fermeture{societe, societeOuverte};
+
+    if (ModalRunner::run(picker) != QDialog::Accepted)
+        return;
+    const QString chemin = picker.cheminChoisi();
+    if (chemin.isEmpty())
+        return;
+    tulm::report::ReportTemplate::Options options;
+    options.pictureFolder = picker.dossier();
+    std::vector<tulm::report::LaidOutPage> pages;
+    try {
+        const auto modele = tulm::report::ReportTemplate::load(chemin, options);
+        tulm::report::ReportDataRegistry donnees;
+        donnees.add(tulm::report::ReportDataset::fromDataset(u"B_Client"_s, Data1->Client,
+                                                             tulm::report::RowRange::CurrentRow));
+        // The agency's details, without what a template must never see.
+        QStringList caches;
+        const QStringList offerts = Data1->reportDatasetFields(u"B_societe"_s);
+        for (const auto& f : societe.fields())
+            if (!offerts.contains(f.name, Qt::CaseInsensitive))
+                caches << f.name;
+        donnees.add(tulm::report::ReportDataset::fromDataset(u"B_societe"_s, societe,
+                                                             tulm::report::RowRange::AllRows, caches));
+        tulm::report::LayoutOptions layout;
+        layout.pictureFolder = picker.dossier();
+        pages = tulm::report::ReportLayout::layout(modele, donnees, layout);
+    } catch (const tulm::report::ReportError& e) {
+        Messages::critical(e.message());
+        return;
+    }
+    tulm::report::ReportPreview apercu(std::move(pages), QFileInfo(chemin).completeBaseName(), this);
+    ModalRunner::run(apercu);
+}
+
+// --- closing ------------------------------------------------------------------------------------
+
+void TF_Client::done(int result)
+{
+    Dataset& c = Data1->Client;
+    // Closing without validating gives the pending edit up.
+    if (c.isEditing())
+        c.cancel();
+    const bool courant = c.isActive() && !c.isEmpty();
+    Data1->BENEFICIAIRE =
+        courant ? c.value(u"Nom"_s).toString() + u" "_s + c.value(u"Prenom"_s).toString() : QString();
+    Data1->Num_COMPTE_BENEFICIAIRE = courant ? c.value(u"compte_Bancaire"_s).toString() : QString();
+    RecordForm::done(result);
+    Data1->Client_Paiement_Liste_Noir.close();
+    Data1->Prospection.close();
+    Data1->Client_SMS.close();
+}
+
+// --- the credit dialog ---------------------------------------------------------------------------
+
+TF_Cree_Client_Paiement_Liste_Noir::TF_Cree_Client_Paiement_Liste_Noir(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(u"F_Cree_Client_Paiement_Liste_Noir"_s);
+    setWindowTitle(u"Paiement Liste Noir"_s);
+    Dataset& credits = Data1->Client_Paiement_Liste_Noir;
+    auto* form = new QFormLayout;
+    auto lier = [](QWidget* w, const QString& field) {
+        w->setObjectName(field);
+        w->setProperty("dataField", field);
+        return w;
+    };
+    form->addRow(u"Date Paiement"_s, lier(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0), u"Datep"_s));
+    auto* mode = new QComboBox;
+    mode->addItems(TData1::mode_reglement);
+    form->addRow(u"Mode_reglement"_s, lier(mode, u"Mode_reglement"_s));
+    form->addRow(u"Montant"_s, lier(tulm::widgets::createTypedEditor(tulm::db::Type::Money, 0), u"Montant"_s));
+    form->addRow(u"Observation"_s, lier(new QPlainTextEdit, u"Observation"_s));
+    Valider = new QPushButton(u"Valider"_s);
+    Valider->setObjectName(u"Valider"_s);
+    Annuler = new QPushButton(u"Annuler"_s);
+    Annuler->setObjectName(u"Annuler"_s);
+    for (QPushButton* b : {Valider, Annuler})
+        b->setAutoDefault(false);
+    connect(Valider, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Annuler, &QPushButton::clicked, this, &QDialog::reject);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(Valider);
+    boutons->addWidget(Annuler);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(boutons);
+    m_binder = new tulm::widgets::FieldBinder(this, credits);
+    F_Cree_Client_Paiement_Liste_Noir = this;
+}
+
+TF_Cree_Client_Paiement_Liste_Noir::~TF_Cree_Client_Paiement_Liste_Noir()
+{
+    if (F_Cree_Client_Paiement_Liste_Noir == this)
+        F_Cree_Client_Paiement_Liste_Noir = nullptr;
+}
+
+void TF_Cree_Client_Paiement_Liste_Noir::keyPressEvent(QKeyEvent* event)
+{
+    const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (entree && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

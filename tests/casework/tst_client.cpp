@@ -1,0 +1,570 @@
+// TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
+// The client register over the data module: adding with the required fields
+// in order, modifying, deleting, rights, the black-list credit and the
+// beneficiary it leaves behind.
+#include "../core/tst_data1_fixture.h"
+
+#include "casework/U_Client.h"
+#include "core/Codes.h"
+#include "core/ReportFolders.h"
+#include "core/U_Appel_Rapport.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPreview.h"
+#include "report/ReportTemplate.h"
+#include "db/Error.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/ScriptedMessages.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using data1test::Fixture;
+using tulm::db::Money;
+using tulm::widgets::ScriptedMessages;
+using tulm::widgets::ScriptedModalRunner;
+
+namespace {
+
+const QString Confirmation = u"Confirmez la Suppression ?"_s;
+
+struct Register {
+    QTemporaryDir config;
+    std::unique_ptr<Fixture> fx;
+    ScriptedMessages messages;
+    tulm::widgets::ScopedMessages scopedMessages{messages};
+    ScriptedModalRunner runner;
+    tulm::widgets::ScopedModalRunner scopedRunner{runner};
+    std::unique_ptr<TF_Client> form;
+
+    explicit Register(bool rights = true)
+    {
+        data1test::isolateWorkstation(config);
+        fx = std::make_unique<Fixture>();
+        fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        TData1& d = fx->d();
+        for (bool* r : {&d.Client_Ajoutter, &d.Client_Modifier, &d.Client_Supprimer, &d.Client_Debiteur,
+                        &d.Client_Documents, &d.Client_Imprimer, &d.Client_Debiteur_Banque, &d.Gestion_Liste_Noir,
+                        &d.Client_Prospecteur})
+            *r = rights;
+    }
+    ~Register()
+    {
+        form.reset();
+        fx.reset();
+    }
+
+    TData1& d() { return fx->d(); }
+    // A client written before the register opens.
+    void addClient(const QString& nom, const QString& prenom, const QString& compte = {})
+    {
+        tulm::db::Dataset& c = d().Client;
+        c.open();
+        c.append();
+        c[u"Societe"_s] = QString(u"SOC "_s + nom);
+        c[u"Nom"_s] = nom;
+        c[u"Prenom"_s] = prenom;
+        c[u"adresse"_s] = u"ALGER"_s;
+        c[u"tel1"_s] = u"0555000000"_s;
+        c[u"compte_Bancaire"_s] = compte;
+        c.post();
+    }
+    void show()
+    {
+        form = std::make_unique<TF_Client>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+    }
+    QAbstractButton* command(const QString& name) const { return form->command(name); }
+    void click(const QString& name) { QTest::mouseClick(command(name), Qt::LeftButton); }
+    template <typename W = QWidget>
+    W* child(const QString& name) const
+    {
+        return form->findChild<W*>(name);
+    }
+    QWidget* editor(const QString& field) const { return form->editor(field); }
+    void type(const QString& field, const QString& text)
+    {
+        QWidget* w = editor(field);
+        form->recordTabs()->setCurrentWidget(form->recordTabs()->widget(tabOf(w)));
+        w->setFocus();
+        QTest::keyClicks(w, text);
+    }
+    int tabOf(QWidget* w) const
+    {
+        for (int i = 0; i < form->recordTabs()->count(); ++i)
+            if (form->recordTabs()->widget(i)->isAncestorOf(w))
+                return i;
+        return -1;
+    }
+    QString currentTab() const { return form->recordTabs()->tabText(form->recordTabs()->currentIndex()); }
+    qlonglong count(const QString& sql) { return fx->count(sql); }
+    qlonglong points(int client)
+    {
+        return fx->scalar(u"select Point_List_Noir from Client where Num_Client = :n"_s, {{u"n"_s, client}})
+            .toLongLong();
+    }
+    void setMontantPoint(qint64 units)
+    {
+        fx->setup().exec(u"update t_configuration set Montant_Point = :m"_s,
+                         {{u"m"_s, QVariant::fromValue(Money::fromUnits(units))}});
+    }
+    // The credit dialog types the amount and answers OK.
+    void creditOf(const QString& amount)
+    {
+        runner.on(u"F_Cree_Client_Paiement_Liste_Noir"_s, [amount](QDialog& dialog) {
+            auto* montant = dialog.findChild<QLineEdit*>(u"Montant"_s);
+            montant->setFocus();
+            montant->selectAll();
+            QTest::keyClicks(montant, amount);
+            QTest::keyClick(montant, Qt::Key_Tab);
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Cree"_s), Qt::LeftButton);
+    }
+    // The panel's "Supprimer", the questions answered in turn.
+    void removeCredit(const QList<bool>& answers)
+    {
+        for (bool a : answers)
+            messages.answerConfirm(a);
+        QTest::mouseClick(child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Supprimer"_s), Qt::LeftButton);
+    }
+    void save(const QString& name)
+    {
+        const QString dir = tulm::test::screenshotFolder();
+        if (!dir.isEmpty())
+            QVERIFY(form->grab().save(dir + u"/client-F_Client-"_s + name + u".png"_s));
+    }
+};
+
+} // namespace
+
+class TestClient : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addsThroughTheRecordPage();
+    void requiredFieldsInOrder_data();
+    void requiredFieldsInOrder();
+    void duplicateNameIsAQuestion_data();
+    void duplicateNameIsAQuestion();
+    void modifies();
+    void deletesAfterTwoYes_data();
+    void deletesAfterTwoYes();
+    void rightsHideAndDisable();
+    void creditRefusedWithoutMontantPoint();
+    void creditAddsAndRemovesPoints();
+    void creditIsOneTransaction();
+    void printsTheCurrentClient();
+    void closingLeavesTheBeneficiary_data();
+    void closingLeavesTheBeneficiary();
+};
+
+void TestClient::addsThroughTheRecordPage()
+{
+    Register r;
+    r.show();
+    QVERIFY(!r.form->isRecordPageShown());
+    QCOMPARE(F_Client, r.form.get());
+
+    r.click(u"Ajoutter"_s);
+    QVERIFY(r.form->isRecordPageShown());
+    QCOMPARE(r.currentTab(), u"Général"_s);
+    QCOMPARE(QApplication::focusWidget(), r.editor(u"Societe"_s));
+    QVERIFY(r.child<QRadioButton>(u"Persone_Physique"_s)->isChecked());
+
+    // Identity fields are typed in capitals; the Arabic ones right to left.
+    r.type(u"Societe"_s, u"acme sarl"_s);
+    r.type(u"Nom"_s, u"benali"_s);
+    r.type(u"Prenom"_s, u"karim"_s);
+    r.type(u"adresse"_s, u"12 rue didouche"_s);
+    QCOMPARE(qobject_cast<QLineEdit*>(r.editor(u"Societe"_s))->text(), u"ACME SARL"_s);
+    QCOMPARE(r.editor(u"Nom_AR"_s)->layoutDirection(), Qt::RightToLeft);
+    QTest::mouseClick(r.child<QRadioButton>(u"Persone_Moral"_s), Qt::LeftButton);
+    r.type(u"tel1"_s, u"0555123456"_s);
+    r.form->recordTabs()->setCurrentIndex(0);
+    r.save(u"record"_s);
+    r.click(u"Valider"_s);
+
+    QVERIFY(!r.form->isRecordPageShown());
+    QCOMPARE(r.count(u"select count(*) from Client"_s), 1);
+    const QVariantList row = r.fx->row(u"select Num_Client, Num_Code, Mot_de_Passe, Societe, Nom, Nature, "
+                                       "utilisateur, Point_List_Noir, Acces_Liste_Noir, Date_Contrat from Client"_s,
+                                       {tulm::db::Type::Integer, tulm::db::Type::Text, tulm::db::Type::Text,
+                                        tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text,
+                                        tulm::db::Type::Text, tulm::db::Type::Integer, tulm::db::Type::Bool,
+                                        tulm::db::Type::Date});
+    QCOMPARE(row[0].toInt(), 1);
+    QCOMPARE(row[1].toString(), u"C202603001"_s);
+    QCOMPARE(row[2].toString(), r.d().pass1(u"C202603001"_s));
+    QVERIFY(!row[2].toString().isEmpty());
+    QCOMPARE(row[3].toString(), u"ACME SARL"_s);
+    QCOMPARE(row[4].toString(), u"BENALI"_s);
+    QCOMPARE(row[5].toString(), u"Persone Moral"_s);
+    QCOMPARE(row[6].toString(), u"agent1"_s);
+    QCOMPARE(row[7].toInt(), 0);
+    QCOMPARE(row[8].toBool(), false);
+    QCOMPARE(row[9].toDate(), QDate(2026, 3, 15));
+    QCOMPARE(r.form->grid()->footerValue(u"Num_Client"_s).toInt(), 1);
+    // Back on the list the top bar is usable again, but for the windows of later versions.
+    QVERIFY(r.command(u"Ajoutter"_s)->isEnabled());
+    QVERIFY(!r.command(u"Client_Debiteur"_s)->isEnabled());
+    QVERIFY(!r.command(u"Client_Documents"_s)->isEnabled());
+    r.save(u"list"_s);
+}
+
+void TestClient::requiredFieldsInOrder_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("Societe") << u"Societe"_s << u"Général"_s;
+    QTest::newRow("Nom") << u"Nom"_s << u"Général"_s;
+    QTest::newRow("Prenom") << u"Prenom"_s << u"Général"_s;
+    QTest::newRow("adresse") << u"adresse"_s << u"Général"_s;
+    QTest::newRow("tel1") << u"tel1"_s << u"Contact"_s;
+}
+
+void TestClient::requiredFieldsInOrder()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, tab);
+    Register r;
+    r.show();
+    r.click(u"Ajoutter"_s);
+    for (const QString& f : {u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"tel1"_s})
+        r.type(f, f == missing ? u"   "_s : u"X"_s);
+    r.form->recordTabs()->setCurrentIndex(4);
+    r.click(u"Valider"_s);
+    QCOMPARE(r.currentTab(), tab);
+    QCOMPARE(QApplication::focusWidget(), r.editor(missing));
+    QVERIFY(r.d().Client.isEditing());
+    QCOMPARE(r.count(u"select count(*) from Client"_s), 0);
+    QVERIFY(r.messages.said().isEmpty());
+}
+
+void TestClient::duplicateNameIsAQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("clients");
+    QTest::newRow("another") << true << 3;
+    QTest::newRow("existing") << false << 2;
+}
+
+void TestClient::duplicateNameIsAQuestion()
+{
+    QFETCH(bool, yes);
+    QFETCH(int, clients);
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.addClient(u"ZITOUNI"_s, u"SAMIR"_s);
+    r.show();
+    r.click(u"Ajoutter"_s);
+    for (const auto& [f, v] : {std::pair{u"Societe"_s, u"AUTRE"_s}, std::pair{u"Nom"_s, u"BENALI"_s},
+                               std::pair{u"Prenom"_s, u"KARIM"_s}, std::pair{u"adresse"_s, u"ORAN"_s},
+                               std::pair{u"tel1"_s, u"0555"_s}})
+        r.type(f, v);
+    r.messages.answerConfirm(yes);
+    r.click(u"Valider"_s);
+    QCOMPARE(r.messages.said(),
+             (QList<ScriptedMessages::Said>{{ScriptedMessages::Confirm, u"Client Existe Vous les vous Ajoutter un Autre"_s}}));
+    QCOMPARE(r.count(u"select count(*) from Client"_s), clients);
+    QVERIFY(!r.d().Client.isEditing());
+    if (!yes)
+        QCOMPARE(r.d().Client.value(u"Num_Client"_s).toInt(), 1);
+}
+
+void TestClient::modifies()
+{
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.addClient(u"ZITOUNI"_s, u"SAMIR"_s);
+    r.fx->setup().exec(u"update Client set wilaya = 'ORAN'"_s);
+    r.d().Client.refresh();
+    r.show();
+    QVERIFY(r.d().Client.locate(u"Num_Client"_s, 2));
+    r.click(u"Modifier"_s);
+    QVERIFY(r.form->isRecordPageShown());
+    QCOMPARE(QApplication::focusWidget(), r.editor(u"Societe"_s));
+    // The wilaya suggestions are read on entry, without starting an edit.
+    r.fx->setup().exec(u"update Client set wilaya = 'BLIDA' where Num_Client = 1"_s);
+    r.form->wilaya->setFocus();
+    QCOMPARE(r.form->wilaya->count(), 2);
+    QCOMPARE(r.form->wilaya->itemText(0), u"BLIDA"_s);
+    QCOMPARE(r.form->wilaya->currentText(), u"ORAN"_s);
+    QVERIFY(!r.d().Client.isEditing());
+    r.type(u"Prenom"_s, u" ali"_s);
+    QVERIFY(!r.command(u"Ajoutter"_s)->isEnabled());
+    QVERIFY(r.command(u"Valider"_s)->isEnabled());
+    // Editing never asks about duplicates.
+    r.click(u"Valider"_s);
+    QVERIFY(r.messages.said().isEmpty());
+    QCOMPARE(r.fx->scalar(u"select Prenom from Client where Num_Client = 2"_s).toString(), u"SAMIR ALI"_s);
+    QCOMPARE(r.count(u"select count(*) from Client"_s), 2);
+}
+
+void TestClient::deletesAfterTwoYes_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("left");
+    QTest::newRow("yes yes") << QList<bool>{true, true} << 1;
+    QTest::newRow("yes no") << QList<bool>{true, false} << 2;
+    QTest::newRow("no") << QList<bool>{false} << 2;
+}
+
+void TestClient::deletesAfterTwoYes()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, left);
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.addClient(u"ZITOUNI"_s, u"SAMIR"_s);
+    r.show();
+    QVERIFY(r.d().Client.locate(u"Num_Client"_s, 2));
+    for (bool a : answers)
+        r.messages.answerConfirm(a);
+    r.click(u"Supprimer"_s);
+    QCOMPARE(r.messages.said().size(), answers.size());
+    for (const auto& s : r.messages.said())
+        QCOMPARE(s, (ScriptedMessages::Said{ScriptedMessages::Confirm, Confirmation}));
+    QCOMPARE(r.count(u"select count(*) from Client"_s), left);
+    QCOMPARE(r.count(u"select count(*) from Client where Num_Client = 1"_s), 1);
+}
+
+void TestClient::rightsHideAndDisable()
+{
+    for (bool rights : {false, true}) {
+        Register r(rights);
+        r.addClient(u"BENALI"_s, u"KARIM"_s);
+        r.show();
+        for (const QString& c : {u"Ajoutter"_s, u"Modifier"_s, u"Supprimer"_s, u"Client_Debiteur"_s,
+                                 u"Client_Debiteur_Banque"_s, u"Client_Documents"_s})
+            QVERIFY2(r.command(c)->isVisible() == rights, qPrintable(c));
+        // Windows of later versions: shown with the right, never usable yet.
+        for (const QString& c : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s}) {
+            QVERIFY(!r.command(c)->isEnabled());
+            QCOMPARE(r.command(c)->toolTip(), TF_Client::ProchaineVersion);
+        }
+        QVERIFY(r.command(u"Fermer"_s)->isVisible() && r.command(u"Recherche"_s)->isVisible());
+        QCOMPARE(r.form->Imprimer->isEnabled(), rights);
+        QCOMPARE(r.form->Panel_Liste_Noir->isEnabled(), rights);
+        QCOMPARE(r.form->Prospecteur->isEnabled(), rights);
+        QCOMPARE(r.form->groupesEdition.size(), 7);
+        for (QGroupBox* g : r.form->groupesEdition)
+            QCOMPARE(g->isEnabled(), rights);
+        QCOMPARE(r.editor(u"Observation"_s)->isEnabled(), rights);
+        for (const QString& b : {u"Model_Message"_s, u"B_Sens_Message_SMS"_s})
+            QVERIFY(!r.child<QAbstractButton>(b)->isEnabled());
+
+        // A double click shows the record page even without the right to modify.
+        QTableView* view = r.form->grid()->view();
+        const QRect cell = view->visualRect(view->model()->index(0, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(r.form->isRecordPageShown());
+
+        // Commands that are not allowed never run, even when clicked by code.
+        if (!rights) {
+            r.form->showListPage();
+            r.command(u"Supprimer"_s)->click();
+            QCOMPARE(r.count(u"select count(*) from Client"_s), 1);
+            QCOMPARE(r.messages.said().size(), 0);
+        }
+    }
+}
+
+void TestClient::creditRefusedWithoutMontantPoint()
+{
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.show();
+    r.creditOf(u"2500"_s);
+    QCOMPARE(r.messages.said().size(), 1);
+    QCOMPARE(r.messages.said().first().kind, ScriptedMessages::Warn);
+    QVERIFY(r.messages.said().first().text.contains(u"Montant_Point"_s));
+    QVERIFY(r.runner.ran().isEmpty());
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 0);
+    QCOMPARE(r.points(1), 0);
+    QVERIFY(!r.d().Client_Paiement_Liste_Noir.isEditing());
+}
+
+void TestClient::creditAddsAndRemovesPoints()
+{
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.setMontantPoint(1000);
+    r.show();
+    // Just under twice the point: one point; under one point: none, still recorded.
+    r.creditOf(u"1999.99"_s);
+    QCOMPARE(r.points(1), 1);
+    r.creditOf(u"999"_s);
+    QCOMPARE(r.points(1), 1);
+    r.creditOf(u"5000"_s);
+    QCOMPARE(r.points(1), 6);
+    QVERIFY(r.messages.said().isEmpty());
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 3);
+    QCOMPARE(r.count(u"select sum(Point) from Client_Paiement_Liste_Noir"_s), 6);
+    QCOMPARE(r.form->G_Paiement_Liste_Noir->footerValue(u"Datep"_s).toInt(), 3);
+    QCOMPARE(r.form->G_Paiement_Liste_Noir->footerValue(u"Point"_s).toLongLong(), 6);
+    QCOMPARE(r.form->G_Paiement_Liste_Noir->footerValue(u"Montant"_s).value<Money>(),
+             *Money::parse(u"7998.99"_s));
+
+    // Removing takes away exactly the row's points, whatever a point is worth now.
+    r.setMontantPoint(7);
+    tulm::db::Dataset& credits = r.d().Client_Paiement_Liste_Noir;
+    QVERIFY(credits.locate(u"Point"_s, 5));
+    r.removeCredit({true, true});
+    QCOMPARE(r.points(1), 1);
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 2);
+    QCOMPARE(r.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"1"_s);
+
+    // A single no keeps both.
+    r.removeCredit({false});
+    QCOMPARE(r.points(1), 1);
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 2);
+
+    // Cancelling the dialog records nothing.
+    r.runner.on(u"F_Cree_Client_Paiement_Liste_Noir"_s, [](QDialog&) { return int(QDialog::Rejected); });
+    QTest::mouseClick(r.child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Cree"_s), Qt::LeftButton);
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 2);
+    QVERIFY(!credits.isEditing());
+    QCOMPARE(credits.recordCount(), 2);
+}
+
+void TestClient::creditIsOneTransaction()
+{
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.setMontantPoint(100);
+    r.show();
+    r.creditOf(u"300"_s);
+    QCOMPARE(r.points(1), 3);
+
+    // The client's post fails: neither the credit nor the points change,
+    // and the user is told.
+    bool fail = true;
+    r.d().Client.beforePost([&fail](tulm::db::Dataset&) {
+        if (fail)
+            throw std::runtime_error("client refusé");
+    });
+    r.creditOf(u"500"_s);
+    QCOMPARE(r.messages.said().size(), 1);
+    QCOMPARE(r.messages.said().first().kind, ScriptedMessages::Error);
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 1);
+    QCOMPARE(r.points(1), 3);
+    QCOMPARE(r.d().Client_Paiement_Liste_Noir.recordCount(), 1);
+    QVERIFY(!r.d().Client.isEditing());
+    QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 3);
+
+    // Same on removal: the credit stays and so do the points.
+    r.removeCredit({true, true});
+    QCOMPARE(r.messages.said().size(), 4);
+    QCOMPARE(r.messages.said().last().kind, ScriptedMessages::Error);
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 1);
+    QCOMPARE(r.points(1), 3);
+    QCOMPARE(r.d().Client_Paiement_Liste_Noir.recordCount(), 1);
+    QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 3);
+
+    fail = false;
+    r.removeCredit({true, true});
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 0);
+    QCOMPARE(r.points(1), 0);
+}
+
+void TestClient::printsTheCurrentClient()
+{
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.addClient(u"ZITOUNI"_s, u"SAMIR"_s);
+    QTemporaryDir folder;
+    tulm::core::ReportFolders::setLocalFolder(folder.path());
+    struct Restore {
+        ~Restore() { tulm::core::ReportFolders::setLocalFolder({}); }
+    } restore;
+    // One line per client row the report sees, and the agency's name.
+    tulm::report::ReportTemplate tpl;
+    tulm::report::ReportBand band;
+    band.name = u"Clients"_s;
+    band.dataset = u"B_Client"_s;
+    tulm::report::ReportItem item;
+    item.geometryMm = QRectF(0, 0, 150, 8);
+    item.text = u"[B_Client.\"Nom\"] / [B_societe.\"societe\"]"_s;
+    band.items.push_back(item);
+    tpl.bands.push_back(band);
+    tpl.save(folder.filePath(u"Fiche.trep"_s));
+
+    r.show();
+    QVERIFY(r.d().Client.locate(u"Num_Client"_s, 2));
+    r.runner.on(u"F_Appel_Rapport"_s, [](QDialog& d) {
+        auto& picker = static_cast<TF_Appel_Rapport&>(d);
+        picker.ListBox->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    });
+    QString shown;
+    r.runner.on(u"ReportPreview"_s, [&shown](QDialog& d) {
+        shown = static_cast<tulm::report::ReportPreview&>(d).windowTitle() + u"|"_s
+                + QString::number(static_cast<tulm::report::ReportPreview&>(d).pageCount());
+        return int(QDialog::Accepted);
+    });
+    r.form->Imprimer->trigger();
+    QCOMPARE(r.runner.ran(), (QStringList{u"F_Appel_Rapport"_s, u"ReportPreview"_s}));
+    QVERIFY(r.messages.said().isEmpty());
+    QVERIFY2(shown.startsWith(u"Fiche"_s) && shown.endsWith(u"|1"_s), qPrintable(shown));
+    QVERIFY(!r.d().societe.isActive());
+
+    // Given up in the picker: no preview.
+    r.runner.on(u"F_Appel_Rapport"_s, [](QDialog&) { return int(QDialog::Rejected); });
+    r.form->Imprimer->trigger();
+    QCOMPARE(r.runner.ran().size(), 3);
+    QVERIFY(!r.d().societe.isActive());
+}
+
+void TestClient::closingLeavesTheBeneficiary_data()
+{
+    QTest::addColumn<bool>("withClient");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("account");
+    QTest::newRow("client") << true << u"BENALI KARIM"_s << u"00400123"_s;
+    QTest::newRow("none") << false << QString() << QString();
+}
+
+void TestClient::closingLeavesTheBeneficiary()
+{
+    QFETCH(bool, withClient);
+    QFETCH(QString, name);
+    QFETCH(QString, account);
+    Register r;
+    if (withClient)
+        r.addClient(u"BENALI"_s, u"KARIM"_s, u"00400123"_s);
+    r.d().BENEFICIAIRE = u"ANCIEN"_s;
+    r.show();
+    // A pending edit is given up, not handed over.
+    if (withClient) {
+        r.click(u"Modifier"_s);
+        r.type(u"Nom"_s, u"ZZ"_s);
+    }
+    r.form->close();
+    QCOMPARE(r.d().BENEFICIAIRE, name);
+    QCOMPARE(r.d().Num_COMPTE_BENEFICIAIRE, account);
+    QVERIFY(!r.d().Client.isActive());
+    QVERIFY(!r.d().Client_Paiement_Liste_Noir.isActive());
+    QCOMPARE(r.count(u"select count(*) from Client where Nom = 'BENALIZZ'"_s), 0);
+}
+
+QTEST_MAIN(TestClient)
+#include "tst_client.moc"
