@@ -178,6 +178,10 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
     setObjectName(u"F_Client"_s);
     setWindowTitle(u"Clients"_s);
     setPageCaptions(u"Liste des Clients"_s, u"Client"_s);
+    renameCommand(u"Ajoutter"_s, u"Client_Ajoutter"_s);
+    renameCommand(u"Modifier"_s, u"Client_Modifier"_s);
+    renameCommand(u"Supprimer"_s, u"Client_Supprimer"_s);
+    renameCommand(u"Fermer"_s, u"Quitter"_s);
     resize(900, 640);
 
     // --- list page
@@ -398,9 +402,9 @@ void TF_Client::tenirDesactives()
 
 void TF_Client::appliquerDroits()
 {
-    setCommandAllowed(u"Ajoutter"_s, Data1->Client_Ajoutter);
-    setCommandAllowed(u"Modifier"_s, Data1->Client_Modifier);
-    setCommandAllowed(u"Supprimer"_s, Data1->Client_Supprimer);
+    setCommandAllowed(u"Client_Ajoutter"_s, Data1->Client_Ajoutter);
+    setCommandAllowed(u"Client_Modifier"_s, Data1->Client_Modifier);
+    setCommandAllowed(u"Client_Supprimer"_s, Data1->Client_Supprimer);
     setCommandAllowed(u"Client_Debiteur"_s, Data1->Client_Debiteur);
     setCommandAllowed(u"Client_Debiteur_Banque"_s, Data1->Client_Debiteur_Banque);
     setCommandAllowed(u"Client_Documents"_s, Data1->Client_Documents);

@@ -195,10 +195,10 @@ QToolButton* RecordForm::makeCommand(const QString& objectName, const QString& c
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     m_commandBar->insertWidget(m_commandBar->count() - 1, button);
-    connect(button, &QToolButton::clicked, this, [this, objectName, action = std::move(action)] {
+    connect(button, &QToolButton::clicked, this, [this, button, action = std::move(action)] {
         // The button may be clicked by code: a command the user has no
-        // right to never runs.
-        if (isCommandAllowed(objectName))
+        // right to never runs. Its current name counts (a form may rename it).
+        if (isCommandAllowed(button->objectName()))
             runGuarded(action);
     });
     m_commands.push_back({button, true, whileEditing});
@@ -218,6 +218,12 @@ QAbstractButton* RecordForm::command(const QString& objectName) const
         if (c.button && c.button->objectName() == objectName)
             return c.button;
     return nullptr;
+}
+
+void RecordForm::renameCommand(const QString& objectName, const QString& newObjectName)
+{
+    if (QAbstractButton* button = command(objectName))
+        button->setObjectName(newObjectName);
 }
 
 void RecordForm::setCommandAllowed(const QString& objectName, bool allowed)

@@ -107,6 +107,10 @@ public:
     // A command of the form's own, added to the command bar.
     QAbstractButton* addCommand(const QString& objectName, const QString& caption, std::function<void()> action);
     QAbstractButton* command(const QString& objectName) const;
+    // Gives a standard command the component name a form uses for it (the
+    // client register's "Ajouter" is `Client_Ajoutter`); rights and tests
+    // then find it by that name.
+    void renameCommand(const QString& objectName, const QString& newObjectName);
     // Ties a command to a right: a command not allowed is hidden and never runs.
     void setCommandAllowed(const QString& objectName, bool allowed);
     bool isCommandAllowed(const QString& objectName) const;

@@ -183,7 +183,7 @@ void TestClient::addsThroughTheRecordPage()
     QVERIFY(!r.form->isRecordPageShown());
     QCOMPARE(F_Client, r.form.get());
 
-    r.click(u"Ajoutter"_s);
+    r.click(u"Client_Ajoutter"_s);
     QVERIFY(r.form->isRecordPageShown());
     QCOMPARE(r.currentTab(), u"Général"_s);
     QCOMPARE(QApplication::focusWidget(), r.editor(u"Societe"_s));
@@ -223,7 +223,7 @@ void TestClient::addsThroughTheRecordPage()
     QCOMPARE(row[9].toDate(), QDate(2026, 3, 15));
     QCOMPARE(r.form->grid()->footerValue(u"Num_Client"_s).toInt(), 1);
     // Back on the list the top bar is usable again, but for the windows of later versions.
-    QVERIFY(r.command(u"Ajoutter"_s)->isEnabled());
+    QVERIFY(r.command(u"Client_Ajoutter"_s)->isEnabled());
     QVERIFY(!r.command(u"Client_Debiteur"_s)->isEnabled());
     QVERIFY(!r.command(u"Client_Documents"_s)->isEnabled());
     r.save(u"list"_s);
@@ -246,7 +246,7 @@ void TestClient::requiredFieldsInOrder()
     QFETCH(QString, tab);
     Register r;
     r.show();
-    r.click(u"Ajoutter"_s);
+    r.click(u"Client_Ajoutter"_s);
     for (const QString& f : {u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"tel1"_s})
         r.type(f, f == missing ? u"   "_s : u"X"_s);
     r.form->recordTabs()->setCurrentIndex(4);
@@ -274,7 +274,7 @@ void TestClient::duplicateNameIsAQuestion()
     r.addClient(u"BENALI"_s, u"KARIM"_s);
     r.addClient(u"ZITOUNI"_s, u"SAMIR"_s);
     r.show();
-    r.click(u"Ajoutter"_s);
+    r.click(u"Client_Ajoutter"_s);
     for (const auto& [f, v] : {std::pair{u"Societe"_s, u"AUTRE"_s}, std::pair{u"Nom"_s, u"BENALI"_s},
                                std::pair{u"Prenom"_s, u"KARIM"_s}, std::pair{u"adresse"_s, u"ORAN"_s},
                                std::pair{u"tel1"_s, u"0555"_s}})
@@ -298,7 +298,7 @@ void TestClient::modifies()
     r.d().Client.refresh();
     r.show();
     QVERIFY(r.d().Client.locate(u"Num_Client"_s, 2));
-    r.click(u"Modifier"_s);
+    r.click(u"Client_Modifier"_s);
     QVERIFY(r.form->isRecordPageShown());
     QCOMPARE(QApplication::focusWidget(), r.editor(u"Societe"_s));
     // The wilaya suggestions are read on entry, without starting an edit.
@@ -309,7 +309,7 @@ void TestClient::modifies()
     QCOMPARE(r.form->wilaya->currentText(), u"ORAN"_s);
     QVERIFY(!r.d().Client.isEditing());
     r.type(u"Prenom"_s, u" ali"_s);
-    QVERIFY(!r.command(u"Ajoutter"_s)->isEnabled());
+    QVERIFY(!r.command(u"Client_Ajoutter"_s)->isEnabled());
     QVERIFY(r.command(u"Valider"_s)->isEnabled());
     // Editing never asks about duplicates.
     r.click(u"Valider"_s);
@@ -338,7 +338,7 @@ void TestClient::deletesAfterTwoYes()
     QVERIFY(r.d().Client.locate(u"Num_Client"_s, 2));
     for (bool a : answers)
         r.messages.answerConfirm(a);
-    r.click(u"Supprimer"_s);
+    r.click(u"Client_Supprimer"_s);
     QCOMPARE(r.messages.said().size(), answers.size());
     for (const auto& s : r.messages.said())
         QCOMPARE(s, (ScriptedMessages::Said{ScriptedMessages::Confirm, Confirmation}));
@@ -352,7 +352,7 @@ void TestClient::rightsHideAndDisable()
         Register r(rights);
         r.addClient(u"BENALI"_s, u"KARIM"_s);
         r.show();
-        for (const QString& c : {u"Ajoutter"_s, u"Modifier"_s, u"Supprimer"_s, u"Client_Debiteur"_s,
+        for (const QString& c : {u"Client_Ajoutter"_s, u"Client_Modifier"_s, u"Client_Supprimer"_s, u"Client_Debiteur"_s,
                                  u"Client_Debiteur_Banque"_s, u"Client_Documents"_s})
             QVERIFY2(r.command(c)->isVisible() == rights, qPrintable(c));
         // Windows of later versions: shown with the right, never usable yet.
@@ -360,7 +360,7 @@ void TestClient::rightsHideAndDisable()
             QVERIFY(!r.command(c)->isEnabled());
             QCOMPARE(r.command(c)->toolTip(), TF_Client::ProchaineVersion);
         }
-        QVERIFY(r.command(u"Fermer"_s)->isVisible() && r.command(u"Recherche"_s)->isVisible());
+        QVERIFY(r.command(u"Quitter"_s)->isVisible() && r.command(u"Recherche"_s)->isVisible());
         QCOMPARE(r.form->Imprimer->isEnabled(), rights);
         QCOMPARE(r.form->Panel_Liste_Noir->isEnabled(), rights);
         QCOMPARE(r.form->Prospecteur->isEnabled(), rights);
@@ -381,7 +381,7 @@ void TestClient::rightsHideAndDisable()
         // Commands that are not allowed never run, even when clicked by code.
         if (!rights) {
             r.form->showListPage();
-            r.command(u"Supprimer"_s)->click();
+            r.command(u"Client_Supprimer"_s)->click();
             QCOMPARE(r.count(u"select count(*) from Client"_s), 1);
             QCOMPARE(r.messages.said().size(), 0);
         }
@@ -555,7 +555,7 @@ void TestClient::closingLeavesTheBeneficiary()
     r.show();
     // A pending edit is given up, not handed over.
     if (withClient) {
-        r.click(u"Modifier"_s);
+        r.click(u"Client_Modifier"_s);
         r.type(u"Nom"_s, u"ZZ"_s);
     }
     r.form->close();
