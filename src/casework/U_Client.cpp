@@ -1,5 +1,6 @@
 #include "casework/U_Client.h"
 
+#include "core/U_PRINCIPAL.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
 #include "db/Connection.h"
@@ -8,6 +9,7 @@
 #include "report/ReportLayout.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
+#include "widgets/UpperCaseValidator.h"
 #include "widgets/Abort.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
@@ -46,24 +48,11 @@ using tulm::widgets::Summary;
 TF_Client* F_Client = nullptr;
 TF_Cree_Client_Paiement_Liste_Noir* F_Cree_Client_Paiement_Liste_Noir = nullptr;
 
-const QString TF_Client::ProchaineVersion = u"Disponible dans une prochaine version"_s;
 
 namespace {
 
 const QString PersonePhysique = u"Persone Physique"_s;
 const QString PersoneMoral = u"Persone Moral"_s;
-const QString Confirmation = u"Confirmez la Suppression ?"_s;
-
-// Identity fields are kept in capitals, whatever the user types.
-class Majuscules : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // A free-text drop-down whose suggestions are read again each time it gets
 // the focus (other users add clients meanwhile).
@@ -128,9 +117,9 @@ QLabel* etiquette(const QString& objectName, const QString& field)
 void majuscules(QWidget* editor)
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->setValidator(new Majuscules(line));
+        line->setValidator(new tulm::widgets::UpperCaseValidator(line));
     else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
-        combo->lineEdit()->setValidator(new Majuscules(combo->lineEdit()));
+        combo->lineEdit()->setValidator(new tulm::widgets::UpperCaseValidator(combo->lineEdit()));
 }
 
 QGroupBox* boite(tulm::widgets::RecordPage* group, const QString& objectName)
@@ -304,7 +293,7 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
         b->setObjectName(name);
         b->setAutoDefault(false);
         b->setEnabled(false);
-        b->setToolTip(ProchaineVersion);
+        b->setToolTip(TF_PRINCIPAL::ProchaineVersion);
         smsLayout->addWidget(b);
     }
     smsLayout->addStretch(1);
@@ -395,7 +384,7 @@ void TF_Client::tenirDesactives()
     for (const QString& name : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s}) {
         if (QAbstractButton* b = command(name)) {
             b->setEnabled(false);
-            b->setToolTip(ProchaineVersion);
+            b->setToolTip(TF_PRINCIPAL::ProchaineVersion);
         }
     }
 }
@@ -550,7 +539,7 @@ void TF_Client::Debiteur_Procedure_judiciaires_SupprimerClick()
     Dataset& credits = Data1->Client_Paiement_Liste_Noir;
     if (!credits.isActive() || credits.isEmpty() || client.isEditing())
         return;
-    if (!Messages::question(Confirmation) || !Messages::question(Confirmation))
+    if (!Messages::confirmDeletion())
         return;
     const qint64 points = credits.value(u"Point"_s).toLongLong();
     try {

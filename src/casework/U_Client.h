@@ -32,7 +32,6 @@ public:
     ~TF_Client() override;
 
     // Tooltip of the commands whose windows come with a later version.
-    static const QString ProchaineVersion;
 
     QMenu* MenuRecherche;      // popped up by "Menu"
     QAction* Imprimer;         // "Imprimer", with the right Client_Imprimer

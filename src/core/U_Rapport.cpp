@@ -234,7 +234,7 @@ void TF_Rapport::VisualiserClick()
 void TF_Rapport::Avocat_SupprimerClick()
 {
     const QString nom = selection();
-    if (!Messages::question(u"Confirmez la Suppression ?"_s) || !Messages::question(u"Confirmez la Suppression ?"_s))
+    if (!Messages::confirmDeletion())
         return;
     // Only a file of the folder is ever deleted; a failure leaves the list as it is.
     const QString chemin = ReportFolders::templatePath(m_dossier, nom);

@@ -4,6 +4,7 @@
 
 #include "core/U_Data1.h"
 #include "db/Dataset.h"
+#include "widgets/UpperCaseValidator.h"
 #include "widgets/Application.h"
 #include "widgets/FieldBinder.h"
 #include "widgets/FieldEditors.h"
@@ -52,17 +53,6 @@ Dataset& societe()
     return Data1->societe;
 }
 
-// Names are typed in capitals, whatever the keyboard gives.
-class Majuscules : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-    void fixup(QString& input) const override { input = input.toUpper(); }
-};
 
 // The editor of a column of societe, bound through its "dataField".
 QWidget* editeur(const QString& field, QWidget* parent)
@@ -161,7 +151,7 @@ void TF_Societe::construire()
                                 &identite);
     for (const QString& name : {u"societe"_s, u"societe_AR"_s}) {
         auto* edit = general->findChild<QLineEdit*>(name);
-        edit->setValidator(new Majuscules(edit));
+        edit->setValidator(new tulm::widgets::UpperCaseValidator(edit));
     }
     general->findChild<QWidget*>(u"societe_AR"_s)->setLayoutDirection(Qt::RightToLeft);
     QGroupBox* contact = groupe(u"Contact"_s, {{u"Tel1", u"tel1"},

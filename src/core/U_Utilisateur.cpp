@@ -8,6 +8,7 @@
 #include "core/schema/AppSchema.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "widgets/Messages.h"
 #include "widgets/Abort.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
@@ -426,7 +427,7 @@ void TF_Utilisateur::supprimerUtilisateur()
     }
     if (utilisateurCourant() == Administrateur)
         throw tulm::widgets::Abort{};
-    if (!tulm::widgets::GridNavigator::confirmDelete())
+    if (!tulm::widgets::Messages::confirmDeletion())
         return;
     const QString user = utilisateurCourant();
     // The user's tasks go with the user (their edits too).

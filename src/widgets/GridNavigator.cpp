@@ -69,12 +69,6 @@ void GridNavigator::setInfoPanelVisible(bool visible)
     m_info->setVisible(visible);
 }
 
-bool GridNavigator::confirmDelete()
-{
-    const QString question = u"Confirmez la Suppression ?"_s;
-    return Messages::question(question) && Messages::question(question);
-}
-
 void GridNavigator::insertRow()
 {
     m_dataset->append();
@@ -102,7 +96,7 @@ void GridNavigator::deleteRow()
         m_dataset->cancel();
         return;
     }
-    if (!confirmDelete())
+    if (!Messages::confirmDeletion())
         return;
     m_dataset->remove();
 }

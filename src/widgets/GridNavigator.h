@@ -33,9 +33,6 @@ public:
     // Replaces the standard delete (confirm twice, then remove the row).
     void setDeleteAction(std::function<void()> action) { m_deleteAction = std::move(action); }
 
-    // The double question of every deletion; true when both answers are yes.
-    static bool confirmDelete();
-
 private:
     QToolButton* addButton(const QString& name, const QString& hint, const QIcon& icon,
                            std::function<void()> action);

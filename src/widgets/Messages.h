@@ -36,6 +36,13 @@ public:
     static void warning(const QString& text) { instance().warn(text); }
     static void critical(const QString& text) { instance().error(text); }
     static bool question(const QString& text) { return instance().confirm(text); }
+    // The deletion question of every window, "Confirmez la Suppression ?",
+    // asked twice unless once is enough; true only after a yes to each.
+    static bool confirmDeletion(bool twice = true)
+    {
+        const QString text = QStringLiteral("Confirmez la Suppression ?");
+        return question(text) && (!twice || question(text));
+    }
 };
 
 } // namespace tulm::widgets

@@ -30,7 +30,6 @@ using db::Type;
 
 namespace {
 
-const QString DeleteQuestion = QStringLiteral("Confirmez la Suppression ?");
 
 // A multi-line note, where Enter starts a new line.
 bool isNote(const QWidget* w)
@@ -414,9 +413,7 @@ void RecordForm::deleteRecord()
 {
     if (!m_grid->hasCurrentRow())
         return;
-    if (!Messages::question(DeleteQuestion))
-        return;
-    if (m_confirmTwice && !Messages::question(DeleteQuestion))
+    if (!Messages::confirmDeletion(m_confirmTwice))
         return;
     m_dataset->remove();
 }

@@ -5,6 +5,7 @@
 #include "../core/tst_data1_fixture.h"
 
 #include "casework/U_Client.h"
+#include "core/U_PRINCIPAL.h"
 #include "core/Codes.h"
 #include "core/ReportFolders.h"
 #include "core/U_Appel_Rapport.h"
@@ -358,7 +359,7 @@ void TestClient::rightsHideAndDisable()
         // Windows of later versions: shown with the right, never usable yet.
         for (const QString& c : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s}) {
             QVERIFY(!r.command(c)->isEnabled());
-            QCOMPARE(r.command(c)->toolTip(), TF_Client::ProchaineVersion);
+            QCOMPARE(r.command(c)->toolTip(), TF_PRINCIPAL::ProchaineVersion);
         }
         QVERIFY(r.command(u"Quitter"_s)->isVisible() && r.command(u"Recherche"_s)->isVisible());
         QCOMPARE(r.form->Imprimer->isEnabled(), rights);

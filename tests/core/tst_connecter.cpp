@@ -145,21 +145,10 @@ public:
         addUser(QStringLiteral("agent1"), core::hashPassword(QStringLiteral("s3cret"), core::Strength::Minimal));
         addUser(QStringLiteral("ancien"), QStringLiteral("clair")); // from before passwords were hashed
 
-        if (onPostgres())
-            tag = QStringLiteral("_p%1").arg(QCoreApplication::applicationPid());
         setPort(app.params().port);
         data = std::make_unique<TData1>();
     }
-    ~Station()
-    {
-        data.reset();
-        for (const QString& n : created) {
-            try {
-                db::Connection::dropDatabase(with(n));
-            } catch (...) {
-            }
-        }
-    }
+    ~Station() { data.reset(); }
 
     // The workstation settings of this server, on the given port (PostgreSQL).
     void setPort(int port)
@@ -178,23 +167,14 @@ public:
     }
 
     QString appName() const { return app.params().database; }
-    QString name(const QString& base) const { return base + tag; }
-    void create(const QStringList& bases)
-    {
-        for (const QString& b : bases) {
-            const db::ConnectionParams p = with(name(b));
-            if (db::Connection::databaseExists(p)) // left over by an interrupted run
-                db::Connection::dropDatabase(p);
-            db::Connection::createDatabase(p);
-            created << name(b);
-        }
-    }
+    QString name(const QString& base) const { return extra.name(base); }
+    void create(const QStringList& bases) { extra.create(bases); }
     // The names of the list that belong to this test, in the list's order.
     QStringList ours(const QStringList& names) const
     {
         QStringList out;
         for (const QString& n : names) {
-            if (n == appName() || (onPostgres() ? n.endsWith(tag) : true))
+            if (n == appName() || !extra.ours({n}).isEmpty())
                 out << n;
         }
         return out;
@@ -222,17 +202,8 @@ public:
     test::TestDatabase app{QStringLiteral("setup")}; // the data module's connection is C1
     QTemporaryDir home;
     core::ConnectionList list{home.path()};
-    QString tag;
-    QStringList created;
+    test::ExtraDatabases extra{app.params()};
     std::unique_ptr<TData1> data;
-
-private:
-    db::ConnectionParams with(const QString& database) const
-    {
-        db::ConnectionParams p = app.params();
-        p.database = database;
-        return p;
-    }
 };
 
 template <typename T>

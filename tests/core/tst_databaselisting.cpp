@@ -22,80 +22,19 @@ using namespace tulm::core;
 namespace {
 
 // The test run's server: the data folder on SQLite, the cluster on PostgreSQL.
-db::ConnectionParams serverParams(const QString& dataFolder)
-{
-    db::ConnectionParams p;
-    p.engine = test::TestDatabase::engine();
-    if (p.engine == db::Engine::Postgres) {
-        p.host = qEnvironmentVariable("TULM_PG_HOST", QStringLiteral("127.0.0.1"));
-        p.port = qEnvironmentVariableIntValue("TULM_PG_PORT");
-        p.user = qEnvironmentVariable("TULM_PG_USER", QStringLiteral("postgres"));
-    } else {
-        p.host = QStringLiteral("127.0.0.1");
-        p.dataFolder = dataFolder;
-    }
-    return p;
-}
-
-// Databases made for one test and dropped after it. On the shared cluster
-// their names carry a mark of this process, and only marked names are looked
-// at; the SQLite folder is the test's own, so the names stay exact there.
 class Databases {
 public:
-    Databases() : params(serverParams(dir.path()))
-    {
-        if (params.engine == db::Engine::Postgres)
-            tag = QStringLiteral("_p%1").arg(QCoreApplication::applicationPid());
-    }
-    ~Databases()
-    {
-        for (const QString& n : created) {
-            try {
-                db::Connection::dropDatabase(with(n));
-            } catch (...) {
-            }
-        }
-    }
-    QString name(const QString& base) const { return base + tag; }
-    void create(const QStringList& bases)
-    {
-        for (const QString& b : bases) {
-            const db::ConnectionParams p = with(name(b));
-            if (db::Connection::databaseExists(p)) // left over by an interrupted run
-                db::Connection::dropDatabase(p);
-            db::Connection::createDatabase(p);
-            created << name(b);
-        }
-    }
-    QStringList ours(const QStringList& names) const
-    {
-        QStringList out;
-        for (const QString& n : names) {
-            if (n.endsWith(tag))
-                out << n;
-        }
-        return out;
-    }
-    QStringList names(const QStringList& bases) const
-    {
-        QStringList out;
-        for (const QString& b : bases)
-            out << name(b);
-        return out;
-    }
+    Databases() : params(test::TestDatabase::serverParams(dir.path())), extra(params), tag(extra.tag()) {}
+
+    QString name(const QString& base) const { return extra.name(base); }
+    QStringList names(const QStringList& bases) const { return extra.names(bases); }
+    void create(const QStringList& bases) { extra.create(bases); }
+    QStringList ours(const QStringList& names) const { return extra.ours(names); }
 
     QTemporaryDir dir;
     db::ConnectionParams params;
+    test::ExtraDatabases extra;
     QString tag;
-    QStringList created;
-
-private:
-    db::ConnectionParams with(const QString& database) const
-    {
-        db::ConnectionParams p = params;
-        p.database = database;
-        return p;
-    }
 };
 
 quint16 closedPort()
