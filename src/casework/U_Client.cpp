@@ -1,5 +1,9 @@
 #include "casework/U_Client.h"
 
+#include "casework/FormesCommunes.h"
+#include "casework/U_Client_Documents.h"
+#include "casework/U_Cree_Client_Paiement_Liste_Noir.h"
+#include "casework/U_Debiteur.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
@@ -44,9 +48,9 @@ using tulm::widgets::DataGrid;
 using tulm::widgets::Messages;
 using tulm::widgets::ModalRunner;
 using tulm::widgets::Summary;
+using namespace tulm::casework;
 
 TF_Client* F_Client = nullptr;
-TF_Cree_Client_Paiement_Liste_Noir* F_Cree_Client_Paiement_Liste_Noir = nullptr;
 
 
 namespace {
@@ -54,80 +58,17 @@ namespace {
 const QString PersonePhysique = u"Persone Physique"_s;
 const QString PersoneMoral = u"Persone Moral"_s;
 
-// A free-text drop-down whose suggestions are read again each time it gets
-// the focus (other users add clients meanwhile).
-class ListeSuggestions : public QComboBox {
-public:
-    ListeSuggestions(const QString& field, std::function<QStringList()> source)
-        : m_source(std::move(source))
-    {
-        setObjectName(field);
-        setProperty("dataField", field);
-        setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void focusInEvent(QFocusEvent* event) override
-    {
-        // Re-filling must neither change the text shown nor look like typing.
-        const QString text = currentText();
-        {
-            const QSignalBlocker block(this);
-            clear();
-            addItems(m_source());
-            setCurrentIndex(-1);
-            setEditText(text);
-        }
-        QComboBox::focusInEvent(event);
-    }
-
-private:
-    std::function<QStringList()> m_source;
-};
-
-// Keeps a command disabled whatever the command bar does with it when the
-// edit state changes: its window comes with a later version.
-class Verrou : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w->isEnabled())
-                w->setEnabled(false);
-        }
-        return false;
-    }
-};
-
-QLabel* etiquette(const QString& objectName, const QString& field)
+// The current client's folder in the document store, shown in the document
+// store window. Nom, Prenom and the code make one level: whatever they hold
+// can neither add a level nor climb out of it.
+void documentsDuClient(QWidget* owner)
 {
-    auto* label = new QLabel;
-    label->setObjectName(objectName);
-    label->setProperty("dataField", field);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-void majuscules(QWidget* editor)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->setValidator(new tulm::widgets::UpperCaseValidator(line));
-    else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
-        combo->lineEdit()->setValidator(new tulm::widgets::UpperCaseValidator(combo->lineEdit()));
-}
-
-QGroupBox* boite(tulm::widgets::RecordPage* group, const QString& objectName)
-{
-    auto* box = qobject_cast<QGroupBox*>(group->parentWidget());
-    if (box)
-        box->setObjectName(objectName);
-    return box;
+    const Dataset& c = Data1->Client;
+    if (!c.isActive() || c.isEmpty())
+        return;
+    afficherDocuments(owner, {Data1->BASE, u"Client"_s,
+                              c.value(u"Nom"_s).toString() + u'_' + c.value(u"Prenom"_s).toString() + u'_'
+                                  + c.value(u"Num_Code"_s).toString()});
 }
 
 // The value of one credit point, zero when none is configured.
@@ -198,7 +139,7 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
         .field(u"Nom"_s, u"Nom"_s)
         .field(u"Prenom"_s, u"Prenom"_s)
         .field(u"adresse"_s, u"Adresse"_s);
-    wilaya = new ListeSuggestions(u"wilaya"_s, [this] { return valeursDistinctes(u"wilaya"_s); });
+    wilaya = new ListeSuggestions(u"wilaya"_s, [] { return valeursDistinctes(u"Client"_s, u"wilaya"_s); });
     identite->widget(u"Wilaya"_s, wilaya);
     identite->field(u"activite"_s, u"Activité"_s).field(u"region"_s, u"Région"_s);
     for (const QString& f : {u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"activite"_s, u"region"_s})
@@ -229,36 +170,27 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
     groupesEdition << boite(arabe, u"Info_Arab"_s);
     arabe->parentWidget()->setLayoutDirection(Qt::RightToLeft);
     arabe->field(u"societe_AR"_s, u"المؤسسة"_s);
-    Wilaya_AR = new ListeSuggestions(u"Wilaya_AR"_s, [this] { return valeursDistinctes(u"Wilaya_AR"_s); });
+    Wilaya_AR = new ListeSuggestions(u"Wilaya_AR"_s, [] { return valeursDistinctes(u"Client"_s, u"Wilaya_AR"_s); });
     Wilaya_AR->setLayoutDirection(Qt::RightToLeft);
     arabe->widget(u"الولاية"_s, Wilaya_AR);
     arabe->field(u"Nom_AR"_s, u"الاسم"_s).field(u"Prenom_AR"_s, u"اللقب"_s).field(u"Adresse_AR"_s, u"العنوان"_s);
 
     // --- "Plus d'info"
     auto* plus = addTab(u"Plus d'info"_s);
-    auto* fiscal = plus->group(u"Info Fiscal"_s);
-    groupesEdition << boite(fiscal, u"Info_Fiscal"_s);
-    fiscal->field(u"n_rc"_s, u"N° RC"_s)
-        .field(u"Id_fiscal"_s, u"Id Fiscal"_s)
-        .field(u"nis"_s, u"NIS"_s)
-        .field(u"rib"_s, u"RIB"_s)
-        .field(u"article_a_imposition"_s, u"Article d'Imposition"_s)
-        .field(u"NIF"_s, u"NIF"_s);
-    auto* info = plus->group(u"Info"_s);
-    groupesEdition << boite(info, u"Info"_s);
-    info->field(u"n_compte_ccp"_s, u"N° compte_ccp"_s)
-        .field(u"cle_ccp"_s, u"cle_ccp"_s)
-        .field(u"compte_Bancaire"_s, u"compte_Bancaire"_s);
+    groupesEdition << groupeChamps(plus, u"Info Fiscal"_s, u"Info_Fiscal"_s, champsFiscaux())
+                   << groupeChamps(plus, u"Info"_s, u"Info"_s,
+                                   {{u"n_compte_ccp"_s, u"N° compte_ccp"_s},
+                                    {u"cle_ccp"_s, u"cle_ccp"_s},
+                                    {u"compte_Bancaire"_s, u"compte_Bancaire"_s}});
 
     // --- "Contact"
     auto* contactTab = addTab(u"Contact"_s);
-    auto* contact = contactTab->group(u"Contact"_s);
-    groupesEdition << boite(contact, u"Contact"_s);
-    contact->field(u"tel1"_s, u"Tel1"_s)
-        .field(u"tel2"_s, u"Tel2"_s)
-        .field(u"mobile"_s, u"Mobile"_s)
-        .field(u"fax"_s, u"Fax"_s)
-        .field(u"email"_s, u"Email"_s);
+    groupesEdition << groupeChamps(contactTab, u"Contact"_s, u"Contact"_s,
+                                   {{u"tel1"_s, u"Tel1"_s},
+                                    {u"tel2"_s, u"Tel2"_s},
+                                    {u"mobile"_s, u"Mobile"_s},
+                                    {u"fax"_s, u"Fax"_s},
+                                    {u"email"_s, u"Email"_s}});
     auto* contrat = contactTab->group(u"Contrat"_s);
     groupesEdition << boite(contrat, u"Contrat"_s);
     contrat->field(u"Date_Contrat"_s, u"Date de Contrat"_s)
@@ -356,16 +288,18 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
     Imprimer = MenuRecherche->addAction(u"Imprimer"_s);
     Imprimer->setObjectName(u"Imprimer"_s);
     connect(Imprimer, &QAction::triggered, this, [this] { tulm::widgets::runGuarded([this] { ImprimerClick(); }); });
-    // The debtor files, bank debtors and document store of a client come
-    // with later versions: their commands are shown, with the rights, but
-    // cannot be used yet.
-    addCommand(u"Client_Debiteur"_s, u"Debiteur"_s, [] {});
+    // The bank debtors of a client come with a later version: the command
+    // is shown, with its right, but cannot be used yet.
+    addCommand(u"Client_Debiteur"_s, u"Debiteur"_s, [this] {
+        // The debtor window lists the current client's debtors.
+        if (!Data1->Client.isActive() || Data1->Client.isEmpty())
+            return;
+        TF_Debiteur debiteurs(this);
+        ModalRunner::run(debiteurs);
+    });
     addCommand(u"Client_Debiteur_Banque"_s, u"Client_Debiteur_Banque"_s, [] {});
-    addCommand(u"Client_Documents"_s, u"Documents"_s, [] {});
-    auto* verrou = new Verrou(this);
-    for (const QString& name : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s})
-        command(name)->installEventFilter(verrou);
-    tenirDesactives();
+    addCommand(u"Client_Documents"_s, u"Documents"_s, [this] { documentsDuClient(this); });
+    tulm::casework::tenirDesactive(command(u"Client_Debiteur_Banque"_s), TF_PRINCIPAL::ProchaineVersion);
 
     // The memo and the SMS text keep Enter for new lines.
     onNoteFocus([](bool focused) { Data1->edit_observation = focused; });
@@ -379,16 +313,6 @@ TF_Client::~TF_Client()
         F_Client = nullptr;
 }
 
-void TF_Client::tenirDesactives()
-{
-    for (const QString& name : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s}) {
-        if (QAbstractButton* b = command(name)) {
-            b->setEnabled(false);
-            b->setToolTip(TF_PRINCIPAL::ProchaineVersion);
-        }
-    }
-}
-
 void TF_Client::appliquerDroits()
 {
     setCommandAllowed(u"Client_Ajoutter"_s, Data1->Client_Ajoutter);
@@ -397,7 +321,6 @@ void TF_Client::appliquerDroits()
     setCommandAllowed(u"Client_Debiteur"_s, Data1->Client_Debiteur);
     setCommandAllowed(u"Client_Debiteur_Banque"_s, Data1->Client_Debiteur_Banque);
     setCommandAllowed(u"Client_Documents"_s, Data1->Client_Documents);
-    tenirDesactives();
     Imprimer->setEnabled(Data1->Client_Imprimer);
     for (QGroupBox* g : std::as_const(groupesEdition))
         if (g)
@@ -431,21 +354,6 @@ void TF_Client::chargerProspecteurs()
     Prospecteur->clear();
     Prospecteur->addItems(noms);
     Prospecteur->setCurrentIndex(actuel.isNull() ? -1 : Prospecteur->findText(actuel.toString()));
-}
-
-QStringList TF_Client::valeursDistinctes(const QString& column) const
-{
-    const QString sql = column == u"wilaya"_s
-                            ? u"select wilaya from Client where wilaya is not null group by wilaya order by wilaya"_s
-                            : u"select Wilaya_AR from Client where Wilaya_AR is not null group by Wilaya_AR "
-                              "order by Wilaya_AR"_s;
-    tulm::db::Query q(Data1->C1, sql);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    q.sql().finish();
-    return out;
 }
 
 void TF_Client::afficherNature()
@@ -623,58 +531,4 @@ void TF_Client::done(int result)
     Data1->Client_Paiement_Liste_Noir.close();
     Data1->Prospection.close();
     Data1->Client_SMS.close();
-}
-
-// --- the credit dialog ---------------------------------------------------------------------------
-
-TF_Cree_Client_Paiement_Liste_Noir::TF_Cree_Client_Paiement_Liste_Noir(QWidget* owner) : QDialog(owner)
-{
-    setObjectName(u"F_Cree_Client_Paiement_Liste_Noir"_s);
-    setWindowTitle(u"Paiement Liste Noir"_s);
-    Dataset& credits = Data1->Client_Paiement_Liste_Noir;
-    auto* form = new QFormLayout;
-    auto lier = [](QWidget* w, const QString& field) {
-        w->setObjectName(field);
-        w->setProperty("dataField", field);
-        return w;
-    };
-    form->addRow(u"Date Paiement"_s, lier(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0), u"Datep"_s));
-    auto* mode = new QComboBox;
-    mode->addItems(TData1::mode_reglement);
-    form->addRow(u"Mode_reglement"_s, lier(mode, u"Mode_reglement"_s));
-    form->addRow(u"Montant"_s, lier(tulm::widgets::createTypedEditor(tulm::db::Type::Money, 0), u"Montant"_s));
-    form->addRow(u"Observation"_s, lier(new QPlainTextEdit, u"Observation"_s));
-    Valider = new QPushButton(u"Valider"_s);
-    Valider->setObjectName(u"Valider"_s);
-    Annuler = new QPushButton(u"Annuler"_s);
-    Annuler->setObjectName(u"Annuler"_s);
-    for (QPushButton* b : {Valider, Annuler})
-        b->setAutoDefault(false);
-    connect(Valider, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Annuler, &QPushButton::clicked, this, &QDialog::reject);
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch(1);
-    boutons->addWidget(Valider);
-    boutons->addWidget(Annuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(boutons);
-    m_binder = new tulm::widgets::FieldBinder(this, credits);
-    F_Cree_Client_Paiement_Liste_Noir = this;
-}
-
-TF_Cree_Client_Paiement_Liste_Noir::~TF_Cree_Client_Paiement_Liste_Noir()
-{
-    if (F_Cree_Client_Paiement_Liste_Noir == this)
-        F_Cree_Client_Paiement_Liste_Noir = nullptr;
-}
-
-void TF_Cree_Client_Paiement_Liste_Noir::keyPressEvent(QKeyEvent* event)
-{
-    const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (entree && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -63,32 +63,10 @@ protected:
 
 private:
     void appliquerDroits();
-    void tenirDesactives();
     void afficherNature();
     void choisirNature(const QString& nature);
     void chargerProspecteurs();
-    QStringList valeursDistinctes(const QString& column) const;
 };
 
 extern TF_Client* F_Client;
 
-// The small dialog of one black-list access credit, editing the new row of
-// Client_Paiement_Liste_Noir: date, payment mode, amount and note. It checks
-// nothing; "Valider" closes with OK, "Annuler" with Cancel.
-class TF_Cree_Client_Paiement_Liste_Noir : public QDialog {
-    Q_OBJECT
-public:
-    explicit TF_Cree_Client_Paiement_Liste_Noir(QWidget* owner = nullptr);
-    ~TF_Cree_Client_Paiement_Liste_Noir() override;
-
-    QPushButton* Valider;
-    QPushButton* Annuler;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    tulm::widgets::FieldBinder* m_binder;
-};
-
-extern TF_Cree_Client_Paiement_Liste_Noir* F_Cree_Client_Paiement_Liste_Noir;

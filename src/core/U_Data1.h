@@ -186,6 +186,15 @@ public:
     // The fields a report name exposes (the mail password is never one).
     QStringList reportDatasetFields(const QString& bName);
 
+    // Posts the current debtor again so that its modification stamps record
+    // the last change anywhere in its file (nothing when there is none).
+    void repostDebiteur();
+
+    // "Largest + 1" of a column, over the rows matching scope (column = value);
+    // run inside the posting transaction. Table and column are the program's
+    // own names; the scope's values are bound.
+    qint64 nextNumber(const QString& table, const QString& column, const QVariantMap& scope = {});
+
     // --- connection events ----------------------------------------------------------
     // Creates the tables of a new, empty database and upgrades an older one
     // (runs at every connection, before C1AfterConnect).
@@ -199,18 +208,23 @@ private:
     void installCaseworkRules();
     void installRegisterRules();
     void installOfficeRules();
-    void repostDebiteur();
     void ensurePass1Key();
     void ensureFirstUser();
     [[noreturn]] void endProgram();
     QByteArray societeMailKey();
 
-    // "Largest + 1" of a column, over the rows matching scope (column = value);
-    // run inside the posting transaction.
-    qint64 nextNumber(const QString& table, const QString& column, const QVariantMap& scope = {});
 
     QByteArray m_pass1Key;
     QDate m_rechToday; // server date of the last Debiteur_rech read
 };
 
 extern TData1* Data1;
+
+namespace tulm::core {
+// A dataset reading the table of its own name (or `table`), ordered by
+// `orderBy`, following `master` on the link columns (which are also its
+// parameters); a new row takes the master's link values. The data module's
+// datasets and the forms' own are all made this way.
+void defineDataset(tulm::db::Dataset& d, tulm::db::Dataset* master = nullptr, const QStringList& links = {},
+                   const QString& orderBy = {}, const QString& table = {});
+} // namespace tulm::core

@@ -40,26 +40,10 @@ QString selectAll(const QString& table, const QStringList& links, const QString&
     return sql;
 }
 
-// A dataset reading the table of its own name (or `table`), following
-// `master` on the link columns, which are also its parameters.
 void define(Dataset& d, Dataset* master = nullptr, const QStringList& links = {}, const QString& orderBy = {},
             const QString& table = {})
 {
-    const QString written = table.isEmpty() ? d.name() : table;
-    d.setTable(schemaTable(written));
-    d.setSql(selectAll(written, links, orderBy));
-    if (!master)
-        return;
-    d.setMaster(master, links);
-    // A new row belongs to the master's current row: it takes its link
-    // values (installed before the record rules, which may then refine them).
-    d.afterInsert([links](Dataset& row) {
-        const Dataset* m = row.master();
-        if (!m || !m->isActive() || m->isEmpty())
-            return;
-        for (const QString& l : links)
-            row[l] = m->value(l);
-    });
+    tulm::core::defineDataset(d, master, links, orderBy, table);
 }
 
 FieldDef readOnlyText(const QString& name, int size)
@@ -82,6 +66,26 @@ FieldDef calculatedInt(const QString& name)
 }
 
 } // namespace
+
+void tulm::core::defineDataset(Dataset& d, Dataset* master, const QStringList& links, const QString& orderBy,
+                               const QString& table)
+{
+    const QString written = table.isEmpty() ? d.name() : table;
+    d.setTable(schemaTable(written));
+    d.setSql(selectAll(written, links, orderBy));
+    if (!master)
+        return;
+    d.setMaster(master, links);
+    // A new row belongs to the master's current row: it takes its link
+    // values (installed before the record rules, which may then refine them).
+    d.afterInsert([links](Dataset& row) {
+        const Dataset* m = row.master();
+        if (!m || !m->isActive() || m->isEmpty())
+            return;
+        for (const QString& l : links)
+            row[l] = m->value(l);
+    });
+}
 
 void TData1::defineDatasets()
 {

@@ -46,6 +46,7 @@ const Key<QString> Db_User{QStringLiteral("Db_User"), [] { return QStringLiteral
 const Key<QString> Update_Site{QStringLiteral("Update_Site"), [] { return QString(); }};
 const Key<QString> Server_LAN_Defaut{QStringLiteral("Server_LAN_Defaut"), [] { return QStringLiteral("127.0.0.1"); }};
 const Key<QString> Utilisateur_FTP{QStringLiteral("Utilisateur_FTP"), [] { return QString(); }};
+const Key<int> Port_FTP{QStringLiteral("Port_FTP"), [] { return 21; }, isPort};
 const Key<QString> Dossier_Modeles{QStringLiteral("Dossier_Modeles"), [] { return QString(); }};
 } // namespace keys
 

@@ -33,6 +33,7 @@ extern const Key<QString> Db_User;           // "tulm"
 extern const Key<QString> Update_Site;       // "" until the office has one
 extern const Key<QString> Server_LAN_Defaut; // "127.0.0.1"
 extern const Key<QString> Utilisateur_FTP;   // ""
+extern const Key<int> Port_FTP;              // 21: the document store's port on the database server
 extern const Key<QString> Dossier_Modeles;   // "": the office share BASE as mounted on this workstation
 
 // Secrets: kept by Secrets, never in the INI file.

@@ -517,6 +517,23 @@ void DataGrid::setRowEditable(std::function<bool(int)> editable)
     m_source->setRowEditable(std::move(editable));
 }
 
+void DataGrid::setCellEditable(std::function<bool(int, const QString&)> editable)
+{
+    m_model->setCellEditable(std::move(editable));
+}
+
+void DataGrid::setEditHandler(const QString& field, std::function<void(int, const QVariant&)> handler)
+{
+    m_model->setEditHandler(field, std::move(handler));
+}
+
+void DataGrid::refreshEditability()
+{
+    if (m_model->rowCount() > 0 && m_model->columnCount() > 0)
+        Q_EMIT m_model->dataChanged(m_model->index(0, 0),
+                                    m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1), {});
+}
+
 void DataGrid::setReadOnly(bool readOnly)
 {
     m_model->setReadOnly(readOnly);

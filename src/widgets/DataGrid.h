@@ -101,6 +101,14 @@ public:
     void setColumnReadOnly(const QString& field, bool readOnly = true);
     // Which rows may be edited, by the dataset's row number; empty: all.
     void setRowEditable(std::function<bool(int datasetRow)> editable);
+    // Which cells may be edited, by the dataset's row number and the field;
+    // empty: all (the grid, column and row settings still apply).
+    void setCellEditable(std::function<bool(int datasetRow, const QString& field)> editable);
+    // The user's change of a cell of `field` goes to `handler` (the dataset
+    // is first moved to that row) instead of into the row.
+    void setEditHandler(const QString& field, std::function<void(int datasetRow, const QVariant& value)> handler);
+    // Asks the view to read the editability of its cells again.
+    void refreshEditability();
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
 

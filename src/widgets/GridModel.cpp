@@ -450,6 +450,21 @@ void GridModel::setColumnReadOnly(const QString& field, bool readOnly)
         m_readOnlyFields.remove(field.toLower());
 }
 
+void GridModel::setCellEditable(CellFn editable)
+{
+    m_cellEditable = std::move(editable);
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {});
+}
+
+void GridModel::setEditHandler(const QString& field, EditFn handler)
+{
+    if (handler)
+        m_editHandlers.insert(field.toLower(), std::move(handler));
+    else
+        m_editHandlers.remove(field.toLower());
+}
+
 bool GridModel::isColumnReadOnly(int column) const
 {
     return m_readOnly || m_readOnlyFields.contains(fieldName(column).toLower());
@@ -526,7 +541,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid() || row < 0)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = m_source->flags(m_source->index(row, index.column()));
-    if (isColumnReadOnly(index.column()))
+    if (isColumnReadOnly(index.column()) || (m_cellEditable && !m_cellEditable(row, fieldName(index.column()))))
         flags &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     return flags;
 }
@@ -537,6 +552,21 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (row < 0 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
     bool done = false;
+    const auto handler = m_editHandlers.constFind(fieldName(index.column()).toLower());
+    if (handler != m_editHandlers.cend() && (role == Qt::EditRole || role == Qt::CheckStateRole)) {
+        const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+        const EditFn fn = *handler; // the handler may replace the handlers
+        runGuarded([&] {
+            db::Dataset* ds = dataset();
+            if (ds->recNo() != row)
+                ds->moveTo(row);
+            if (ds->recNo() == row) {
+                fn(row, v);
+                done = true;
+            }
+        });
+        return done;
+    }
     runGuarded([&] { done = m_source->setData(m_source->index(row, index.column()), value, role); });
     return done;
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -61,6 +62,15 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setColumnReadOnly(const QString& field, bool readOnly);
     bool isColumnReadOnly(int column) const;
+    // Which cells may be edited, by the dataset's row number and field name,
+    // beyond the read-only grid, columns and rows; empty: all.
+    using CellFn = std::function<bool(int sourceRow, const QString& field)>;
+    void setCellEditable(CellFn editable);
+    // A change the user makes in a column is handed to `handler` (with the
+    // dataset's row and the new value, a Bool as bool) instead of being set
+    // in the row: the form runs its own checks and steps.
+    using EditFn = std::function<void(int sourceRow, const QVariant& value)>;
+    void setEditHandler(const QString& field, EditFn handler);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -114,6 +124,8 @@ private:
     StyleFn m_style;
     bool m_readOnly = false;
     QSet<QString> m_readOnlyFields; // lower-cased field names
+    CellFn m_cellEditable;
+    QHash<QString, EditFn> m_editHandlers; // by lower-cased field name
     std::pair<int, int> m_removing{0, 0};
     bool m_changing = false;
 };

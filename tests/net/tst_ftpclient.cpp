@@ -1,4 +1,5 @@
 #include "net/FtpClient.h"
+#include "support/FtpTestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,37 +19,17 @@ namespace {
 const QString kUser = QStringLiteral("agence");
 const QString kPassword = QStringLiteral("S3cret#Mot");
 
-// A pyftpdlib server on 127.0.0.1 serving a temporary folder; the script
-// prints its port once it listens. Debian's pyftpdlib belongs to /usr/bin/python3.
-class FtpServer {
+// The test server with the client's account.
+class FtpServer : public tulm::test::FtpTestServer {
 public:
     explicit FtpServer(bool mlsd = true)
+        : FtpTestServer(kUser, kPassword, mlsd ? QStringList() : QStringList{QStringLiteral("--no-mlsd")})
     {
-        QStringList args{QFINDTESTDATA("ftpserver.py"), root.path(), kUser, kPassword};
-        if (!mlsd)
-            args << QStringLiteral("--no-mlsd");
-        process.setProgram(QStringLiteral("/usr/bin/python3"));
-        process.setArguments(args);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start();
-        for (int i = 0; i < 100 && !process.canReadLine(); ++i)
-            process.waitForReadyRead(50);
-        port = quint16(process.readLine().trimmed().toUInt());
-    }
-    ~FtpServer()
-    {
-        process.kill();
-        process.waitForFinished(2000);
     }
     FtpAccount account(const QString& password = kPassword) const
     {
         return {QStringLiteral("127.0.0.1"), port, kUser, password};
     }
-    QString local(const QString& path) const { return root.filePath(path); }
-
-    QTemporaryDir root;
-    QProcess process;
-    quint16 port = 0;
 };
 
 QByteArray randomBytes(int size)

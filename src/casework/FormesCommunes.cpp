@@ -1,0 +1,135 @@
+#include "casework/FormesCommunes.h"
+
+#include "core/U_Data1.h"
+#include "widgets/RecordForm.h"
+#include "widgets/UpperCaseValidator.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+using namespace Qt::StringLiterals;
+
+namespace tulm::casework {
+
+ListeSuggestions::ListeSuggestions(const QString& field, std::function<QStringList()> source)
+    : m_source(std::move(source))
+{
+    setObjectName(field);
+    setProperty("dataField", field);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ListeSuggestions::focusInEvent(QFocusEvent* event)
+{
+    // Re-filling must neither change the text shown nor look like typing.
+    const QString text = currentText();
+    {
+        const QSignalBlocker block(this);
+        clear();
+        addItems(m_source());
+        setCurrentIndex(-1);
+        setEditText(text);
+    }
+    QComboBox::focusInEvent(event);
+}
+
+QStringList colonne(const QString& sql)
+{
+    tulm::db::Query q(Data1->C1, sql);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    q.sql().finish();
+    return out;
+}
+
+QStringList valeursDistinctes(const QString& table, const QString& column)
+{
+    return colonne(u"select "_s + column + u" from "_s + table + u" where "_s + column + u" is not null group by "_s
+                   + column + u" order by "_s + column);
+}
+
+namespace {
+
+class Verrou : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isEnabled())
+                w->setEnabled(false);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void tenirDesactive(QWidget* widget, const QString& raison)
+{
+    if (!widget)
+        return;
+    widget->setEnabled(false);
+    widget->setToolTip(raison);
+    if (!widget->property("tulmVerrou").toBool()) {
+        widget->installEventFilter(new Verrou(widget));
+        widget->setProperty("tulmVerrou", true);
+    }
+}
+
+QLabel* etiquette(const QString& objectName, const QString& field)
+{
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setProperty("dataField", field);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+void majuscules(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setValidator(new tulm::widgets::UpperCaseValidator(line));
+    else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+        combo->lineEdit()->setValidator(new tulm::widgets::UpperCaseValidator(combo->lineEdit()));
+}
+
+QGroupBox* boite(tulm::widgets::RecordPage* group, const QString& objectName)
+{
+    auto* box = qobject_cast<QGroupBox*>(group->parentWidget());
+    if (box)
+        box->setObjectName(objectName);
+    return box;
+}
+
+QGroupBox* groupeChamps(tulm::widgets::RecordPage* page, const QString& titre, const QString& objectName,
+                        const Champs& champs)
+{
+    tulm::widgets::RecordPage* groupe = page->group(titre);
+    for (const auto& [champ, libelle] : champs)
+        groupe->field(champ, libelle);
+    return boite(groupe, objectName);
+}
+
+const Champs& champsFiscaux()
+{
+    static const Champs champs{{u"n_rc"_s, u"N° RC"_s},
+                               {u"Id_fiscal"_s, u"Id Fiscal"_s},
+                               {u"nis"_s, u"NIS"_s},
+                               {u"rib"_s, u"RIB"_s},
+                               {u"article_a_imposition"_s, u"Article d'Imposition"_s},
+                               {u"NIF"_s, u"NIF"_s}};
+    return champs;
+}
+
+} // namespace tulm::casework

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QComboBox>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+namespace tulm::widgets {
+class RecordPage;
+}
+
+// Small pieces the register windows share.
+namespace tulm::casework {
+
+// A free-text drop-down bound to a field, whose suggestions are read again
+// each time it gets the focus (other users add records meanwhile).
+class ListeSuggestions : public QComboBox {
+public:
+    ListeSuggestions(const QString& field, std::function<QStringList()> source);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    std::function<QStringList()> m_source;
+};
+
+// The first column of every row a query returns, as text. The query is the
+// program's own, never built from user input.
+QStringList colonne(const QString& sql);
+
+// The distinct non-empty values of a column, in order. Table and column are
+// the program's own names, never user input.
+QStringList valeursDistinctes(const QString& table, const QString& column);
+
+// Keeps a widget disabled, with a tooltip saying why, whatever a command bar
+// or a rule later does with its enabled state: its window comes with a later
+// version.
+void tenirDesactive(QWidget* widget, const QString& raison);
+
+// A read-only label showing a field of the bound row.
+QLabel* etiquette(const QString& objectName, const QString& field);
+
+// Makes a line edit (or an editable combo box) turn what is typed into capitals.
+void majuscules(QWidget* editor);
+
+// The group box of a record page group, named for rules and tests.
+QGroupBox* boite(tulm::widgets::RecordPage* group, const QString& objectName);
+
+// A titled group of fields (field name, caption) on a record page; returns
+// its box, named objectName.
+using Champs = QList<std::pair<QString, QString>>;
+QGroupBox* groupeChamps(tulm::widgets::RecordPage* page, const QString& titre, const QString& objectName,
+                        const Champs& champs);
+
+// The fiscal identifiers shared by clients and debtors.
+const Champs& champsFiscaux();
+
+} // namespace tulm::casework

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "casework/DialogueSaisie.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace tulm::db {
+class Dataset;
+}
+
+// One payment of the current debtor, bound to the current row of the
+// payments dataset the caller gives (appended or put in edit by the caller,
+// who posts or cancels it after the dialog). The date can be changed only
+// with the right Date_Paiement_Debiteur.
+class TF_Ajoutter_Paiement_Avocat : public DialogueSaisie {
+    Q_OBJECT
+public:
+    TF_Ajoutter_Paiement_Avocat(QWidget* owner, tulm::db::Dataset& paiements);
+    ~TF_Ajoutter_Paiement_Avocat() override;
+
+    // Where the money went, written into the payment ("Client" for a new one).
+    void setVers(const QString& vers);
+
+    QDateEdit* Date_Paiement_Debiteur; // Date_paiement
+    QComboBox* Mode_reglement;
+    QLineEdit* Montant;
+    QPlainTextEdit* Observation;
+    QComboBox* C; // Vers
+
+private:
+    tulm::db::Dataset& m_paiements;
+};
+
+extern TF_Ajoutter_Paiement_Avocat* F_Ajoutter_Paiement_Avocat;

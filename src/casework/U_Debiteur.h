@@ -1,0 +1,132 @@
+#pragma once
+
+#include "casework/RegleDebiteur.h"
+#include "db/Dataset.h"
+#include "db/Money.h"
+#include "widgets/RecordForm.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace tulm::widgets {
+class DataGrid;
+}
+
+// The debtor files of one client: the debtors of the client current in the
+// data module, their identity, claim and fees, instalment schedule and
+// payments, and the closing of a file. It edits the data module's Debiteur
+// dataset; the payments and instalments of the current debtor are datasets
+// of its own.
+//
+// What a user may do on a file follows RegleDebiteur (state, ownership,
+// rights), applied each time the current debtor or one of its values
+// changes; the payment and instalment grids narrow it further per row.
+class TF_Debiteur : public tulm::widgets::RecordForm {
+    Q_OBJECT
+public:
+    explicit TF_Debiteur(QWidget* owner = nullptr);
+    ~TF_Debiteur() override;
+
+    // Index of each tab of the record page, in order.
+    enum Onglet {
+        General, PlusInfo, Contact, Observation, FraisHonoraires, ProcedureAmiable, ProcedureJudiciaires,
+        Avocat, Versement, FacturationClient, SMS, MessageAdmin, Cloture
+    };
+
+    // The window's own datasets.
+    tulm::db::Dataset Debiteur_Paiement;
+    tulm::db::Dataset Debiteur_Echeance;
+
+    QMenu* MenuRecherche;
+    QAction* Importer_Excel;
+    QAction* Imprimer;
+    QComboBox* Suivie_Par;             // utilisateur
+    QComboBox* Nature_Creance;
+    QComboBox* Wilaya;
+    QComboBox* Wilaya_AR;
+    QTabWidget* Onglets_Versement;     // "Paiement", "échéances"
+    tulm::widgets::DataGrid* G_Debiteur_Paiement;
+    tulm::widgets::DataGrid* G_ECHENCE;
+    QPlainTextEdit* Observation_Paiement; // the current payment's note, read-only
+    QLabel* Rest_Creance;                 // "RESTE A PAYER :"
+    QCheckBox* Regler1;                   // filing costs settled
+
+    // What the user may do on the current debtor (as last applied).
+    const tulm::casework::RegleDebiteur& regle() const { return m_regle; }
+
+    // Confirmation: gives the current debtor its "D" code, one above every
+    // number in use. Also run by the debtor import after each posted debtor.
+    void Debiteur_ConfirmerClick();
+
+    // Fees and total claim.
+    void Debiteur_Frais_Depot_DossierClick();
+    void Debiteur_HONORAIRESClick();
+    void Debiteur_HONORAIRES_SpecialeClick();
+    void Debiteur_Creances_TotalClick();
+    void Regler1Click();
+
+    // Payments.
+    void Debiteur_Paiement_CreeClick();
+    void Debiteur_Paiement_ModifierClick();
+    void Debiteur_Paiement_SupprimerClick();
+    // A tick (or untick) in the payment grid's "Regler".
+    void reglerPaiement(bool regler);
+
+    // Instalment schedule.
+    void Debiteur_Echeances_CreeClick();
+    void Debiteur_Echeances_AjoutterClick();
+    void reglerEcheance(bool regler);
+
+    // The remaining claim as last read: the stored total claim less the
+    // settled payments.
+    tulm::db::Money resteAPayer() const { return m_reste; }
+    void rafraichirReste();
+
+    // Deletes everything of a debtor's file but its own row (payments,
+    // instalments, procedures, lawyer assignments and their steps, invoices,
+    // texts, prints, notes), inside the caller's transaction: deleting the
+    // debtor with them leaves no orphan row that could later attach itself
+    // to another debtor given the same number.
+    static void supprimerPieces(tulm::db::Connection& c, const QVariant& numClient, const QVariant& numDebiteur);
+
+public Q_SLOTS:
+    void done(int result) override;
+
+protected:
+    void validateRecord() override;
+    void deleteRecord() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void construireGeneral();
+    void construireAutresOnglets();
+    void construireFrais();
+    void construireVersement();
+    void construireOngletsUlterieurs();
+    void construireCommandes();
+    void appliquerRegle();
+    void appliquerDroitsAffichage();
+    void installerReglesPaiement();
+    void installerReglesEcheance();
+    void afficherObservationPaiement();
+    void chargerListes();
+    void passationRecherche();
+    void passationRappel();
+    void fermerDetails();
+    tulm::db::Money tauxUtilisateurConfiguration() const;
+    tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;
+    QPushButton* bouton(QWidget* parent, const QString& objectName, const QString& caption);
+
+    tulm::casework::RegleDebiteur m_regle;
+    QList<QWidget*> m_groupesIdentite;
+    tulm::db::Money m_reste;
+    bool m_generation = false; // a schedule is being rebuilt: one stamp at the end
+};
+
+extern TF_Debiteur* F_Debiteur;

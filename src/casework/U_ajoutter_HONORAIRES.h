@@ -1,0 +1,21 @@
+#pragma once
+
+#include "casework/DialogueSaisie.h"
+
+class QLineEdit;
+
+// The claim of the current debtor, from which the caller computes the
+// agency's fee by the bracket table; the fee's VAT rate is shown, not
+// changed. Bound to the debtor row, which the caller has put in edit. The
+// dialog cannot be left, even by "Annuler", while the claim is blank.
+class TF_ajoutter_HONORAIRES : public DialogueSaisie {
+    Q_OBJECT
+public:
+    explicit TF_ajoutter_HONORAIRES(QWidget* owner = nullptr);
+    ~TF_ajoutter_HONORAIRES() override;
+
+    QLineEdit* A1; // Montant_Creance
+    QLineEdit* A2; // HONORAIRES_Taxe_Tva, read-only
+};
+
+extern TF_ajoutter_HONORAIRES* F_ajoutter_HONORAIRES;

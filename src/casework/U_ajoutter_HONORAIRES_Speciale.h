@@ -1,0 +1,23 @@
+#pragma once
+
+#include "casework/DialogueSaisie.h"
+
+class QLineEdit;
+
+// The claim and a fee rate of the user's choosing for the current debtor
+// (the special fee; the caller computes it); the fee's VAT rate is shown, not
+// changed. Bound to the debtor row, which the caller has put in edit. The
+// dialog cannot be left, even by "Annuler", while the claim or the rate is
+// blank.
+class TF_ajoutter_HONORAIRES_Speciale : public DialogueSaisie {
+    Q_OBJECT
+public:
+    explicit TF_ajoutter_HONORAIRES_Speciale(QWidget* owner = nullptr);
+    ~TF_ajoutter_HONORAIRES_Speciale() override;
+
+    QLineEdit* A1; // Montant_Creance
+    QLineEdit* A2; // HONORAIRES_Taxe_Tva, read-only
+    QLineEdit* A3; // Taux_HONORAIRES
+};
+
+extern TF_ajoutter_HONORAIRES_Speciale* F_ajoutter_HONORAIRES_Speciale;
