@@ -20,6 +20,7 @@
 #include "widgets/ModalRunner.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -210,6 +211,7 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
 
     installerReglesPaiement();
     installerReglesEcheance();
+    connect(qApp, &QApplication::focusChanged, this, &TF_Debiteur::posterEnQuittant);
 
     // The rule follows the current debtor and each change of its values.
     Dataset& d = Data1->Debiteur;
@@ -811,6 +813,22 @@ void TF_Debiteur::installerReglesEcheance()
         return tulm::casework::echeanceEditable(m_regle, ligne(Debiteur_Echeance, row), field, *Data1);
     });
     G_ECHENCE->setEditHandler(u"regler"_s, [this](int, const QVariant& v) { reglerEcheance(v.toBool()); });
+}
+
+void TF_Debiteur::posterEnQuittant(QWidget* ancien, QWidget* nouveau)
+{
+    // Leaving a grid posts the row edited in place; a refusal is shown and
+    // the row stays in edit for the user to correct or cancel.
+    for (DataGrid* g : {G_Debiteur_Paiement, G_ECHENCE}) {
+        if (!ancien || !g->isAncestorOf(ancien) || (nouveau && g->isAncestorOf(nouveau)))
+            continue;
+        // A pick list's popup belongs to the grid's editor.
+        if (nouveau && nouveau->window() != window())
+            continue;
+        Dataset* ds = g->dataset();
+        if (ds && ds->isEditing())
+            tulm::widgets::runGuarded([ds] { ds->post(); });
+    }
 }
 
 void TF_Debiteur::afficherObservationPaiement()

@@ -115,6 +115,7 @@ private:
     void installerReglesPaiement();
     void installerReglesEcheance();
     void afficherObservationPaiement();
+    void posterEnQuittant(QWidget* ancien, QWidget* nouveau);
     void chargerListes();
     void passationRecherche();
     void passationRappel();

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -237,7 +238,10 @@ private Q_SLOTS:
     void echeancier();
     void echeancierAtomique();
     void echeanceAjouteeEtReglee();
+    void quitterLaGrillePoste();
     void proprieteEtCloture();
+    void passations();
+    void documentsDuDebiteur();
     void routeDuRuban();
 };
 
@@ -470,6 +474,13 @@ void TestDebiteur::honorairesEtCreance()
     QCOMPARE(f.montant(u"Penalite"_s, n), Money());
     QCOMPARE(f.montant(u"Creances_Total"_s, n), m("1291"));
     QVERIFY(f.messages.said().isEmpty());
+
+    // The filing costs marked settled, with who did it.
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::FraisHonoraires);
+    QTest::mouseClick(f.form->Regler1, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(f.valeur(u"Regler"_s, n, tulm::db::Type::Bool).toBool(), true);
+    QCOMPARE(f.valeur(u"utilisateur_Regler"_s, n, tulm::db::Type::Text).toString(), u"agent1"_s);
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
 }
 
 void TestDebiteur::annulerUnFraisNeChangeRien()
@@ -736,6 +747,45 @@ void TestDebiteur::echeanceAjouteeEtReglee()
     QVERIFY(!f.reglerModifiable(f.form->G_ECHENCE, e.recNo()));
 }
 
+void TestDebiteur::quitterLaGrillePoste()
+{
+    Dossier f;
+    const qlonglong n = f.debiteurConfirme();
+    f.sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, Somme, regler, "
+          "Paiement_utilisateur) values (1, :n, 1, :d, :m, :f, :f)"_s,
+          {{u"n"_s, n}, {u"d"_s, QDate(2026, 4, 1)}, {u"m"_s, QVariant::fromValue(m("100"))}, {u"f"_s, false}});
+    f.show();
+    f.form->showRecordPage();
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
+    f.form->Onglets_Versement->setCurrentIndex(1);
+    tulm::widgets::GridModel* model = f.form->G_ECHENCE->model();
+    const auto colonneDe = [model](const QString& field) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == field)
+                return c;
+        return -1;
+    };
+    const auto somme = [&] {
+        return f.fx->row(u"select Somme from Debiteur_Echeance"_s, {tulm::db::Type::Money})[0].value<Money>();
+    };
+    // An amount typed in place is stored when the focus leaves the grid.
+    f.form->G_ECHENCE->view()->setFocus();
+    QVERIFY(model->setData(model->index(0, colonneDe(u"Somme"_s)), u"125.50"_s, Qt::EditRole));
+    QCOMPARE(f.form->Debiteur_Echeance.state(), Dataset::Edit);
+    f.form->editor(u"Mot_de_Passe"_s)->setFocus();
+    QCOMPARE(f.form->Debiteur_Echeance.state(), Dataset::Browse);
+    QCOMPARE(somme(), m("125.5"));
+    // A refused row is said, and stays in edit for the user to correct.
+    f.form->G_ECHENCE->view()->setFocus();
+    f.form->Debiteur_Echeance.edit();
+    f.form->Debiteur_Echeance[u"date_ech"_s] = QVariant(); // a due date is required
+    f.form->editor(u"Mot_de_Passe"_s)->setFocus();
+    QCOMPARE(f.said(ScriptedMessages::Error).size(), 1);
+    QCOMPARE(f.form->Debiteur_Echeance.state(), Dataset::Edit);
+    QCOMPARE(f.fx->row(u"select date_ech from Debiteur_Echeance"_s, {tulm::db::Type::Date})[0].toDate(),
+             QDate(2026, 4, 1));
+}
+
 void TestDebiteur::proprieteEtCloture()
 {
     Dossier f;
@@ -780,6 +830,67 @@ void TestDebiteur::proprieteEtCloture()
     f.click(u"Valider"_s);
     QCOMPARE(f.valeur(u"Cloture"_s, n, tulm::db::Type::Bool).toBool(), false);
     QVERIFY(f.shown(u"Debiteur_Modifier"_s));
+}
+
+void TestDebiteur::passations()
+{
+    Dossier f;
+    f.debiteurConfirme();
+    const qlonglong n = f.debiteurConfirme();
+    const QString code = f.valeur(u"Num_Code_Debiteur"_s, n, tulm::db::Type::Text).toString();
+    for (const auto& [num, date] : {std::pair{1, QDate(2026, 4, 1)}, std::pair{2, QDate(2026, 5, 1)}})
+        f.sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech) values (1, :n, :num, :d)"_s,
+              {{u"n"_s, n}, {u"num"_s, num}, {u"d"_s, date}});
+    f.d().Debiteur.close();
+    // A debtor list hands over a code and the reminders agenda an instalment.
+    f.d().Rech_Debiteur = true;
+    f.d().Num_Debiteur_Rech = code;
+    f.d().Look_debiteur = u"Echeance"_s;
+    f.d().Look_date_rapel = QDateTime(QDate(2026, 5, 1), QTime(0, 0));
+    f.show();
+    QCOMPARE(f.d().Debiteur.value(u"Num_Debiteur"_s).toLongLong(), n);
+    QVERIFY(!f.d().Rech_Debiteur);
+    QVERIFY(f.form->isRecordPageShown());
+    QCOMPARE(f.form->recordTabs()->currentIndex(), int(TF_Debiteur::Versement));
+    QCOMPARE(f.form->Onglets_Versement->currentIndex(), 1);
+    QCOMPARE(f.form->Debiteur_Echeance.value(u"Num"_s).toInt(), 2);
+
+    // A code that matches nobody leaves the first debtor current, on the list.
+    f.form->reject();
+    f.d().Look_debiteur.clear();
+    f.d().Rech_Debiteur = true;
+    f.d().Num_Debiteur_Rech = u"D2099010099"_s;
+    f.show();
+    QCOMPARE(f.d().Debiteur.recNo(), 0);
+    QVERIFY(!f.form->isRecordPageShown());
+}
+
+void TestDebiteur::documentsDuDebiteur()
+{
+    Dossier f;
+    f.d().BASE = u"RECOUVREMENT"_s;
+    const qlonglong n = f.ajouterDebiteur(u"HADDAD"_s, u"ALI/../X"_s);
+    f.show();
+    QStringList dossiers;
+    f.runner.on(u"F_Client_Documents"_s, [&f, &dossiers](QDialog&) {
+        dossiers << f.d().Chemin_FTP;
+        return int(QDialog::Rejected);
+    });
+    f.form->showRecordPage();
+    f.click(u"Debiteur_Documents"_s);
+    f.click(u"Debiteur_Confirmer"_s);
+    f.click(u"Debiteur_Documents"_s);
+    // The folder carries the code as it is: documents filed before the
+    // confirmation stay under the provisional name. A name cannot add a level.
+    const QString code = f.valeur(u"Num_Code_Debiteur"_s, n, tulm::db::Type::Text).toString();
+    QVERIFY(code.startsWith(u'D'));
+    QCOMPARE(dossiers, (QStringList{u"RECOUVREMENT\\Debiteur\\HADDAD_ALI..X_P20260300"_s + QString::number(n),
+                                    u"RECOUVREMENT\\Debiteur\\HADDAD_ALI..X_"_s + code}));
+    // Without the right the command is hidden, whatever the file.
+    f.d().Debiteur_Documents = false;
+    f.form->reject();
+    f.show();
+    QVERIFY(!f.shown(u"Debiteur_Documents"_s));
 }
 
 void TestDebiteur::routeDuRuban()
