@@ -226,6 +226,7 @@ class TestDebiteur : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void ajouteValideEtConfirme();
+    void confirmationsSimultanees();
     void validationDansLOrdre_data();
     void validationDansLOrdre();
     void doublonAverti();
@@ -292,6 +293,28 @@ void TestDebiteur::ajouteValideEtConfirme()
     QVERIFY(!f.command(u"Debiteur_Confirmer"_s)->isEnabled());
     f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
     f.save(u"confirme"_s);
+}
+
+void TestDebiteur::confirmationsSimultanees()
+{
+    Dossier f;
+    if (tulm::test::TestDatabase::engine() != tulm::db::Engine::Postgres)
+        QSKIP("two workstations need the server");
+    const qlonglong a = f.ajouterDebiteur(u"AAA"_s);
+    const qlonglong b = f.ajouterDebiteur(u"BBB"_s);
+    f.show();
+    QVERIFY(f.d().Debiteur.locate(u"Num_Debiteur"_s, a));
+    // Another workstation confirms B with the very code this one computes
+    // and commits while this one waits on it: the code is read again.
+    data1test::OtherWorkstation other(
+        f.fx->database().params(),
+        u"update Debiteur set Num_Code_Debiteur = 'D202603003' where Num_Debiteur = "_s + QString::number(b), {},
+        [&] { f.form->Debiteur_ConfirmerClick(); });
+    QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
+    QVERIFY(other.sawWait);
+    QCOMPARE(f.valeur(u"Num_Code_Debiteur"_s, a, tulm::db::Type::Text).toString(), u"D202603004"_s);
+    QCOMPARE(f.valeur(u"Num_Code_Debiteur"_s, b, tulm::db::Type::Text).toString(), u"D202603003"_s);
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
 }
 
 void TestDebiteur::validationDansLOrdre_data()
