@@ -162,6 +162,7 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
         connect(&ds, &Dataset::currentChanged, w, afficher);
         connect(&ds, &Dataset::rowsReset, w, afficher);
         connect(&ds, &Dataset::rowChanged, w, afficher);
+        m_bandes.push_back(afficher);
         return w;
     };
     enteteLayout->addWidget(bande(u"Bande_Client"_s, Data1->Client, u"N° Client"_s, u"Num_Code"_s, u"Client"_s));
@@ -877,6 +878,8 @@ void TF_Debiteur::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     tulm::widgets::runGuarded([this] {
+        for (const auto& afficher : m_bandes)
+            afficher();
         chargerListes();
         Onglets_Versement->setCurrentIndex(0);
         passationRecherche();

@@ -5,6 +5,9 @@
 #include "db/Money.h"
 #include "widgets/RecordForm.h"
 
+#include <functional>
+#include <vector>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -126,6 +129,7 @@ private:
 
     tulm::casework::RegleDebiteur m_regle;
     QList<QWidget*> m_groupesIdentite;
+    std::vector<std::function<void()>> m_bandes; // the client and debtor strips, shown again
     tulm::db::Money m_reste;
     bool m_generation = false; // a schedule is being rebuilt: one stamp at the end
 };

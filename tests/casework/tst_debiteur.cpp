@@ -207,6 +207,7 @@ struct Dossier {
     void save(const QString& name)
     {
         const QString dir = tulm::test::screenshotFolder();
+        QCoreApplication::processEvents(); // the layouts follow the texts shown
         if (!dir.isEmpty())
             QVERIFY(form->grab().save(dir + u"/debiteur-F_Debiteur-"_s + name + u".png"_s));
     }
@@ -256,6 +257,9 @@ void TestDebiteur::ajouteValideEtConfirme()
     f.sql(u"update Debiteur set Num_Code_Debiteur = 'D2023120041' where Num_Debiteur = :n"_s, {{u"n"_s, b}});
     f.show();
     QCOMPARE(f.form->grid()->footerValue(u"Num_Debiteur"_s).toInt(), 2);
+    // The client's strip shows the client the list belongs to.
+    QCOMPARE(f.child<QLabel>(u"Bande_Client_Num_Code"_s)->text(), u"C202603001"_s);
+    QCOMPARE(f.child<QLabel>(u"Bande_Client_Societe"_s)->text(), u"CREANCIER"_s);
 
     f.click(u"Debiteur_Ajoutter"_s);
     QVERIFY(f.form->isRecordPageShown());
