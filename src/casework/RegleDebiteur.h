@@ -58,6 +58,8 @@ struct RegleDebiteur {
     // Payment modes of the grids follow the debtor's own edit right.
     bool paiementMode = false;
     bool echeanceMode = false;
+
+    friend bool operator==(const RegleDebiteur&, const RegleDebiteur&) = default;
 };
 
 // The rule for one debtor: `code` its Num_Code_Debiteur (empty for a new

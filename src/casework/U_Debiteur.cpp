@@ -70,6 +70,27 @@ bool vide(const QVariant& v)
     return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty();
 }
 
+// Writes rows of the debtor's file and the debtor's stamps (re-posted by the
+// rows' after-post rules) in one transaction: both, or neither. After a
+// failure the datasets show again what the database kept; a row whose own
+// post failed stays in edit for the user to correct or cancel.
+void avecLeDebiteur(Dataset& d, const std::function<void()>& ecrire)
+{
+    try {
+        tulm::db::Transaction tr(Data1->C1);
+        ecrire();
+        tr.commit();
+    } catch (...) {
+        // Rolled back by now: read again what the database kept.
+        Dataset& debiteur = Data1->Debiteur;
+        if (debiteur.isEditing())
+            debiteur.cancel();
+        if (d.isActive() && !d.isEditing())
+            d.refresh();
+        throw;
+    }
+}
+
 Money montant(const Dataset& d, const QString& field)
 {
     const QVariant v = d.value(field);
@@ -212,6 +233,7 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
 
     installerReglesPaiement();
     installerReglesEcheance();
+    retenirBoutonsRegle();
     connect(qApp, &QApplication::focusChanged, this, &TF_Debiteur::posterEnQuittant);
 
     // The rule follows the current debtor and each change of its values.
@@ -657,65 +679,91 @@ void TF_Debiteur::appliquerRegle()
     const bool cloture = ligne && d.value(u"Cloture"_s).toBool();
     const bool proprietaire =
         ligne && tulm::casework::estProprietaire(Data1->currentUser(), d.value(u"utilisateur"_s).toString());
-    m_regle = tulm::casework::regleDebiteur(code, cloture, proprietaire, *Data1);
-    const RegleDebiteur& r = m_regle;
+    const RegleDebiteur r = tulm::casework::regleDebiteur(code, cloture, proprietaire, *Data1);
 
-    // Confirmation and the tabs of a confirmed file.
-    QTabWidget* t = recordTabs();
-    for (int i : {ProcedureAmiable, ProcedureJudiciaires, Avocat, Versement, Cloture})
-        t->setTabVisible(i, r.ongletsConfirmes);
-    t->setTabVisible(FacturationClient, r.ongletFacturation);
-    rafraichirReste();
+    // The remaining claim follows the debtor and its stored total.
+    const QVariantList cle = ligne ? QVariantList{d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s),
+                                                  d.value(u"Creances_Total"_s)}
+                                   : QVariantList{};
+    if (cle != m_resteCle)
+        rafraichirReste();
 
-    setCommandAllowed(u"Debiteur_Ajoutter"_s, r.ajouter);
-    setCommandAllowed(u"Debiteur_Modifier"_s, r.modifier);
-    setCommandAllowed(u"Debiteur_Supprimer"_s, r.supprimer);
-    setCommandAllowed(u"Debiteur_Confirmer"_s, r.confirmer);
-    setCommandAllowed(u"Imprimer_Contrat"_s, r.contrat);
-    setCommandAllowed(u"Debiteur_Documents"_s, r.documents);
+    // Most calls (a value typed, the stamps of a post) change nothing of the
+    // rule: the controls are then left alone, which spares a repaint.
+    const bool inchange = m_regleAppliquee && r == m_regle;
+    m_regle = r;
+    m_regleAppliquee = true;
+    if (!inchange) {
+        // Confirmation and the tabs of a confirmed file.
+        QTabWidget* t = recordTabs();
+        const auto onglet = [t](int i, bool visible) {
+            if (t->isTabVisible(i) != visible)
+                t->setTabVisible(i, visible);
+        };
+        for (int i : {ProcedureAmiable, ProcedureJudiciaires, Avocat, Versement, Cloture})
+            onglet(i, r.ongletsConfirmes);
+        onglet(FacturationClient, r.ongletFacturation);
+
+        setCommandAllowed(u"Debiteur_Ajoutter"_s, r.ajouter);
+        setCommandAllowed(u"Debiteur_Modifier"_s, r.modifier);
+        setCommandAllowed(u"Debiteur_Supprimer"_s, r.supprimer);
+        setCommandAllowed(u"Debiteur_Confirmer"_s, r.confirmer);
+        setCommandAllowed(u"Imprimer_Contrat"_s, r.contrat);
+        setCommandAllowed(u"Debiteur_Documents"_s, r.documents);
+
+        if (QWidget* e = editor(u"Date_Contrat"_s))
+            e->setEnabled(r.dateContrat);
+        for (QWidget* g : std::as_const(m_groupesIdentite))
+            if (g)
+                g->setEnabled(r.groupesIdentite);
+        Suivie_Par->setEnabled(r.suiviPar);
+
+        for (const auto& [w, visible] : m_boutonsRegle)
+            if (w)
+                w->setVisible(r.*visible);
+        G_Debiteur_Paiement->refreshEditability();
+        G_ECHENCE->refreshEditability();
+    }
+    // The command bar enables its commands again on every change of state.
     if (QAbstractButton* c = command(u"Debiteur_Confirmer"_s); c && !r.confirmerActif)
         c->setEnabled(false);
+}
 
-    if (QWidget* e = editor(u"Date_Contrat"_s))
-        e->setEnabled(r.dateContrat);
-    for (QWidget* g : std::as_const(m_groupesIdentite))
-        if (g)
-            g->setEnabled(r.groupesIdentite);
-    Suivie_Par->setEnabled(r.suiviPar);
-
-    const auto montrer = [this](const QString& nom, bool visible) {
-        if (auto* w = findChild<QWidget*>(nom))
-            w->setVisible(visible);
-    };
-    montrer(u"Debiteur_Frais_Depot_Dossier"_s, r.fraisDepotDossier);
-    montrer(u"Debiteur_HONORAIRES"_s, r.honoraires);
-    montrer(u"Debiteur_HONORAIRES_Speciale"_s, r.honorairesSpeciale);
-    montrer(u"Debiteur_Creances_Total"_s, r.creancesTotal);
-    montrer(u"Debiteur_Procedure_amiable_Cree"_s, r.amiableCree);
-    montrer(u"Debiteur_Procedure_amiable_Modifier"_s, r.amiableModifier);
-    montrer(u"Debiteur_Procedure_amiable_Supprimer"_s, r.amiableSupprimer);
-    montrer(u"Debiteur_Procedure_amiable_Documents"_s, r.amiableDocuments);
-    montrer(u"Debiteur_Procedure_judiciaires_Cree"_s, r.judiciairesCree);
-    montrer(u"Debiteur_Procedure_judiciaires_Modifier"_s, r.judiciairesModifier);
-    montrer(u"Debiteur_Procedure_judiciaires_Supprimer"_s, r.judiciairesSupprimer);
-    montrer(u"Debiteur_Procedure_judiciaires_Documents"_s, r.judiciairesDocuments);
-    montrer(u"Debiteur_Avocat_Cree"_s, r.avocatCree);
-    montrer(u"Debiteur_Avocat_Modifier"_s, r.avocatModifier);
-    montrer(u"Debiteur_Avocat_Supprimer"_s, r.avocatSupprimer);
-    montrer(u"Debiteur_Avocat_judicaires_Cree"_s, r.avocatJudiciairesCree);
-    montrer(u"Debiteur_Avocat_judicaires_Modifier"_s, r.avocatJudiciairesModifier);
-    montrer(u"Debiteur_Avocat_judicaires_Supprimer"_s, r.avocatJudiciairesSupprimer);
-    montrer(u"Debiteur_Avocat_judicaires_Documents"_s, r.avocatJudiciairesDocuments);
-    montrer(u"Debiteur_Paiement_Cree"_s, r.paiementCree);
-    montrer(u"Debiteur_Paiement_Modifier"_s, r.paiementModifier);
-    montrer(u"Debiteur_Paiement_Supprimer"_s, r.paiementSupprimer);
-    montrer(u"Debiteur_Echeances_Cree"_s, r.echeancesCree);
-    montrer(u"Debiteur_Echeances_Ajoutter"_s, r.echeancesAjouter);
-    montrer(u"Imprimer_Paiement"_s, r.imprimerPaiement);
-    montrer(u"Imprimer_Paiement_Echence"_s, r.imprimerPaiementEcheance);
-    montrer(u"Imprimer_Echence"_s, r.imprimerEcheance);
-    G_Debiteur_Paiement->refreshEditability();
-    G_ECHENCE->refreshEditability();
+void TF_Debiteur::retenirBoutonsRegle()
+{
+    const std::pair<const char*, bool RegleDebiteur::*> boutons[] = {
+        {"Debiteur_Frais_Depot_Dossier", &RegleDebiteur::fraisDepotDossier},
+        {"Debiteur_HONORAIRES", &RegleDebiteur::honoraires},
+        {"Debiteur_HONORAIRES_Speciale", &RegleDebiteur::honorairesSpeciale},
+        {"Debiteur_Creances_Total", &RegleDebiteur::creancesTotal},
+        {"Debiteur_Procedure_amiable_Cree", &RegleDebiteur::amiableCree},
+        {"Debiteur_Procedure_amiable_Modifier", &RegleDebiteur::amiableModifier},
+        {"Debiteur_Procedure_amiable_Supprimer", &RegleDebiteur::amiableSupprimer},
+        {"Debiteur_Procedure_amiable_Documents", &RegleDebiteur::amiableDocuments},
+        {"Debiteur_Procedure_judiciaires_Cree", &RegleDebiteur::judiciairesCree},
+        {"Debiteur_Procedure_judiciaires_Modifier", &RegleDebiteur::judiciairesModifier},
+        {"Debiteur_Procedure_judiciaires_Supprimer", &RegleDebiteur::judiciairesSupprimer},
+        {"Debiteur_Procedure_judiciaires_Documents", &RegleDebiteur::judiciairesDocuments},
+        {"Debiteur_Avocat_Cree", &RegleDebiteur::avocatCree},
+        {"Debiteur_Avocat_Modifier", &RegleDebiteur::avocatModifier},
+        {"Debiteur_Avocat_Supprimer", &RegleDebiteur::avocatSupprimer},
+        {"Debiteur_Avocat_judicaires_Cree", &RegleDebiteur::avocatJudiciairesCree},
+        {"Debiteur_Avocat_judicaires_Modifier", &RegleDebiteur::avocatJudiciairesModifier},
+        {"Debiteur_Avocat_judicaires_Supprimer", &RegleDebiteur::avocatJudiciairesSupprimer},
+        {"Debiteur_Avocat_judicaires_Documents", &RegleDebiteur::avocatJudiciairesDocuments},
+        {"Debiteur_Paiement_Cree", &RegleDebiteur::paiementCree},
+        {"Debiteur_Paiement_Modifier", &RegleDebiteur::paiementModifier},
+        {"Debiteur_Paiement_Supprimer", &RegleDebiteur::paiementSupprimer},
+        {"Debiteur_Echeances_Cree", &RegleDebiteur::echeancesCree},
+        {"Debiteur_Echeances_Ajoutter", &RegleDebiteur::echeancesAjouter},
+        {"Imprimer_Paiement", &RegleDebiteur::imprimerPaiement},
+        {"Imprimer_Paiement_Echence", &RegleDebiteur::imprimerPaiementEcheance},
+        {"Imprimer_Echence", &RegleDebiteur::imprimerEcheance}};
+    for (const auto& [nom, visible] : boutons) {
+        QWidget* w = findChild<QWidget*>(QString::fromLatin1(nom));
+        Q_ASSERT(w);
+        m_boutonsRegle.push_back({w, visible});
+    }
 }
 
 void TF_Debiteur::appliquerDroitsAffichage()
@@ -779,7 +827,6 @@ void TF_Debiteur::installerReglesPaiement()
     };
     p.afterPost(apres);
     p.afterDelete(apres);
-    connect(&p, &Dataset::stateChanged, this, [this] { tulm::widgets::runGuarded([this] { rafraichirReste(); }); });
     connect(&p, &Dataset::currentChanged, this, [this] { afficherObservationPaiement(); });
     connect(&p, &Dataset::rowsReset, this, [this] { afficherObservationPaiement(); });
     connect(&p, &Dataset::rowChanged, this, [this] { afficherObservationPaiement(); });
@@ -808,7 +855,6 @@ void TF_Debiteur::installerReglesEcheance()
         if (!m_generation)
             Data1->repostDebiteur();
     });
-    connect(&e, &Dataset::stateChanged, this, [this] { tulm::widgets::runGuarded([this] { rafraichirReste(); }); });
 
     G_ECHENCE->setCellEditable([this](int row, const QString& field) {
         return tulm::casework::echeanceEditable(m_regle, ligne(Debiteur_Echeance, row), field, *Data1);
@@ -828,7 +874,7 @@ void TF_Debiteur::posterEnQuittant(QWidget* ancien, QWidget* nouveau)
             continue;
         Dataset* ds = g->dataset();
         if (ds && ds->isEditing())
-            tulm::widgets::runGuarded([ds] { ds->post(); });
+            tulm::widgets::runGuarded([ds] { avecLeDebiteur(*ds, [ds] { ds->post(); }); });
     }
 }
 
@@ -843,7 +889,11 @@ void TF_Debiteur::rafraichirReste()
 {
     Dataset& d = Data1->Debiteur;
     m_reste = Money();
-    if (d.isActive() && !d.isEmpty() && !d.value(u"Num_Debiteur"_s).isNull()) {
+    const bool ligne = d.isActive() && !d.isEmpty();
+    m_resteCle = ligne ? QVariantList{d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s),
+                                      d.value(u"Creances_Total"_s)}
+                       : QVariantList{};
+    if (ligne && !d.value(u"Num_Debiteur"_s).isNull()) {
         // The total as stored, less what was settled.
         tulm::db::Query q(Data1->C1,
                           u"select d.Creances_Total, (select sum(p.Montant) from Debiteur_Paiement p "
@@ -1195,7 +1245,7 @@ void regler(Dataset& d, const QString& champDate, bool valeur)
         d.edit();
     d[u"regler"_s] = valeur;
     d[u"utilisateur_regler"_s] = Data1->currentUser();
-    d.post();
+    avecLeDebiteur(d, [&d] { d.post(); });
 }
 
 } // namespace
@@ -1224,7 +1274,7 @@ void TF_Debiteur::Debiteur_Paiement_CreeClick()
         p.cancel();
         return;
     }
-    p.post();
+    avecLeDebiteur(p, [&p] { p.post(); });
 }
 
 void TF_Debiteur::Debiteur_Paiement_ModifierClick()
@@ -1239,7 +1289,7 @@ void TF_Debiteur::Debiteur_Paiement_ModifierClick()
         p.cancel();
         return;
     }
-    p.post();
+    avecLeDebiteur(p, [&p] { p.post(); });
 }
 
 void TF_Debiteur::Debiteur_Paiement_SupprimerClick()
@@ -1253,7 +1303,7 @@ void TF_Debiteur::Debiteur_Paiement_SupprimerClick()
     }
     if (!Messages::confirmDeletion(true))
         return;
-    p.remove();
+    avecLeDebiteur(p, [&p] { p.remove(); });
 }
 
 // --- instalments ------------------------------------------------------------------------------------
@@ -1301,17 +1351,19 @@ void TF_Debiteur::Debiteur_Echeances_CreeClick()
             e[u"Somme"_s] = sommes[i - 1];
             e.post();
         }
+        m_generation = false;
+        Data1->repostDebiteur(); // one stamp for the whole schedule
         tr.commit();
     } catch (...) {
         m_generation = false;
         if (e.isEditing())
             e.cancel();
         e.refresh(); // what the database kept: the old schedule
+        if (d.isEditing())
+            d.cancel();
         throw;
     }
-    m_generation = false;
     e.first();
-    Data1->repostDebiteur();
 }
 
 void TF_Debiteur::Debiteur_Echeances_AjoutterClick()
@@ -1347,7 +1399,7 @@ void TF_Debiteur::Debiteur_Echeances_AjoutterClick()
         e[u"date_ech"_s] = date;
         e[u"Mode_reglement"_s] = mode;
         try {
-            e.post();
+            avecLeDebiteur(e, [&e] { e.post(); });
             return;
         } catch (const tulm::db::Error& err) {
             e.cancel();

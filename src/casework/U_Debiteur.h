@@ -5,6 +5,9 @@
 #include "db/Money.h"
 #include "widgets/RecordForm.h"
 
+#include <QPointer>
+#include <QVariantList>
+
 #include <functional>
 #include <vector>
 
@@ -127,7 +130,13 @@ private:
     tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;
     QPushButton* bouton(QWidget* parent, const QString& objectName, const QString& caption);
 
+    void retenirBoutonsRegle();
+
     tulm::casework::RegleDebiteur m_regle;
+    bool m_regleAppliquee = false;
+    // The buttons the rule shows or hides, with the member of the rule that decides.
+    std::vector<std::pair<QPointer<QWidget>, bool tulm::casework::RegleDebiteur::*>> m_boutonsRegle;
+    QVariantList m_resteCle; // debtor and stored total the remaining claim was read for
     QList<QWidget*> m_groupesIdentite;
     std::vector<std::function<void()>> m_bandes; // the client and debtor strips, shown again
     tulm::db::Money m_reste;

@@ -154,6 +154,9 @@ void Connection::open(const ConnectionParams& params)
     if (params.engine == Engine::Sqlite) {
         exec(QStringLiteral("pragma journal_mode=wal"));
         exec(QStringLiteral("pragma synchronous=normal"));
+        // The statement journals of nested savepoints stay in memory rather
+        // than in temporary files.
+        exec(QStringLiteral("pragma temp_store=memory"));
     } else {
         exec(QStringLiteral("set client_min_messages to warning"));
     }

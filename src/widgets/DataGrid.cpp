@@ -549,6 +549,13 @@ bool DataGrid::isReadOnly() const
 
 // --- widths -------------------------------------------------------------------------
 
+void DataGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_sizeWhenShown && !m_sized)
+        restoreWidths();
+}
+
 // A re-read or a new find text resets the model, which must not undo the
 // widths the user gave the columns.
 void DataGrid::keepWidths()
@@ -562,6 +569,13 @@ void DataGrid::restoreWidths()
 {
     QHeaderView* header = m_view->horizontalHeader();
     if (!m_sized && m_model->rowCount() > 0) {
+        // Measuring every cell is the costly part of a first show: a grid on
+        // a page not shown yet is sized when it is first shown.
+        if (!isVisible()) {
+            m_sizeWhenShown = true;
+            return;
+        }
+        m_sizeWhenShown = false;
         m_view->resizeColumnsToContents();
         for (int c = 0; c < header->count(); ++c)
             header->resizeSection(c, std::clamp(header->sectionSize(c), 60, 320));

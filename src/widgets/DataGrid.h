@@ -121,6 +121,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class GridFooter;
@@ -146,6 +147,7 @@ private:
     mutable bool m_sumsDirty = true;
     QHash<QString, int> m_widths;           // column widths kept across re-reads
     bool m_sized = false;                   // columns sized to their contents once
+    bool m_sizeWhenShown = false;           // rows came while hidden: sized at the first show
     bool m_syncing = false;
     bool m_finding = false;
 };

@@ -189,9 +189,13 @@ QWidget* FieldBinder::editor(QStringView field) const
 
 bool FieldBinder::writable(const Binding& b) const
 {
+    return writable(m_dataset ? m_dataset->fieldIndex(b.field) : -1);
+}
+
+bool FieldBinder::writable(int i) const
+{
     if (!m_dataset || !m_dataset->isActive() || !m_dataset->table())
         return false;
-    const int i = m_dataset->fieldIndex(b.field);
     if (i < 0)
         return false;
     const db::FieldDef& f = m_dataset->field(i);
@@ -211,8 +215,10 @@ void FieldBinder::show(Binding& b)
     if (!w)
         return;
     ++m_updating;
+    // One look-up of the field per editor and refresh: a record page holds
+    // dozens of editors and is refreshed at every change of the row.
     const int fieldIndex = m_dataset ? m_dataset->fieldIndex(b.field) : -1;
-    const QVariant v = fieldIndex >= 0 ? m_dataset->value(b.field) : QVariant();
+    const QVariant v = fieldIndex >= 0 ? db::FieldRef(*m_dataset, fieldIndex).value() : QVariant();
     switch (b.kind) {
     case Kind::LineEdit: {
         auto* edit = static_cast<QLineEdit*>(w);
@@ -272,11 +278,15 @@ void FieldBinder::show(Binding& b)
         static_cast<QDoubleSpinBox*>(w)->setValue(text.toDouble());
         break;
     }
-    case Kind::Label:
-        static_cast<QLabel*>(w)->setText(textOf(v));
+    case Kind::Label: {
+        auto* label = static_cast<QLabel*>(w);
+        const QString text = textOf(v);
+        if (label->text() != text)
+            label->setText(text);
         break;
     }
-    setReadOnly(b, !writable(b));
+    }
+    setReadOnly(b, !writable(fieldIndex));
     --m_updating;
 }
 

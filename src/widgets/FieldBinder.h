@@ -54,6 +54,7 @@ private:
     void show(Binding& b);
     void setReadOnly(Binding& b, bool readOnly);
     bool writable(const Binding& b) const;
+    bool writable(int fieldIndex) const;
     // The user changed an editor: the dataset goes in edit and takes the value.
     // Returns false when the field refused the value.
     bool userChanged(size_t index, const QVariant& value, bool quiet);

@@ -236,6 +236,7 @@ private Q_SLOTS:
     void honorairesEtCreance();
     void annulerUnFraisNeChangeRien();
     void paiements();
+    void paiementEtTamponEnsemble();
     void reglementIncompletRefuse();
     void echeancier();
     void echeancierAtomique();
@@ -616,6 +617,33 @@ void TestDebiteur::paiements()
     QVERIFY(f.reglerModifiable(f.form->G_Debiteur_Paiement, p.recNo()));
     f.cocher(f.form->G_Debiteur_Paiement, p.recNo(), false);
     QCOMPARE(f.form->resteAPayer(), m("700"));
+}
+
+void TestDebiteur::paiementEtTamponEnsemble()
+{
+    Dossier f;
+    f.debiteurConfirme();
+    // The database refuses any change of a debtor: the stamps of the
+    // debtor cannot be written, so the payment must not be either.
+    if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
+        f.sql(u"create trigger refus before update on Debiteur begin select raise(abort, 'refus'); end"_s);
+    } else {
+        f.sql(u"create function refus() returns trigger as $$ begin raise exception 'refus'; end $$ "
+              "language plpgsql"_s);
+        f.sql(u"create trigger refus before update on Debiteur for each row execute function refus()"_s);
+    }
+    f.show();
+    f.fx->setClock(QDateTime(QDate(2026, 3, 16), QTime(9, 30))); // new stamps to write
+    f.runner.on(u"F_Ajoutter_Paiement_Avocat"_s, [&f](QDialog& dlg) {
+        f.type(static_cast<TF_Ajoutter_Paiement_Avocat&>(dlg).Montant, u"100"_s);
+        return int(QDialog::Accepted);
+    });
+    f.click(u"Debiteur_Paiement_Cree"_s);
+    QCOMPARE(f.said(ScriptedMessages::Error).size(), 1);
+    QCOMPARE(f.fx->count(u"select count(*) from Debiteur_Paiement"_s), 0);
+    QCOMPARE(f.form->Debiteur_Paiement.recordCount(), 0);
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
+    QCOMPARE(f.form->resteAPayer(), m("1000"));
 }
 
 void TestDebiteur::reglementIncompletRefuse()
