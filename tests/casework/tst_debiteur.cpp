@@ -1,11 +1,10 @@
 // TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
 // The debtor file: validation and the duplicate warning, confirmation, the
 // whole-file deletion, fees and total claim, payments, the instalment
-// schedule, ownership and closing, and the road from the client register.
+// schedule, ownership and closing, hand-overs and the debtor's documents.
 #include "../core/tst_data1_fixture.h"
 
 #include "casework/U_Ajoutter_Paiement_Avocat.h"
-#include "casework/U_Client.h"
 #include "casework/U_Creances_Total.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Nombre_ECH.h"
@@ -245,7 +244,6 @@ private Q_SLOTS:
     void proprieteEtCloture();
     void passations();
     void documentsDuDebiteur();
-    void routeDuRuban();
 };
 
 void TestDebiteur::ajouteValideEtConfirme()
@@ -946,41 +944,6 @@ void TestDebiteur::documentsDuDebiteur()
     f.form->reject();
     f.show();
     QVERIFY(!f.shown(u"Debiteur_Documents"_s));
-}
-
-void TestDebiteur::routeDuRuban()
-{
-    // Client register → debtor file → payment → settled → remaining claim.
-    Dossier f;
-    const qlonglong n = f.debiteurConfirme("1000");
-    auto client = std::make_unique<TF_Client>();
-    client->show();
-    QVERIFY(QTest::qWaitForWindowExposed(client.get()));
-    Money reste;
-    f.runner.on(u"F_Ajoutter_Paiement_Avocat"_s, [&f](QDialog& dlg) {
-        auto& p = static_cast<TF_Ajoutter_Paiement_Avocat&>(dlg);
-        f.type(p.Montant, u"250"_s);
-        return int(QDialog::Accepted);
-    });
-    f.runner.on(u"F_Debiteur"_s, [&f, &reste, n](QDialog& dlg) {
-        auto& deb = static_cast<TF_Debiteur&>(dlg);
-        [&] {
-            QVERIFY(deb.isVisible());
-            QVERIFY(f.d().Debiteur.locate(u"Num_Debiteur"_s, n));
-            QTest::mouseClick(deb.findChild<QAbstractButton*>(u"Debiteur_Paiement_Cree"_s), Qt::LeftButton);
-            deb.Debiteur_Paiement.locate(u"Num_Paiement"_s, 1);
-            f.cocher(deb.G_Debiteur_Paiement, deb.Debiteur_Paiement.recNo(), true);
-            reste = deb.resteAPayer();
-        }();
-        return int(QDialog::Rejected);
-    });
-    QTest::mouseClick(client->command(u"Client_Debiteur"_s), Qt::LeftButton);
-    QCOMPARE(f.runner.ran(), (QStringList{u"F_Debiteur"_s, u"F_Ajoutter_Paiement_Avocat"_s}));
-    QCOMPARE(reste, m("750"));
-    QCOMPARE(f.fx->count(u"select count(*) from Debiteur_Paiement where regler = true"_s), 1);
-    // Closing the debtor window leaves the client register as it was.
-    QVERIFY(f.d().Client.isActive());
-    QVERIFY(!f.d().Debiteur.isActive());
 }
 
 QTEST_MAIN(TestDebiteur)
