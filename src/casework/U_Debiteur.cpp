@@ -249,6 +249,8 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
 
 TF_Debiteur::~TF_Debiteur()
 {
+    // Focus moves while the children go: the grids must not be posted then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (F_Debiteur == this)
         F_Debiteur = nullptr;
 }
