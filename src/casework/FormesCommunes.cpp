@@ -49,6 +49,20 @@ QStringList colonne(const QString& sql)
     return out;
 }
 
+tulm::db::Money montantConfiguration(const QString& column)
+{
+    tulm::db::Query q(Data1->C1, Data1->C1.dialect().limit(u"select "_s + column + u" from t_configuration"_s, 1));
+    q.exec();
+    tulm::db::Money m;
+    if (q.next()) {
+        const QVariant v = q.value(0, tulm::db::Type::Money);
+        if (v.isValid())
+            m = v.value<tulm::db::Money>();
+    }
+    q.sql().finish();
+    return m;
+}
+
 QStringList valeursDistinctes(const QString& table, const QString& column)
 {
     return colonne(u"select "_s + column + u" from "_s + table + u" where "_s + column + u" is not null group by "_s

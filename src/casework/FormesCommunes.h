@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Money.h"
+
 #include <QComboBox>
 #include <QList>
 #include <QString>
@@ -35,6 +37,10 @@ private:
 // The first column of every row a query returns, as text. The query is the
 // program's own, never built from user input.
 QStringList colonne(const QString& sql);
+
+// An amount of the agency's configuration (the first row of
+// t_configuration), zero when none is set. The column is the program's own.
+tulm::db::Money montantConfiguration(const QString& column);
 
 // The distinct non-empty values of a column, in order. Table and column are
 // the program's own names, never user input.

@@ -2,6 +2,8 @@
 
 #include "core/U_Data1.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace tulm::casework {
@@ -116,21 +118,17 @@ bool paiementEditable(const RegleDebiteur& debiteur, const LigneReglement& ligne
 bool echeanceEditable(const RegleDebiteur& debiteur, const LigneReglement& ligne, const QString& colonne,
                       const TData1& r)
 {
-    const QString c = colonne.toLower();
-    const bool ouverte = ligneOuverte(ligne, r.Debiteur_Echeances_Regler, r.Debiteur_Echeances_Regler_Devalider);
-    if (c == u"regler"_s)
-        return debiteur.echeanceRegler && ouverte;
-    if (c == u"date_ech"_s)
-        return debiteur.echeanceDateEch && ouverte;
-    if (c == u"date_reglement"_s)
-        return debiteur.echeanceDateReglement && ouverte;
-    if (c == u"somme"_s)
-        return debiteur.echeanceSomme && ouverte;
-    if (c == u"vers"_s)
-        return debiteur.echeanceVers && ouverte;
-    if (c == u"mode_reglement"_s)
-        return debiteur.echeanceMode && ouverte;
-    return false;
+    // Each column: the debtor's own setting, then the row's rule.
+    static const QHash<QString, bool RegleDebiteur::*> colonnes{
+        {u"regler"_s, &RegleDebiteur::echeanceRegler},
+        {u"date_ech"_s, &RegleDebiteur::echeanceDateEch},
+        {u"date_reglement"_s, &RegleDebiteur::echeanceDateReglement},
+        {u"somme"_s, &RegleDebiteur::echeanceSomme},
+        {u"vers"_s, &RegleDebiteur::echeanceVers},
+        {u"mode_reglement"_s, &RegleDebiteur::echeanceMode}};
+    const auto it = colonnes.constFind(colonne.toLower());
+    return it != colonnes.cend() && debiteur.**it
+           && ligneOuverte(ligne, r.Debiteur_Echeances_Regler, r.Debiteur_Echeances_Regler_Devalider);
 }
 
 } // namespace tulm::casework

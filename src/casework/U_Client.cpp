@@ -71,21 +71,6 @@ void documentsDuClient(QWidget* owner)
                                   + c.value(u"Num_Code"_s).toString()});
 }
 
-// The value of one credit point, zero when none is configured.
-Money montantPoint()
-{
-    tulm::db::Query q(Data1->C1, u"select Montant_Point from t_configuration"_s);
-    q.exec();
-    Money m;
-    if (q.next()) {
-        const QVariant v = q.value(0, tulm::db::Type::Money);
-        if (v.isValid())
-            m = v.value<Money>();
-    }
-    q.sql().finish();
-    return m;
-}
-
 // Puts the client and its credits back as the database has them after a
 // step that failed half-way (its transaction was rolled back).
 void relireClient()
@@ -97,6 +82,24 @@ void relireClient()
     if (client.isEditing())
         client.cancel();
     client.refresh();
+}
+
+// The credit row is written (or removed) and the client's points change by
+// `points`, in one transaction: both or neither.
+void crediterPoints(qint64 points, const std::function<void()>& ecrireCredit)
+{
+    Dataset& client = Data1->Client;
+    try {
+        tulm::db::Transaction tx(Data1->C1);
+        ecrireCredit();
+        client.edit();
+        client[u"Point_List_Noir"_s] = client.value(u"Point_List_Noir"_s).toLongLong() + points;
+        client.post();
+        tx.commit();
+    } catch (...) {
+        relireClient();
+        throw;
+    }
 }
 
 } // namespace
@@ -411,7 +414,7 @@ void TF_Client::Debiteur_Procedure_judiciaires_CreeClick()
     Dataset& credits = Data1->Client_Paiement_Liste_Noir;
     if (!client.isActive() || client.isEmpty() || client.isEditing())
         return;
-    const Money parPoint = montantPoint();
+    const Money parPoint = montantConfiguration(u"Montant_Point"_s);
     if (parPoint.isZero() || parPoint.isNegative()) {
         Messages::warning(u"Le montant d'un point (Montant_Point) n'est pas configuré : "
                           "le crédit ne peut pas être converti en points. Aucun crédit n'a été enregistré."_s);
@@ -428,17 +431,7 @@ void TF_Client::Debiteur_Procedure_judiciaires_CreeClick()
     const Money montant = credits.value(u"Montant"_s).isNull() ? Money() : credits[u"Montant"_s].toMoney();
     const qint64 points = montant.raw() / parPoint.raw();
     credits[u"Point"_s] = points;
-    try {
-        tulm::db::Transaction tx(Data1->C1);
-        credits.post();
-        client.edit();
-        client[u"Point_List_Noir"_s] = client.value(u"Point_List_Noir"_s).toLongLong() + points;
-        client.post();
-        tx.commit();
-    } catch (...) {
-        relireClient();
-        throw;
-    }
+    crediterPoints(points, [&credits] { credits.post(); });
 }
 
 void TF_Client::Debiteur_Procedure_judiciaires_SupprimerClick()
@@ -450,17 +443,7 @@ void TF_Client::Debiteur_Procedure_judiciaires_SupprimerClick()
     if (!Messages::confirmDeletion())
         return;
     const qint64 points = credits.value(u"Point"_s).toLongLong();
-    try {
-        tulm::db::Transaction tx(Data1->C1);
-        client.edit();
-        client[u"Point_List_Noir"_s] = client.value(u"Point_List_Noir"_s).toLongLong() - points;
-        client.post();
-        credits.remove();
-        tx.commit();
-    } catch (...) {
-        relireClient();
-        throw;
-    }
+    crediterPoints(-points, [&credits] { credits.remove(); });
 }
 
 // --- printing ---------------------------------------------------------------------------------

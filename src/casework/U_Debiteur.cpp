@@ -97,6 +97,17 @@ Money montant(const Dataset& d, const QString& field)
     return v.isValid() && !v.isNull() ? v.value<Money>() : Money();
 }
 
+// What a new payment or instalment starts with: unsettled, its commission
+// unpaid, the agent's rate on the debtor's fee rate, the user who makes it.
+void nouvelleLigneDuDossier(Dataset& d)
+{
+    d[u"regler"_s] = false;
+    d[u"Paiement_utilisateur"_s] = false;
+    d[u"Taux_utilisateur"_s] = tulm::casework::tauxUtilisateur(
+        tulm::casework::montantConfiguration(u"Taux_utilisateur"_s), montant(Data1->Debiteur, u"Taux_HONORAIRES"_s));
+    d[u"utilisateur"_s] = Data1->currentUser();
+}
+
 void remplir(QComboBox* combo, const QStringList& items)
 {
     const QSignalBlocker block(combo);
@@ -786,33 +797,14 @@ LigneReglement TF_Debiteur::ligne(const Dataset& d, int row) const
     return l;
 }
 
-Money TF_Debiteur::tauxUtilisateurConfiguration() const
-{
-    tulm::db::Query q(Data1->C1, Data1->C1.dialect().limit(u"select Taux_utilisateur from t_configuration"_s, 1));
-    q.exec();
-    Money taux;
-    if (q.next()) {
-        const QVariant v = q.value(0, tulm::db::Type::Money);
-        if (v.isValid())
-            taux = v.value<Money>();
-    }
-    q.sql().finish();
-    return taux;
-}
-
 void TF_Debiteur::installerReglesPaiement()
 {
     Dataset& p = Debiteur_Paiement;
-    p.afterInsert([this](Dataset& d) {
-        Dataset& deb = Data1->Debiteur;
+    p.afterInsert([](Dataset& d) {
         d[u"Date_paiement"_s] = Data1->GetDateServer();
         d[u"Mode_reglement"_s] = u"CASH"_s;
-        d[u"regler"_s] = false;
         d[u"Montant"_s] = Money();
-        d[u"Paiement_utilisateur"_s] = false;
-        d[u"Taux_utilisateur"_s] =
-            tulm::casework::tauxUtilisateur(tauxUtilisateurConfiguration(), montant(deb, u"Taux_HONORAIRES"_s));
-        d[u"utilisateur"_s] = Data1->currentUser();
+        nouvelleLigneDuDossier(d);
     });
     p.beforePost([](Dataset& d) {
         // The number is read by the transaction that writes it.
@@ -842,13 +834,7 @@ void TF_Debiteur::installerReglesPaiement()
 void TF_Debiteur::installerReglesEcheance()
 {
     Dataset& e = Debiteur_Echeance;
-    e.afterInsert([this](Dataset& d) {
-        d[u"regler"_s] = false;
-        d[u"Paiement_utilisateur"_s] = false;
-        d[u"Taux_utilisateur"_s] = tulm::casework::tauxUtilisateur(
-            tauxUtilisateurConfiguration(), montant(Data1->Debiteur, u"Taux_HONORAIRES"_s));
-        d[u"utilisateur"_s] = Data1->currentUser();
-    });
+    e.afterInsert([](Dataset& d) { nouvelleLigneDuDossier(d); });
     e.beforePost([](Dataset& d) {
         d[u"Somme_utilisateur"_s] =
             tulm::casework::sommeUtilisateur(montant(d, u"Taux_utilisateur"_s), montant(d, u"Somme"_s));
@@ -1071,14 +1057,22 @@ void TF_Debiteur::deleteRecord()
     supprimerPieces(Data1->C1, d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s));
     d.remove();
     tr.commit();
-    // The details follow the new current debtor.
-    Debiteur_Paiement.refresh();
-    Debiteur_Echeance.refresh();
 }
 
 // --- fees and total claim ------------------------------------------------------------------------
 
 namespace {
+
+// The debt, penalty and total claim of the debtor being edited, from the
+// parts it counts.
+void stockerCreance(Dataset& d, Money penalite, const tulm::casework::PartsComptees& parts)
+{
+    const auto total = tulm::casework::creancesTotal(montant(d, u"Montant_Creance"_s), montant(d, u"HONORAIRES_TTC"_s),
+                                                     montant(d, u"Frais_Depot_Dossier_TTC"_s), penalite, parts);
+    d[u"Dette"_s] = total.Dette;
+    d[u"Penalite"_s] = total.Penalite;
+    d[u"Creances_Total"_s] = total.Creances_Total;
+}
 
 // Runs a fee dialog over the debtor put in edit; on OK `calcul` sets the
 // computed columns and the claim is recomputed, all in one post.
@@ -1101,12 +1095,7 @@ void commandeFrais(QWidget* owner, const std::function<void(Dataset&)>& calcul)
     parts.C_HONORAIRES_TTC = d.value(u"C_HONORAIRES_TTC"_s).toBool();
     parts.C_Frais_Depot_Dossier_TTC = d.value(u"C_Frais_Depot_Dossier_TTC"_s).toBool();
     parts.C_Penalite = d.value(u"C_Penalite"_s).toBool();
-    const auto total = tulm::casework::creancesTotal(montant(d, u"Montant_Creance"_s), montant(d, u"HONORAIRES_TTC"_s),
-                                                     montant(d, u"Frais_Depot_Dossier_TTC"_s),
-                                                     montant(d, u"Penalite"_s), parts);
-    d[u"Dette"_s] = total.Dette;
-    d[u"Penalite"_s] = total.Penalite;
-    d[u"Creances_Total"_s] = total.Creances_Total;
+    stockerCreance(d, montant(d, u"Penalite"_s), parts);
     d.post();
 }
 
@@ -1184,14 +1173,10 @@ void TF_Debiteur::Debiteur_Creances_TotalClick()
     parts.C_Penalite = dialogue.coche(4);
     // An unticked penalty counts as 0 whatever the box holds.
     const Money penalite = parts.C_Penalite ? dialogue.penalite().value_or(Money()) : Money();
-    const auto total = tulm::casework::creancesTotal(montant(d, u"Montant_Creance"_s), montant(d, u"HONORAIRES_TTC"_s),
-                                                     montant(d, u"Frais_Depot_Dossier_TTC"_s), penalite, parts);
     if (!d.isEditing())
         d.edit();
     try {
-        d[u"Dette"_s] = total.Dette;
-        d[u"Penalite"_s] = total.Penalite;
-        d[u"Creances_Total"_s] = total.Creances_Total;
+        stockerCreance(d, penalite, parts);
         d[u"C_Montant_Creance"_s] = parts.C_Montant_Creance;
         d[u"C_HONORAIRES_TTC"_s] = parts.C_HONORAIRES_TTC;
         d[u"C_Frais_Depot_Dossier_TTC"_s] = parts.C_Frais_Depot_Dossier_TTC;
@@ -1262,21 +1247,27 @@ void TF_Debiteur::reglerEcheance(bool valeur)
     regler(Debiteur_Echeance, u"date_reglement"_s, valeur);
 }
 
+void TF_Debiteur::saisirPaiement()
+{
+    Dataset& p = Debiteur_Paiement;
+    TF_Ajoutter_Paiement_Avocat dialogue(this, p);
+    if (p.state() == Dataset::Insert)
+        dialogue.setVers(u"Client"_s);
+    // A payment whose amount box was emptied records nothing.
+    if (ModalRunner::run(dialogue) != QDialog::Accepted || p.value(u"Montant"_s).isNull()) {
+        p.cancel();
+        return;
+    }
+    avecLeDebiteur(p, [&p] { p.post(); });
+}
+
 void TF_Debiteur::Debiteur_Paiement_CreeClick()
 {
     Dataset& p = Debiteur_Paiement;
     if (!p.isActive() || Data1->Debiteur.isEmpty() || Data1->Debiteur.value(u"Num_Debiteur"_s).isNull())
         return;
     p.append();
-    p[u"Vers"_s] = u"Client"_s;
-    TF_Ajoutter_Paiement_Avocat dialogue(this, p);
-    const int resultat = ModalRunner::run(dialogue);
-    // A payment whose amount box was emptied records nothing.
-    if (resultat != QDialog::Accepted || p.value(u"Montant"_s).isNull()) {
-        p.cancel();
-        return;
-    }
-    avecLeDebiteur(p, [&p] { p.post(); });
+    saisirPaiement();
 }
 
 void TF_Debiteur::Debiteur_Paiement_ModifierClick()
@@ -1285,13 +1276,7 @@ void TF_Debiteur::Debiteur_Paiement_ModifierClick()
     if (!p.isActive() || p.isEmpty() || p.value(u"regler"_s).toBool())
         return;
     p.edit();
-    TF_Ajoutter_Paiement_Avocat dialogue(this, p);
-    const int resultat = ModalRunner::run(dialogue);
-    if (resultat != QDialog::Accepted || p.value(u"Montant"_s).isNull()) {
-        p.cancel();
-        return;
-    }
-    avecLeDebiteur(p, [&p] { p.post(); });
+    saisirPaiement();
 }
 
 void TF_Debiteur::Debiteur_Paiement_SupprimerClick()

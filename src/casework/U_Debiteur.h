@@ -121,12 +121,14 @@ private:
     void installerReglesPaiement();
     void installerReglesEcheance();
     void afficherObservationPaiement();
+    // The payment dialog over the payment appended or put in edit; posts it
+    // with the debtor's stamps, or cancels it.
+    void saisirPaiement();
     void posterEnQuittant(QWidget* ancien, QWidget* nouveau);
     void chargerListes();
     void passationRecherche();
     void passationRappel();
     void fermerDetails();
-    tulm::db::Money tauxUtilisateurConfiguration() const;
     tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;
     QPushButton* bouton(QWidget* parent, const QString& objectName, const QString& caption);
 

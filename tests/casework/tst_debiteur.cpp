@@ -182,26 +182,35 @@ struct Dossier {
     {
         return valeur(column, debiteur, tulm::db::Type::Money).value<Money>();
     }
+    // A cell of a grid, by the field its column shows.
+    static QModelIndex cellule(DataGrid* g, int row, const QString& field)
+    {
+        return g->model()->index(row, g->model()->source()->columnOf(field));
+    }
     // Ticks (or unticks) the settle box of a grid row as the user does.
     void cocher(DataGrid* g, int row, bool coche)
     {
-        tulm::widgets::GridModel* model = g->model();
-        int col = -1;
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString().compare(u"regler"_s, Qt::CaseInsensitive) == 0)
-                col = c;
-        QVERIFY(col >= 0);
-        const QModelIndex idx = model->index(row, col);
-        QVERIFY2(model->flags(idx) & Qt::ItemIsUserCheckable, "the settle box is read-only");
-        QVERIFY(model->setData(idx, coche ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+        const QModelIndex idx = cellule(g, row, u"regler"_s);
+        QVERIFY2(reglerModifiable(g, row), "the settle box is read-only");
+        QVERIFY(g->model()->setData(idx, coche ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
     }
     bool reglerModifiable(DataGrid* g, int row)
     {
-        tulm::widgets::GridModel* model = g->model();
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString().compare(u"regler"_s, Qt::CaseInsensitive) == 0)
-                return model->flags(model->index(row, c)) & Qt::ItemIsUserCheckable;
-        return false;
+        return g->model()->flags(cellule(g, row, u"regler"_s)) & Qt::ItemIsUserCheckable;
+    }
+    // The database refuses a change of a table (an insert or an update)
+    // when the condition on the new row holds.
+    void refuser(const QString& evenement, const QString& table, const QString& condition)
+    {
+        if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
+            sql(u"create trigger refus before "_s + evenement + u" on "_s + table + u" when "_s + condition
+                + u" begin select raise(abort, 'refus'); end"_s);
+        } else {
+            sql(u"create function refus() returns trigger as $$ begin if "_s + condition
+                + u" then raise exception 'refus'; end if; return new; end $$ language plpgsql"_s);
+            sql(u"create trigger refus before "_s + evenement + u" on "_s + table
+                + u" for each row execute function refus()"_s);
+        }
     }
     void save(const QString& name)
     {
@@ -623,13 +632,7 @@ void TestDebiteur::paiementEtTamponEnsemble()
     f.debiteurConfirme();
     // The database refuses any change of a debtor: the stamps of the
     // debtor cannot be written, so the payment must not be either.
-    if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
-        f.sql(u"create trigger refus before update on Debiteur begin select raise(abort, 'refus'); end"_s);
-    } else {
-        f.sql(u"create function refus() returns trigger as $$ begin raise exception 'refus'; end $$ "
-              "language plpgsql"_s);
-        f.sql(u"create trigger refus before update on Debiteur for each row execute function refus()"_s);
-    }
+    f.refuser(u"update"_s, u"Debiteur"_s, u"true"_s);
     f.show();
     f.fx->setClock(QDateTime(QDate(2026, 3, 16), QTime(9, 30))); // new stamps to write
     f.runner.on(u"F_Ajoutter_Paiement_Avocat"_s, [&f](QDialog& dlg) {
@@ -727,14 +730,7 @@ void TestDebiteur::echeancierAtomique()
     f.sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, Somme) values (1, :n, 1, :d, :m)"_s,
           {{u"n"_s, n}, {u"d"_s, QDate(2026, 4, 1)}, {u"m"_s, QVariant::fromValue(m("900"))}});
     // The database refuses the third instalment of any new schedule.
-    if (f.fx->setup().dialect().engine() == tulm::db::Engine::Sqlite) {
-        f.sql(u"create trigger refus before insert on Debiteur_Echeance when new.Num = 3 "
-              "begin select raise(abort, 'refus'); end"_s);
-    } else {
-        f.sql(u"create function refus() returns trigger as $$ begin "
-              "if new.Num = 3 then raise exception 'refus'; end if; return new; end $$ language plpgsql"_s);
-        f.sql(u"create trigger refus before insert on Debiteur_Echeance for each row execute function refus()"_s);
-    }
+    f.refuser(u"insert"_s, u"Debiteur_Echeance"_s, u"new.Num = 3"_s);
     f.show();
     f.runner.on(u"F_Nombre_ECH"_s, [&f](QDialog& dlg) {
         f.type(static_cast<TF_Nombre_ECH&>(dlg).NBR, u"4"_s);
@@ -812,18 +808,12 @@ void TestDebiteur::quitterLaGrillePoste()
     f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
     f.form->Onglets_Versement->setCurrentIndex(1);
     tulm::widgets::GridModel* model = f.form->G_ECHENCE->model();
-    const auto colonneDe = [model](const QString& field) {
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == field)
-                return c;
-        return -1;
-    };
     const auto somme = [&] {
         return f.fx->row(u"select Somme from Debiteur_Echeance"_s, {tulm::db::Type::Money})[0].value<Money>();
     };
     // An amount typed in place is stored when the focus leaves the grid.
     f.form->G_ECHENCE->view()->setFocus();
-    QVERIFY(model->setData(model->index(0, colonneDe(u"Somme"_s)), u"125.50"_s, Qt::EditRole));
+    QVERIFY(model->setData(Dossier::cellule(f.form->G_ECHENCE, 0, u"Somme"_s), u"125.50"_s, Qt::EditRole));
     QCOMPARE(f.form->Debiteur_Echeance.state(), Dataset::Edit);
     f.form->editor(u"Mot_de_Passe"_s)->setFocus();
     QCOMPARE(f.form->Debiteur_Echeance.state(), Dataset::Browse);

@@ -11,6 +11,7 @@
 #include "core/U_PRINCIPAL.h"
 #include "core/U_User.h"
 #include "widgets/DataGrid.h"
+#include "db/DatasetModel.h"
 #include "widgets/GridModel.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/Ribbon.h"
@@ -81,9 +82,8 @@ void TestRoutePaiement::duRubanAuResteAPayer()
             cree->click();
             QCOMPARE(deb.Debiteur_Paiement.recordCount(), 1);
             tulm::widgets::GridModel* model = deb.G_Debiteur_Paiement->model();
-            for (int c = 0; c < model->columnCount(); ++c)
-                if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == u"regler"_s)
-                    QVERIFY(model->setData(model->index(0, c), Qt::Checked, Qt::CheckStateRole));
+            QVERIFY(model->setData(model->index(0, model->source()->columnOf(u"regler")), Qt::Checked,
+                                   Qt::CheckStateRole));
             reste = deb.resteAPayer();
         }();
         return int(QDialog::Rejected);
