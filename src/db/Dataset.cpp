@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace tulm::db {
 
@@ -329,6 +330,46 @@ struct Dataset::Private {
         adopt(std::move(set));
     }
 
+    // Reads the rows of a query into arrays of field values, converted by
+    // the fields' types.
+    class RowReader {
+    public:
+        RowReader(const std::vector<FieldDef>& fields, const std::vector<int>& queryColumn,
+                  const std::vector<char>& typed, const Dialect& dialect)
+            : m_dialect(dialect), m_count(int(fields.size()))
+        {
+            for (int f = 0; f < m_count; ++f)
+                if (queryColumn[size_t(f)] >= 0)
+                    m_readers.push_back({f, queryColumn[size_t(f)], fields[size_t(f)].type,
+                                         storedMetaType(fields[size_t(f)].type), typed[size_t(f)] != 0});
+        }
+        Row read(const QSqlQuery& query) const
+        {
+            Row row(new QVariant[size_t(m_count)]);
+            for (const Reader& r : m_readers) {
+                QVariant v = query.value(r.column);
+                if (v.isNull())
+                    continue; // NULL stays an invalid QVariant
+                if (r.typed && v.metaType() != r.meta)
+                    v = m_dialect.fromDb(v, r.type);
+                row[size_t(r.field)] = std::move(v);
+            }
+            return row;
+        }
+
+    private:
+        struct Reader {
+            int field;
+            int column;
+            Type type;
+            QMetaType meta;
+            bool typed;
+        };
+        const Dialect& m_dialect;
+        int m_count;
+        std::vector<Reader> m_readers;
+    };
+
     void adopt(FieldSet&& set)
     {
         q->m_fields = std::move(set.fields);
@@ -432,34 +473,11 @@ struct Dataset::Private {
             if (!query.exec())
                 q->m_connection.fail(query, q->m_sql);
             set = fieldsOf(query.record());
-            const int n = int(set.fields.size());
-            struct Reader {
-                int field;
-                int column;
-                Type type;
-                QMetaType meta;
-                bool typed;
-            };
-            std::vector<Reader> readers;
-            for (int f = 0; f < n; ++f)
-                if (set.queryColumn[size_t(f)] >= 0)
-                    readers.push_back({f, set.queryColumn[size_t(f)], set.fields[size_t(f)].type,
-                                       storedMetaType(set.fields[size_t(f)].type), set.typed[size_t(f)] != 0});
-            const Dialect& dialect = q->m_connection.dialect();
+            const RowReader reader(set.fields, set.queryColumn, set.typed, q->m_connection.dialect());
             if (query.size() > 0)
                 fresh.reserve(size_t(query.size()));
-            while (query.next()) {
-                Row row(new QVariant[size_t(n)]);
-                for (const Reader& r : readers) {
-                    QVariant v = query.value(r.column);
-                    if (v.isNull())
-                        continue; // NULL stays an invalid QVariant
-                    if (r.typed && v.metaType() != r.meta)
-                        v = dialect.fromDb(v, r.type);
-                    row[size_t(r.field)] = std::move(v);
-                }
-                fresh.push_back(std::move(row));
-            }
+            while (query.next())
+                fresh.push_back(reader.read(query));
             adopt(std::move(set));
             fieldsFromQuery = true;
         }
@@ -623,6 +641,114 @@ struct Dataset::Private {
 
     void write(int buffer);
 
+    // The values of the write key in a row, or nothing when the dataset
+    // has no table or does not read its whole key.
+    std::optional<std::vector<std::pair<int, QVariant>>> keyOf(const QVariant* row) const
+    {
+        if (!q->m_table)
+            return std::nullopt;
+        std::vector<std::pair<int, QVariant>> key;
+        for (const QString& k : q->m_table->writeKey()) {
+            const int i = q->fieldIndex(k);
+            if (i < 0)
+                return std::nullopt;
+            key.emplace_back(i, row[i]);
+        }
+        return key;
+    }
+
+    // Reads one row of the SELECT again, found by its key; false when the
+    // database no longer holds it.
+    bool readAgain(int buffer, const std::vector<std::pair<int, QVariant>>& key)
+    {
+        QString inner = q->m_sql.trimmed();
+        while (inner.endsWith(u';'))
+            inner.chop(1);
+        QStringList where;
+        for (size_t k = 0; k < key.size(); ++k)
+            where << QStringLiteral("%1 = :tulm_key%2").arg(q->m_fields[size_t(key[k].first)].name).arg(k);
+        const QString sql = QStringLiteral("select * from (%1) tulm_row where %2")
+                                .arg(inner, where.join(QStringLiteral(" and ")));
+        QVariantList link;
+        if (q->m_master && !masterLink(link))
+            return false;
+        QSqlQuery query = prepare(sql);
+        bind(query, link, false);
+        const Dialect& dialect = q->m_connection.dialect();
+        for (size_t k = 0; k < key.size(); ++k)
+            query.bindValue(QStringLiteral(":tulm_key%1").arg(k),
+                            dialect.toDb(key[k].second, q->m_fields[size_t(key[k].first)].type));
+        if (!query.exec())
+            q->m_connection.fail(query, sql);
+        if (!query.next())
+            return false;
+        rows[size_t(buffer)] = RowReader(q->m_fields, queryColumn, typed, dialect).read(query);
+        recalc(buffer);
+        return true;
+    }
+
+    // Puts the database's version of a row in the buffer: its new values
+    // (the row leaves the visible rows when it no longer passes the
+    // filter), or no row at all when it is gone. Returns whether it exists.
+    bool replaceFromDatabase(int buffer, const std::vector<std::pair<int, QVariant>>& key)
+    {
+        const bool exists = readAgain(buffer, key);
+        const int v = visibleOf(buffer);
+        if (exists) {
+            Q_EMIT q->rowChanged(v);
+            if (!hideIfFiltered(buffer)) {
+                notifyDetails(Follow::Scroll);
+                return true;
+            }
+        } else {
+            Q_EMIT q->rowAboutToBeRemoved(v);
+            eraseBuffer(buffer);
+            Q_EMIT q->rowRemoved(v);
+            clampCursor(v);
+            if (q->m_current >= 0)
+                q->m_bof = q->m_eof = false;
+        }
+        afterMove();
+        return exists;
+    }
+
+    // Removes a row that no longer passes the filter from the visible rows;
+    // the cursor goes to the next one. Returns whether it was removed.
+    bool hideIfFiltered(int buffer)
+    {
+        if (!q->m_filter || q->m_filter(RowView(*q, buffer)))
+            return false;
+        const int v = visibleOf(buffer);
+        Q_EMIT q->rowAboutToBeRemoved(v);
+        visible.erase(visible.begin() + v);
+        Q_EMIT q->rowRemoved(v);
+        clampCursor(v);
+        return true;
+    }
+
+    // Another workstation changed or deleted the row being posted, so the
+    // update matched nothing: the row is read again from the database, the
+    // edit ends and the user is told; their changes are not written.
+    [[noreturn]] void conflict(int buffer)
+    {
+        const auto key = keyOf(original.data());
+        q->m_state = Browse;
+        original.clear();
+        Q_EMIT q->stateChanged(q->m_state);
+        const bool exists = key && replaceFromDatabase(buffer, *key);
+        const QString table = q->m_table->name;
+        if (exists)
+            throw Error(QStringLiteral("Un autre poste a modifié cet enregistrement (« %1 ») pendant votre "
+                                       "modification : vos changements n'ont pas été enregistrés. "
+                                       "L'enregistrement affiche maintenant les valeurs de la base.")
+                            .arg(table),
+                        Error::Kind::Conflict);
+        throw Error(QStringLiteral("Un autre poste a supprimé cet enregistrement (« %1 ») pendant votre "
+                                   "modification : vos changements n'ont pas été enregistrés.")
+                        .arg(table),
+                    Error::Kind::Conflict);
+    }
+
     void rollbackQuietly()
     {
         try {
@@ -764,6 +890,9 @@ void Dataset::Private::write(int buffer)
     }
     if (changed.empty())
         return;
+    // The row is found by its key, and only while the columns written still
+    // hold the values read: a change made meanwhile by another workstation
+    // is never overwritten.
     QStringList where;
     std::vector<int> keys;
     for (const QString& k : table.writeKey()) {
@@ -771,6 +900,8 @@ void Dataset::Private::write(int buffer)
         where << q->m_fields[size_t(i)].name + QStringLiteral(" = ?");
         keys.push_back(i);
     }
+    for (int i : changed)
+        where << dialect.nullSafeEquals(q->m_fields[size_t(i)].name, QStringLiteral("?"));
     sql = QStringLiteral("update %1 set %2 where %3")
               .arg(table.name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
     if (!query.prepare(sql))
@@ -779,12 +910,12 @@ void Dataset::Private::write(int buffer)
         query.addBindValue(dialect.toDb(row[i], q->m_fields[size_t(i)].type));
     for (int i : keys)
         query.addBindValue(dialect.toDb(original[size_t(i)], q->m_fields[size_t(i)].type));
+    for (int i : changed)
+        query.addBindValue(dialect.toDb(original[size_t(i)], q->m_fields[size_t(i)].type));
     if (!query.exec())
         q->m_connection.fail(query, sql);
     if (query.numRowsAffected() == 0)
-        fail(QStringLiteral("L'enregistrement de « %1 » n'existe plus : un autre poste l'a supprimé ou a changé sa "
-                            "clé. Actualisez les données.")
-                 .arg(table.name));
+        throw Error(QString(), Error::Kind::Conflict, sql);
 }
 
 // ---------------------------------------------------------------------------
@@ -1034,6 +1165,22 @@ void Dataset::refresh()
     if (!kept)
         d->run(d->onAfterScroll);
     Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::refreshRow()
+{
+    if (!isActive())
+        return;
+    d->leaveRow();
+    const QVariant* row = d->currentRow();
+    if (!row)
+        return;
+    const auto key = d->keyOf(row);
+    if (!key) {
+        refresh();
+        return;
+    }
+    d->replaceFromDatabase(d->currentBuffer(), *key);
 }
 
 // --- fields -------------------------------------------------------------------
@@ -1329,6 +1476,8 @@ void Dataset::post()
         } catch (const Error& e) {
             d->rollbackQuietly();
             d->restoreRow(b, userValues);
+            if (e.isConflict())
+                d->conflict(b);
             if (!e.isUniqueViolation())
                 throw;
             if (attempt < PostRetries)
@@ -1349,15 +1498,7 @@ void Dataset::post()
     Q_EMIT rowChanged(m_current);
     Q_EMIT stateChanged(m_state);
     // A row that no longer passes the filter leaves the visible rows.
-    bool hidden = false;
-    if (m_filter && !m_filter(RowView(*this, b))) {
-        const int v = m_current;
-        Q_EMIT rowAboutToBeRemoved(v);
-        d->visible.erase(d->visible.begin() + v);
-        Q_EMIT rowRemoved(v);
-        d->clampCursor(v);
-        hidden = true;
-    }
+    const bool hidden = d->hideIfFiltered(b);
     d->notifyDetails(Private::Follow::Scroll);
     d->run(d->onAfterPost);
     if (hidden) {

@@ -72,7 +72,8 @@ private:
 
 // The data-aware record set behind every form: the rows of a SELECT, a
 // cursor and a state. Posting writes one table by its key (only changed
-// columns on UPDATE, never calculated or read-only ones), reads identity
+// columns on UPDATE, never calculated or read-only ones, and only while they
+// still hold the values read), reads identity
 // values back and runs inside a transaction (a savepoint when one is open).
 // Record rules are handlers of its events, installed by the data module, so
 // they apply whichever form edits the row.
@@ -137,6 +138,9 @@ public:
     void open();    // nothing when already open
     void close();   // discards an unposted edit, then afterClose
     void refresh(); // re-reads, keeping the cursor on the same key when it still exists
+    // Re-reads the current row alone, found by its key (an edit is posted
+    // first); a row the database no longer holds leaves the dataset.
+    void refreshRow();
     bool isActive() const { return m_state != Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == Edit || m_state == Insert; }
@@ -182,7 +186,11 @@ public:
     // --- editing ------------------------------------------------------------
     void append(); // new row at the end, afterInsert handlers fill defaults
     void edit();   // on an empty dataset, appends
-    void post();   // throws; on failure the row stays in edit with its values
+    // Throws; on failure the row stays in edit with its values, except when
+    // another workstation changed or deleted the row meanwhile: then nothing
+    // is written, the row shows the database's values (or leaves the dataset)
+    // and the edit ends (Error::Kind::Conflict, in French for the user).
+    void post();
     void cancel();
     void remove(); // deletes the current row (by key) in a transaction
 

@@ -298,6 +298,11 @@ public:
     {
         return e.type() == QSqlError::ConnectionError;
     }
+
+    QString nullSafeEquals(const QString& expression, const QString& parameter) const override
+    {
+        return QStringLiteral("%1 is %2").arg(expression, parameter);
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -342,6 +347,11 @@ public:
     {
         const QString code = e.nativeErrorCode();
         return e.type() == QSqlError::ConnectionError || code.startsWith(u"08") || code == u"57P01";
+    }
+
+    QString nullSafeEquals(const QString& expression, const QString& parameter) const override
+    {
+        return QStringLiteral("%1 is not distinct from %2").arg(expression, parameter);
     }
 };
 

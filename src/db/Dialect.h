@@ -59,6 +59,9 @@ public:
 
     virtual bool isUniqueViolation(const QSqlError& error) const = 0;
     virtual bool isConnectionError(const QSqlError& error) const = 0;
+
+    // "expression equals parameter" where NULL equals NULL (and nothing else).
+    virtual QString nullSafeEquals(const QString& expression, const QString& parameter) const = 0;
 };
 
 // Formats for dates on engines that keep them as text.

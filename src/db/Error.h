@@ -13,7 +13,9 @@ class Error : public std::runtime_error {
 public:
     // Authentication: the server refused the login's password or asked for
     // one that was not given; a password typed by the user may fix it.
-    enum class Kind { Other, UniqueViolation, Connection, Authentication };
+    // Conflict: another workstation changed or deleted the row being posted;
+    // nothing was written and the row now shows what the database holds.
+    enum class Kind { Other, UniqueViolation, Connection, Authentication, Conflict };
 
     Error(const QString& message, Kind kind = Kind::Other, const QString& statement = {})
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind), m_statement(statement)
@@ -23,6 +25,7 @@ public:
     const QString& message() const { return m_message; }
     Kind kind() const { return m_kind; }
     bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
+    bool isConflict() const { return m_kind == Kind::Conflict; }
     const QString& statement() const { return m_statement; }
 
 private:

@@ -21,6 +21,19 @@ using db::Type;
 
 namespace {
 
+std::unique_ptr<Dataset> datasetOn(db::Connection& c, const char* table, const QString& sql)
+{
+    auto ds = std::make_unique<Dataset>(c, QString::fromUtf8(table));
+    ds->setTable(&test::testTable(table));
+    ds->setSql(sql);
+    return ds;
+}
+
+std::unique_ptr<Dataset> clientsOn(db::Connection& c)
+{
+    return datasetOn(c, "Client", u"select * from Client order by Num_Client"_s);
+}
+
 // A fresh database holding the test data, and datasets over it.
 struct Env {
     test::TestDatabase db;
@@ -28,14 +41,8 @@ struct Env {
     db::Connection& c() { return db.connection(); }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return c().scalar(sql, params); }
 
-    std::unique_ptr<Dataset> dataset(const char* table, const QString& sql)
-    {
-        auto ds = std::make_unique<Dataset>(c(), QString::fromUtf8(table));
-        ds->setTable(&test::testTable(table));
-        ds->setSql(sql);
-        return ds;
-    }
-    std::unique_ptr<Dataset> clients() { return dataset("Client", u"select * from Client order by Num_Client"_s); }
+    std::unique_ptr<Dataset> dataset(const char* table, const QString& sql) { return datasetOn(c(), table, sql); }
+    std::unique_ptr<Dataset> clients() { return clientsOn(c()); }
     // The clients with their number of debtors read alongside (a read-only field).
     std::unique_ptr<Dataset> clientsWithCount(const QString& moreColumns = {})
     {
@@ -75,6 +82,8 @@ private Q_SLOTS:
     void openReadsTypedFields();
     void insertSetsDefaultsAndReadsIdentityBack();
     void updateWritesOnlyChangedColumns();
+    void concurrentEditsNeverLoseAChange_data();
+    void concurrentEditsNeverLoseAChange();
     void keyChangeUpdatesTheOriginalRow();
     void removeMovesToNextThenPrevious();
     void cancelDropsInsertAndRestoresEdit();
@@ -227,13 +236,90 @@ void TestDataset::updateWritesOnlyChangedColumns()
     clients->edit();
     clients->post();
     QCOMPARE(e.scalar(u"select Ville || '/' || Note from Client where Num_Client = 1"_s).toString(), u"Tipaza/vu"_s);
+}
 
-    // The row vanished meanwhile: the post says so instead of reporting success.
-    clients->edit();
-    clients->setValue(u"Ville"_s, u"Oran"_s);
-    other->exec(u"delete from Client where Num_Client = 1"_s);
-    QVERIFY(errorOf([&] { clients->post(); }).contains(u"n'existe plus"_s));
-    QCOMPARE(clients->state(), Dataset::Edit);
+void TestDataset::concurrentEditsNeverLoseAChange_data()
+{
+    // What workstation B changes and posts (no field: B deletes the row),
+    // then what A, which read the row before, changes and posts.
+    QTest::addColumn<QString>("otherField");
+    QTest::addColumn<QVariant>("otherValue");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("refused");
+    const QVariant oran(u"Oran"_s);
+    QTest::newRow("same column") << u"Ville"_s << oran << u"Ville"_s << true;
+    QTest::newRow("same column emptied") << u"Ville"_s << QVariant() << u"Ville"_s << true;
+    QTest::newRow("same column, was NULL") << u"Note"_s << QVariant(u"de B"_s) << u"Note"_s << true;
+    QTest::newRow("same amount") << u"Solde"_s << QVariant::fromValue(Money::fromUnits(7)) << u"Solde"_s << true;
+    QTest::newRow("other column") << u"Solde"_s << QVariant::fromValue(Money::fromUnits(999)) << u"Ville"_s << false;
+    QTest::newRow("other column, A's was NULL") << u"Ville"_s << oran << u"Note"_s << false;
+    QTest::newRow("deleted") << QString() << QVariant() << u"Ville"_s << true;
+}
+
+void TestDataset::concurrentEditsNeverLoseAChange()
+{
+    QFETCH(QString, otherField);
+    QFETCH(QVariant, otherValue);
+    QFETCH(QString, field);
+    QFETCH(bool, refused);
+    Env e;
+    auto otherConnection = e.db.openAnother(u"B"_s);
+    auto a = e.clients();
+    auto b = clientsOn(*otherConnection);
+    a->open();
+    b->open();
+    const bool deleted = otherField.isEmpty();
+    if (deleted) {
+        b->remove();
+    } else {
+        b->edit();
+        b->setValue(otherField, otherValue);
+        b->post();
+    }
+    const QVariant mine = field == u"Solde"_s ? QVariant::fromValue(Money::fromUnits(5)) : QVariant(u"de A"_s);
+    a->edit();
+    a->setValue(field, mine);
+    const auto stored = [&](const QString& name) {
+        auto check = e.clients();
+        check->open();
+        return check->locate(u"Num_Client"_s, 1) ? check->value(name) : QVariant(u"(supprimé)"_s);
+    };
+    if (!refused) {
+        a->post();
+        QCOMPARE(stored(field), mine);
+        QCOMPARE(stored(otherField), otherValue); // B's change is kept
+        return;
+    }
+    try {
+        a->post();
+        QFAIL("a change made meanwhile by another workstation was overwritten");
+    } catch (const db::Error& error) {
+        QVERIFY(error.isConflict());
+        QCOMPARE(error.message(),
+                 deleted ? u"Un autre poste a supprimé cet enregistrement (« Client ») pendant votre modification : "
+                           "vos changements n'ont pas été enregistrés."_s
+                         : u"Un autre poste a modifié cet enregistrement (« Client ») pendant votre modification : "
+                           "vos changements n'ont pas été enregistrés. L'enregistrement affiche maintenant les "
+                           "valeurs de la base."_s);
+    }
+    QCOMPARE(a->state(), Dataset::Browse);
+    QCOMPARE(e.c().transactionDepth(), 0);
+    if (deleted) {
+        // The row leaves A's list; nothing was written back.
+        QCOMPARE(a->recordCount(), 2);
+        QCOMPARE(a->value(u"Num_Client"_s), QVariant(2));
+        QCOMPARE(stored(field), QVariant(u"(supprimé)"_s));
+        return;
+    }
+    // A now shows B's value, which the database kept; A can start again from it.
+    QCOMPARE(a->value(otherField), otherValue);
+    QCOMPARE(stored(otherField), otherValue);
+    QCOMPARE(a->recordCount(), 3);
+    QCOMPARE(a->recNo(), 0);
+    a->edit();
+    a->setValue(field, mine);
+    a->post();
+    QCOMPARE(stored(field), mine);
 }
 
 void TestDataset::keyChangeUpdatesTheOriginalRow()
