@@ -85,21 +85,30 @@ void relireClient()
 }
 
 // The credit row is written (or removed) and the client's points change by
-// `points`, in one transaction: both or neither.
+// `points`, in one transaction: both or neither. The points change by an
+// increment in the statement, not from the value this window read, so that
+// credits given at the same time on two workstations add up; the client row
+// is then read again.
 void crediterPoints(qint64 points, const std::function<void()>& ecrireCredit)
 {
     Dataset& client = Data1->Client;
     try {
         tulm::db::Transaction tx(Data1->C1);
         ecrireCredit();
-        client.edit();
-        client[u"Point_List_Noir"_s] = client.value(u"Point_List_Noir"_s).toLongLong() + points;
-        client.post();
+        tulm::db::Query ajout(Data1->C1, u"update Client set Point_List_Noir = coalesce(Point_List_Noir, 0) + :p "
+                                         "where Num_Client = :n"_s);
+        ajout.bind(u"p"_s, points, tulm::db::Type::Integer)
+            .bind(u"n"_s, client.value(u"Num_Client"_s), tulm::db::Type::Integer)
+            .exec();
+        if (ajout.sql().numRowsAffected() != 1)
+            throw tulm::db::Error(u"Ce client n'existe plus : un autre poste l'a supprimé. Rien n'a été enregistré."_s,
+                                  tulm::db::Error::Kind::Conflict);
         tx.commit();
     } catch (...) {
         relireClient();
         throw;
     }
+    client.refreshRow();
 }
 
 } // namespace

@@ -146,6 +146,25 @@ struct Register {
             messages.answerConfirm(a);
         QTest::mouseClick(child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Supprimer"_s), Qt::LeftButton);
     }
+    // The database refuses (or accepts again) any change of a client's points.
+    void refusePointChanges(bool refuse)
+    {
+        const bool postgres = tulm::test::TestDatabase::engine() == tulm::db::Engine::Postgres;
+        tulm::db::Connection& c = fx->setup();
+        if (!refuse) {
+            c.exec(postgres ? u"drop trigger refus_points on Client"_s : u"drop trigger refus_points"_s);
+            return;
+        }
+        const QString condition = u"new.Point_List_Noir <> old.Point_List_Noir"_s;
+        if (postgres) {
+            c.exec(u"create or replace function refus_points() returns trigger language plpgsql as $$ begin "
+                   "if %1 then raise exception 'refus de test'; end if; return new; end $$"_s.arg(condition));
+            c.exec(u"create trigger refus_points before update on Client for each row execute function refus_points()"_s);
+        } else {
+            c.exec(u"create trigger refus_points before update on Client when %1 "
+                   "begin select raise(abort, 'refus de test'); end"_s.arg(condition));
+        }
+    }
     void save(const QString& name)
     {
         const QString dir = tulm::test::screenshotFolder();
@@ -172,6 +191,7 @@ private Q_SLOTS:
     void creditRefusedWithoutMontantPoint();
     void creditAddsAndRemovesPoints();
     void creditIsOneTransaction();
+    void creditsFromTwoWorkstationsAddUp();
     void printsTheCurrentClient();
     void closingLeavesTheBeneficiary_data();
     void closingLeavesTheBeneficiary();
@@ -456,13 +476,9 @@ void TestClient::creditIsOneTransaction()
     r.creditOf(u"300"_s);
     QCOMPARE(r.points(1), 3);
 
-    // The client's post fails: neither the credit nor the points change,
-    // and the user is told.
-    bool fail = true;
-    r.d().Client.beforePost([&fail](tulm::db::Dataset&) {
-        if (fail)
-            throw std::runtime_error("client refusé");
-    });
+    // The change of the client's points fails: neither the credit nor the
+    // points change, and the user is told.
+    r.refusePointChanges(true);
     r.creditOf(u"500"_s);
     QCOMPARE(r.messages.said().size(), 1);
     QCOMPARE(r.messages.said().first().kind, ScriptedMessages::Error);
@@ -481,10 +497,42 @@ void TestClient::creditIsOneTransaction()
     QCOMPARE(r.d().Client_Paiement_Liste_Noir.recordCount(), 1);
     QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 3);
 
-    fail = false;
+    r.refusePointChanges(false);
     r.removeCredit({true, true});
     QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 0);
     QCOMPARE(r.points(1), 0);
+}
+
+void TestClient::creditsFromTwoWorkstationsAddUp()
+{
+    Register r;
+    r.addClient(u"BENALI"_s, u"KARIM"_s);
+    r.setMontantPoint(100);
+    r.show();
+    QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 0);
+
+    // Another workstation credits 3 points to the client this window shows.
+    auto other = r.fx->database().openAnother(u"poste2"_s);
+    {
+        tulm::db::Transaction tx(*other);
+        tulm::db::Query(*other, u"insert into Client_Paiement_Liste_Noir (Num_Client, Datep, Montant, Point) "
+                                "values (1, :d, :m, 3)"_s)
+            .bind(u"d"_s, QDate(2026, 3, 15))
+            .bind(u"m"_s, QVariant::fromValue(Money::fromUnits(300)))
+            .exec();
+        other->exec(u"update Client set Point_List_Noir = Point_List_Noir + 3 where Num_Client = 1"_s);
+        tx.commit();
+    }
+    // This one credits 2 from what it read before: both credits count.
+    r.creditOf(u"200"_s);
+    QVERIFY(r.messages.said().isEmpty());
+    QCOMPARE(r.points(1), 5);
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 2);
+    QCOMPARE(r.count(u"select sum(Point) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 5);
+    // The window shows what is stored.
+    QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 5);
+    QCOMPARE(r.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"5"_s);
+    QVERIFY(!r.d().Client.isEditing());
 }
 
 void TestClient::printsTheCurrentClient()
