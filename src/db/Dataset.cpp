@@ -806,8 +806,10 @@ QVariant Dataset::Private::converted(const QVariant& value, const FieldDef& f, b
             const auto m = Money::parse(value.toString());
             return m ? QVariant::fromValue(*m) : bad();
         }
+        // Whole units of currency, within what a Money holds.
         const qlonglong units = value.toLongLong(&ok);
-        return ok ? QVariant::fromValue(Money::fromUnits(units)) : bad();
+        constexpr qlonglong most = std::numeric_limits<qint64>::max() / Money::Scale;
+        return ok && units >= -most && units <= most ? QVariant::fromValue(Money::fromUnits(units)) : bad();
     }
     case Type::Bool:
         return QVariant(value.toBool());

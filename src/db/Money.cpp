@@ -80,9 +80,13 @@ std::optional<Money> Money::parse(QStringView text)
         negative = digits[0] == u'-';
         i = 1;
     }
-    __int128 whole = 0;
-    __int128 frac = 0;
+    // The magnitude in ten-thousandths, the first decimal beyond the fourth,
+    // and whether any non-zero decimal follows that one (for half to even).
+    constexpr __int128 Limit = static_cast<__int128>(std::numeric_limits<std::int64_t>::max()) + 1;
+    __int128 magnitude = 0;
     int fracDigits = 0;
+    int nextDigit = 0;
+    bool beyond = false;
     bool seenMark = false;
     bool any = false;
     for (; i < digits.size(); ++i) {
@@ -98,22 +102,30 @@ std::optional<Money> Money::parse(QStringView text)
         any = true;
         const int d = c.unicode() - u'0';
         if (!seenMark) {
-            whole = whole * 10 + d;
-            if (whole > std::numeric_limits<std::int64_t>::max() / Scale)
+            magnitude = magnitude * 10 + d * Scale;
+            if (magnitude > Limit)
                 return std::nullopt;
-        } else if (fracDigits < 18) {
-            frac = frac * 10 + d;
+        } else if (fracDigits < 4) {
+            std::int64_t place = Scale;
+            for (int k = 0; k <= fracDigits; ++k)
+                place /= 10;
+            magnitude += d * place;
             ++fracDigits;
+        } else if (fracDigits == 4) {
+            nextDigit = d;
+            ++fracDigits;
+        } else if (d != 0) {
+            beyond = true;
         }
     }
     if (!any)
         return std::nullopt;
-    __int128 pow = 1;
-    for (int k = 0; k < fracDigits; ++k)
-        pow *= 10;
-    const __int128 value = whole * Scale * pow + frac * Scale;
-    std::int64_t raw = divideHalfEven(value, pow);
-    return Money(negative ? -raw : raw);
+    if (nextDigit > 5 || (nextDigit == 5 && (beyond || magnitude % 2 != 0)))
+        ++magnitude;
+    // The int64 range: one more ten-thousandth below zero than above.
+    if (magnitude > (negative ? Limit : Limit - 1))
+        return std::nullopt;
+    return Money(static_cast<std::int64_t>(negative ? -magnitude : magnitude));
 }
 
 QString Money::toString(int decimals) const

@@ -29,7 +29,8 @@ public:
 
     // Parses "1234", "-12.5", "1 234,56", "12.3456". Blanks (also non-breaking)
     // are ignored; "," or "." is the decimal mark. More than four decimals are
-    // rounded half to even. Returns nothing for empty or malformed text.
+    // rounded half to even, however many there are. Returns nothing for empty
+    // or malformed text and for an amount beyond what a Money holds.
     static std::optional<Money> parse(QStringView text);
 
     constexpr std::int64_t raw() const { return m_raw; }

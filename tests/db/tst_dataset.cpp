@@ -387,7 +387,10 @@ void TestDataset::cancelDropsInsertAndRestoresEdit()
     QCOMPARE(e.scalar(u"select count(*) from Client where Nom in ('Nouveau', 'Changé')"_s).toInt(), 0);
 }
 
-enum class Refusal { NotEditing, ReadOnly, Calculated, TooLong, BadAmount, BadDate, UnknownField, Required, QueryAppend, QueryEdit };
+enum class Refusal {
+    NotEditing, ReadOnly, Calculated, TooLong, BadAmount, AmountTextOutOfRange, AmountUnitsOutOfRange, BadDate,
+    UnknownField, Required, QueryAppend, QueryEdit
+};
 Q_DECLARE_METATYPE(Refusal)
 
 void TestDataset::refusals_data()
@@ -401,6 +404,12 @@ void TestDataset::refusals_data()
     QTest::newRow("too long") << Refusal::TooLong << u"Le champ « Nom » dépasse 20 caractères."_s;
     QTest::newRow("bad amount") << Refusal::BadAmount
                                 << u"La valeur « 12x » n'est pas valide pour le champ « Solde »."_s;
+    QTest::newRow("amount text out of range")
+        << Refusal::AmountTextOutOfRange
+        << u"La valeur « 922337203685478 » n'est pas valide pour le champ « Solde »."_s;
+    QTest::newRow("amount units out of range")
+        << Refusal::AmountUnitsOutOfRange
+        << u"La valeur « 1000000000000000 » n'est pas valide pour le champ « Solde »."_s;
     QTest::newRow("bad date") << Refusal::BadDate
                               << u"La valeur « 31/02/2024 » n'est pas valide pour le champ « Date_Contrat »."_s;
     QTest::newRow("unknown field") << Refusal::UnknownField << u"Le champ « Inconnu » n'existe pas dans « Client »."_s;
@@ -436,6 +445,8 @@ void TestDataset::refusals()
         case Refusal::Calculated: ds->setValue(u"Initiale"_s, u"A"_s); break;
         case Refusal::TooLong: ds->setValue(u"Nom"_s, QString(21, u'x')); break;
         case Refusal::BadAmount: ds->setValue(u"Solde"_s, u"12x"_s); break;
+        case Refusal::AmountTextOutOfRange: ds->setValue(u"Solde"_s, u"922337203685478"_s); break;
+        case Refusal::AmountUnitsOutOfRange: ds->setValue(u"Solde"_s, qlonglong(1'000'000'000'000'000)); break;
         case Refusal::BadDate: ds->setValue(u"Date_Contrat"_s, u"31/02/2024"_s); break;
         case Refusal::UnknownField: (*ds)[u"Inconnu"_s] = 1; break;
         case Refusal::Required:

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using tulm::db::Money;
 using Round = Money::Round;
@@ -120,6 +122,20 @@ void TestMoney::parse_data()
     QTest::newRow("exponent") << u"1e5"_s << false << qint64(0);
     QTest::newRow("currency") << u"12 DA"_s << false << qint64(0);
     QTest::newRow("too large") << u"99999999999999999999"_s << false << qint64(0);
+    // The range of a Money: refused beyond it, never an exception.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    QTest::newRow("largest") << u"922 337 203 685 477,5807"_s << true << most;
+    QTest::newRow("smallest") << u"-922337203685477.5808"_s << true << -most - 1;
+    QTest::newRow("just beyond the largest") << u"922337203685477.5808"_s << false << qint64(0);
+    QTest::newRow("just beyond the smallest") << u"-922337203685477.5809"_s << false << qint64(0);
+    QTest::newRow("rounded beyond the largest") << u"922337203685477.58075"_s << false << qint64(0);
+    QTest::newRow("whole part beyond") << u"922337203685478"_s << false << qint64(0);
+    QTest::newRow("far beyond, with decimals") << u"-123456789012345678901234567890.5"_s << false << qint64(0);
+    // Rounding sees every decimal, however many there are.
+    QTest::newRow("above half far down") << u"0.000050000000000000000001"_s << true << qint64(1);
+    QTest::newRow("below half far down") << u"0.000049999999999999999999"_s << true << qint64(0);
+    QTest::newRow("exact half, many zeros") << u"0.00015000000000000000000000"_s << true << qint64(2);
+    QTest::newRow("negative above half far down") << u"-0.000250000000000000000001"_s << true << qint64(-3);
 }
 
 void TestMoney::parse()
