@@ -777,10 +777,18 @@ QVariant Dataset::Private::converted(const QVariant& value, const FieldDef& f, b
     bool ok = true;
     switch (f.type) {
     case Type::Text:
-    case Type::Memo:
+    case Type::Memo: {
         if (value.metaType() == QMetaType::fromType<Money>())
             return value.value<Money>().toString(4);
-        return QVariant(value.toString());
+        QString s = value.toString();
+        // A NUL character or half of a surrogate pair is not text: the
+        // engines would refuse it or each store it their own way.
+        if (s.contains(QChar(u'\0')) || !QStringView(s).isValidUtf16())
+            fail(QStringLiteral("Le champ « %1 » contient un caractère non valide (caractère nul ou caractère "
+                                "Unicode incomplet) : la valeur n'est pas acceptée.")
+                     .arg(labelOf(f)));
+        return QVariant(std::move(s));
+    }
     case Type::Integer: {
         const qlonglong v = text ? value.toString().trimmed().toLongLong(&ok) : value.toLongLong(&ok);
         if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()

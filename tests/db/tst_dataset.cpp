@@ -388,8 +388,8 @@ void TestDataset::cancelDropsInsertAndRestoresEdit()
 }
 
 enum class Refusal {
-    NotEditing, ReadOnly, Calculated, TooLong, BadAmount, AmountTextOutOfRange, AmountUnitsOutOfRange, BadDate,
-    UnknownField, Required, QueryAppend, QueryEdit
+    NotEditing, ReadOnly, Calculated, TooLong, NulCharacter, LoneSurrogate, BadAmount, AmountTextOutOfRange,
+    AmountUnitsOutOfRange, BadDate, UnknownField, Required, QueryAppend, QueryEdit
 };
 Q_DECLARE_METATYPE(Refusal)
 
@@ -402,6 +402,10 @@ void TestDataset::refusals_data()
     QTest::newRow("calculated") << Refusal::Calculated
                                 << u"Le champ « Initiale » est calculé : il ne peut pas être modifié."_s;
     QTest::newRow("too long") << Refusal::TooLong << u"Le champ « Nom » dépasse 20 caractères."_s;
+    const QString badCharacter = u"Le champ « %1 » contient un caractère non valide (caractère nul ou caractère "
+                                 "Unicode incomplet) : la valeur n'est pas acceptée."_s;
+    QTest::newRow("NUL character") << Refusal::NulCharacter << badCharacter.arg(u"Nom"_s);
+    QTest::newRow("lone surrogate") << Refusal::LoneSurrogate << badCharacter.arg(u"Note"_s);
     QTest::newRow("bad amount") << Refusal::BadAmount
                                 << u"La valeur « 12x » n'est pas valide pour le champ « Solde »."_s;
     QTest::newRow("amount text out of range")
@@ -444,6 +448,8 @@ void TestDataset::refusals()
         case Refusal::ReadOnly: ds->setValue(u"Nb_Debiteurs"_s, 5); break;
         case Refusal::Calculated: ds->setValue(u"Initiale"_s, u"A"_s); break;
         case Refusal::TooLong: ds->setValue(u"Nom"_s, QString(21, u'x')); break;
+        case Refusal::NulCharacter: ds->setValue(u"Nom"_s, QString(u"Al"_s + QChar(u'\0') + u"pha"_s)); break;
+        case Refusal::LoneSurrogate: ds->setValue(u"Note"_s, QString(u"note "_s + QChar(0xD83D))); break;
         case Refusal::BadAmount: ds->setValue(u"Solde"_s, u"12x"_s); break;
         case Refusal::AmountTextOutOfRange: ds->setValue(u"Solde"_s, u"922337203685478"_s); break;
         case Refusal::AmountUnitsOutOfRange: ds->setValue(u"Solde"_s, qlonglong(1'000'000'000'000'000)); break;
@@ -467,6 +473,11 @@ void TestDataset::refusals()
     } else {
         QCOMPARE(ds->value(u"Nom"_s), nameBefore);
         QCOMPARE(ds->value(u"Solde"_s), amountBefore);
+        QVERIFY(ds->value(u"Note"_s).isNull());
+        // Posting what is left stores nothing of the refused value.
+        ds->post();
+        QCOMPARE(e.scalar(u"select Nom from Client where Num_Client = 1"_s), nameBefore);
+        QVERIFY(e.scalar(u"select Note from Client where Num_Client = 1"_s).isNull());
     }
     QCOMPARE(query.state(), Dataset::Browse);
 }
