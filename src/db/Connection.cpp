@@ -57,7 +57,7 @@ void configure(QSqlDatabase& db, const ConnectionParams& p)
 {
     if (p.engine == Engine::Sqlite) {
         db.setDatabaseName(p.sqliteFile());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(p.sqliteBusyTimeout));
     } else {
         db.setHostName(p.host);
         db.setPort(p.port);
@@ -186,6 +186,10 @@ void Connection::raise(const QSqlError& error, const QString& statement) const
         kind = Error::Kind::UniqueViolation;
     else if (m_dialect->isConnectionError(error))
         kind = Error::Kind::Connection;
+    if (m_dialect->isBusy(error))
+        throw Error(QStringLiteral("La base de données est occupée par un autre poste : l'opération n'a pas pu "
+                                   "être faite. Réessayez dans un instant."),
+                    kind, statement);
     QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     throw Error(text, kind, statement);
 }

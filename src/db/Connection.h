@@ -26,6 +26,9 @@ struct ConnectionParams {
     QString user;
     QString password;   // never written to a file or a log
     QString dataFolder; // SQLite only
+    // SQLite only: how long a statement waits for another workstation's
+    // write to end before it gives up (milliseconds).
+    int sqliteBusyTimeout = 10000;
 
     QString sqliteFile() const;
 };

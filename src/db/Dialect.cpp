@@ -303,6 +303,15 @@ public:
     {
         return QStringLiteral("%1 is %2").arg(expression, parameter);
     }
+
+    bool isBusy(const QSqlError& e) const override
+    {
+        // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with their extended codes,
+        // once the busy time-out has run out.
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+        return ok && (code == 5 || code == 6);
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -353,6 +362,9 @@ public:
     {
         return QStringLiteral("%1 is not distinct from %2").arg(expression, parameter);
     }
+
+    // A writer waits for the lock it needs until the other transaction ends.
+    bool isBusy(const QSqlError&) const override { return false; }
 };
 
 } // namespace

@@ -62,6 +62,8 @@ public:
 
     // "expression equals parameter" where NULL equals NULL (and nothing else).
     virtual QString nullSafeEquals(const QString& expression, const QString& parameter) const = 0;
+    // Whether a statement gave up waiting for another connection's lock.
+    virtual bool isBusy(const QSqlError& error) const = 0;
 };
 
 // Formats for dates on engines that keep them as text.

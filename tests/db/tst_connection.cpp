@@ -29,6 +29,7 @@ private Q_SLOTS:
     void roundTrip();
     void serverNow();
     void missingDatabase();
+    void busyDatabaseIsSaidInFrench();
 };
 
 void TestConnection::initTestCase()
@@ -256,6 +257,44 @@ void TestConnection::missingDatabase()
     QVERIFY(!db::Connection::databaseExists(p));
     p.database = u"x; drop database postgres"_s;
     QVERIFY_THROWS_EXCEPTION(db::Error, db::Connection::createDatabase(p));
+}
+
+void TestConnection::busyDatabaseIsSaidInFrench()
+{
+    if (test::TestDatabase::engine() == db::Engine::Postgres)
+        QSKIP("PostgreSQL makes a writer wait for the lock until the other transaction ends");
+    test::TestDatabase t;
+    auto& a = t.connection();
+    a.exec(u"create table Essai (Num INTEGER not null primary key)"_s);
+    // Another workstation that waits a short time for the write lock.
+    db::ConnectionParams params = t.params();
+    params.sqliteBusyTimeout = 50;
+    db::Connection b(u"B"_s);
+    b.open(params);
+    const auto insert = [](db::Connection& c, int n) { c.exec(u"insert into Essai (Num) values (:n)"_s, {{u"n"_s, n}}); };
+
+    a.begin();
+    insert(a, 1); // holds the write lock
+    QElapsedTimer waited;
+    waited.start();
+    const QList<std::function<void()>> writes{[&] { b.begin(); }, [&] { insert(b, 2); }};
+    for (const auto& write : writes) {
+        try {
+            write();
+            QFAIL("a write went through while another workstation held the lock");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.message(), u"La base de données est occupée par un autre poste : l'opération n'a pas pu être "
+                                  "faite. Réessayez dans un instant."_s);
+        }
+    }
+    QVERIFY(waited.elapsed() < 5000);
+    QCOMPARE(b.transactionDepth(), 0);
+    a.commit();
+    // Once the lock is free, the same connection writes.
+    b.begin();
+    insert(b, 2);
+    b.commit();
+    QCOMPARE(a.scalar(u"select count(*) from Essai"_s).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
