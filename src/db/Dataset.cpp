@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -158,6 +159,48 @@ struct Dataset::Private {
     std::vector<CalcHandler> onCalc;
 
     enum class Follow { Scroll, Reread, Open };
+
+    // What the current row shows may have changed: followers are told once
+    // the outermost operation under way ends (at once outside of one).
+    int operations = 0;
+    bool touched = false;
+
+    void touch()
+    {
+        if (operations > 0)
+            touched = true;
+        else
+            Q_EMIT q->currentRowUpdated();
+    }
+
+    // Marks one public operation; the outermost one tells the followers at
+    // its end, also when it fails.
+    class Operation {
+    public:
+        explicit Operation(Private& d) : m_d(d), m_exceptions(std::uncaught_exceptions()) { ++m_d.operations; }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+        ~Operation() noexcept(false)
+        {
+            if (--m_d.operations > 0 || !m_d.touched)
+                return;
+            m_d.touched = false;
+            if (std::uncaught_exceptions() == m_exceptions) {
+                Q_EMIT m_d.q->currentRowUpdated();
+                return;
+            }
+            // The operation's own failure is on its way to the user and
+            // matters more than one of a follower.
+            try {
+                Q_EMIT m_d.q->currentRowUpdated();
+            } catch (...) {
+            }
+        }
+
+    private:
+        Private& m_d;
+        int m_exceptions;
+    };
 
     int fieldCount() const { return int(q->m_fields.size()); }
     int currentBuffer() const { return q->bufferRow(q->m_current); }
@@ -602,6 +645,7 @@ struct Dataset::Private {
 
     void followMaster(Follow how)
     {
+        const Operation operation(*this);
         // A closed detail stays closed: the form that shows it opens it, and
         // only then does it follow its master (opening the user table at
         // login must not read every debtor of the user).
@@ -981,6 +1025,18 @@ QVariant RowView::value(int fieldIndex) const
 Dataset::Dataset(Connection& connection, const QString& name, QObject* parent)
     : QObject(parent), m_name(name), m_connection(connection), d(std::make_unique<Private>(this))
 {
+    connect(this, &Dataset::currentChanged, this, [this] { d->touch(); });
+    connect(this, &Dataset::rowsReset, this, [this] { d->touch(); });
+    connect(this, &Dataset::stateChanged, this, [this] { d->touch(); });
+    connect(this, &Dataset::rowChanged, this, [this](int row) {
+        if (row == m_current)
+            d->touch();
+    });
+}
+
+QMetaObject::Connection Dataset::followCurrentRow(QObject* context, std::function<void()> follow)
+{
+    return connect(this, &Dataset::currentRowUpdated, context, std::move(follow));
 }
 
 Dataset::~Dataset()
@@ -995,6 +1051,7 @@ Dataset::~Dataset()
 
 void Dataset::setSql(const QString& select)
 {
+    const Private::Operation operation(*d);
     if (select == m_sql)
         return;
     close();
@@ -1033,6 +1090,7 @@ void Dataset::declareField(const FieldDef& def)
 
 void Dataset::setMaster(Dataset* master, const QStringList& linkFields)
 {
+    const Private::Operation operation(*d);
     for (Dataset* m = master; m; m = m->m_master)
         if (m == this)
             throw Error(QStringLiteral("Le jeu de données « %1 » ne peut pas suivre lui-même.").arg(m_name));
@@ -1087,6 +1145,7 @@ void Dataset::onCalc(CalcHandler h) { d->onCalc.push_back(std::move(h)); }
 
 void Dataset::open()
 {
+    const Private::Operation operation(*d);
     if (isActive())
         return;
     if (m_sql.trimmed().isEmpty())
@@ -1110,6 +1169,7 @@ void Dataset::open()
 
 void Dataset::close()
 {
+    const Private::Operation operation(*d);
     if (!isActive())
         return;
     Q_EMIT rowsAboutToBeReset();
@@ -1128,6 +1188,7 @@ void Dataset::close()
 
 void Dataset::refresh()
 {
+    const Private::Operation operation(*d);
     if (!isActive())
         return;
     d->leaveRow();
@@ -1179,6 +1240,7 @@ void Dataset::refresh()
 
 void Dataset::refreshRow()
 {
+    const Private::Operation operation(*d);
     if (!isActive())
         return;
     d->leaveRow();
@@ -1234,6 +1296,7 @@ void Dataset::setValue(const QString& name, const QVariant& value)
 
 void Dataset::setValue(int index, const QVariant& value)
 {
+    const Private::Operation operation(*d);
     if (!isEditing())
         throw Error(QStringLiteral("Le jeu de données « %1 » n'est pas en modification.").arg(m_name));
     if (index < 0 || index >= d->fieldCount())
@@ -1289,6 +1352,7 @@ int Dataset::bufferRow(int visibleRow) const
 
 bool Dataset::first()
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     d->leaveRow();
     m_bof = true;
@@ -1301,6 +1365,7 @@ bool Dataset::first()
 
 bool Dataset::last()
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     d->leaveRow();
     m_eof = true;
@@ -1313,6 +1378,7 @@ bool Dataset::last()
 
 bool Dataset::next()
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     d->leaveRow();
     if (m_current + 1 >= recordCount()) {
@@ -1326,6 +1392,7 @@ bool Dataset::next()
 
 bool Dataset::prior()
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     d->leaveRow();
     if (m_current <= 0) {
@@ -1339,6 +1406,7 @@ bool Dataset::prior()
 
 bool Dataset::moveTo(int visibleRow)
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     if (visibleRow < 0 || visibleRow >= recordCount())
         return false;
@@ -1352,6 +1420,7 @@ bool Dataset::moveTo(int visibleRow)
 
 bool Dataset::locate(const QStringList& fields, const QVariantList& values, int options)
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     if (fields.size() != values.size())
         throw Error(QStringLiteral("Recherche dans « %1 » : autant de valeurs que de champs sont attendues.").arg(m_name));
@@ -1415,6 +1484,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
 
 void Dataset::append()
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     d->checkWritable();
     d->leaveRow();
@@ -1444,6 +1514,7 @@ void Dataset::append()
 
 void Dataset::edit()
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     d->checkWritable();
     if (isEditing())
@@ -1462,6 +1533,7 @@ void Dataset::edit()
 
 void Dataset::post()
 {
+    const Private::Operation operation(*d);
     if (!isEditing())
         return;
     d->checkWritable();
@@ -1519,6 +1591,7 @@ void Dataset::post()
 
 void Dataset::cancel()
 {
+    const Private::Operation operation(*d);
     if (!isEditing())
         return;
     const int b = d->currentBuffer();
@@ -1547,6 +1620,7 @@ void Dataset::cancel()
 
 void Dataset::remove()
 {
+    const Private::Operation operation(*d);
     d->checkActive();
     d->checkWritable();
     if (m_state == Insert) {
@@ -1608,6 +1682,7 @@ void Dataset::remove()
 
 void Dataset::setFilter(FilterFn filter)
 {
+    const Private::Operation operation(*d);
     if (!isActive()) {
         m_filter = std::move(filter);
         return;

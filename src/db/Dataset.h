@@ -199,6 +199,16 @@ public:
     void clearFilter() { setFilter({}); }
     bool isFiltered() const { return static_cast<bool>(m_filter); }
 
+    // --- following the current row ---------------------------------------
+    // Calls `follow` each time what the current row shows may have changed:
+    // another row became current, the rows were read again (open, close,
+    // refresh, filter, the master moved), the current row's values changed,
+    // or the state did. It is called once per operation, when the operation
+    // is over (a post that also refreshes the row and ends the edit, a move
+    // that posts first: one call), also when the operation fails. The link
+    // ends with `context`, or by disconnecting the connection returned.
+    QMetaObject::Connection followCurrentRow(QObject* context, std::function<void()> follow);
+
     // How often post retries after a unique violation (numbering races).
     static constexpr int PostRetries = 5;
 
@@ -213,6 +223,7 @@ Q_SIGNALS:
     void rowInserted(int visibleRow);
     void rowAboutToBeRemoved(int visibleRow);
     void rowRemoved(int visibleRow);
+    void currentRowUpdated();                // see followCurrentRow
 
 private:
     friend class FieldRef;

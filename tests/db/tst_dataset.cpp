@@ -97,6 +97,9 @@ private Q_SLOTS:
     void postRetriesWhenNumberTaken();
     void duplicateThatPersistsIsRefused();
     void concurrentPostsNeverDuplicate();
+    void followCurrentRowOncePerChange_data();
+    void followCurrentRowOncePerChange();
+    void followCurrentRowOfADetail();
 };
 
 void TestDataset::openReadsTypedFields()
@@ -793,6 +796,123 @@ void TestDataset::concurrentPostsNeverDuplicate()
     QCOMPARE(e.scalar(u"select count(distinct Num_Debiteur) from Debiteur where Num_Client = 3"_s).toInt(),
              2 * PerWorker);
     QCOMPARE(e.scalar(u"select max(Num_Debiteur) from Debiteur where Num_Client = 3"_s).toInt(), 2 * PerWorker);
+}
+
+void TestDataset::followCurrentRowOncePerChange_data()
+{
+    // Steps run one after the other on the clients (3 rows, on the first),
+    // and how many times the follower is called by each.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("calls");
+    QTest::newRow("moves") << QStringList{u"next"_s, u"next"_s, u"next"_s, u"prior"_s, u"moveTo 1"_s, u"locate 3"_s}
+                           << QList<int>{1, 1, 0, 1, 0, 1};
+    QTest::newRow("edit and post") << QStringList{u"edit"_s, u"edit"_s, u"set"_s, u"set"_s, u"post"_s}
+                                   << QList<int>{1, 0, 1, 1, 1};
+    QTest::newRow("cancel") << QStringList{u"edit"_s, u"set"_s, u"cancel"_s} << QList<int>{1, 1, 1};
+    QTest::newRow("a move that posts") << QStringList{u"edit"_s, u"set"_s, u"next"_s} << QList<int>{1, 1, 1};
+    QTest::newRow("append, post") << QStringList{u"append"_s, u"set"_s, u"post"_s} << QList<int>{1, 1, 1};
+    QTest::newRow("append, cancel") << QStringList{u"append"_s, u"cancel"_s} << QList<int>{1, 1};
+    QTest::newRow("remove") << QStringList{u"remove"_s} << QList<int>{1};
+    QTest::newRow("refresh") << QStringList{u"refresh"_s, u"refreshRow"_s} << QList<int>{1, 1};
+    QTest::newRow("filter") << QStringList{u"filter"_s} << QList<int>{1};
+    QTest::newRow("close, open") << QStringList{u"close"_s, u"open"_s} << QList<int>{1, 1};
+    QTest::newRow("post refused by a rule") << QStringList{u"edit"_s, u"set"_s, u"refused post"_s}
+                                            << QList<int>{1, 1, 1};
+    QTest::newRow("post after another workstation's change")
+        << QStringList{u"edit"_s, u"set"_s, u"conflicting post"_s} << QList<int>{1, 1, 1};
+}
+
+void TestDataset::followCurrentRowOncePerChange()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, calls);
+    Env e;
+    auto other = e.db.openAnother(u"B"_s);
+    auto clients = e.clients();
+    bool refuse = false;
+    clients->beforePost([&](Dataset&) {
+        if (refuse)
+            throw db::Error(u"refusé"_s);
+    });
+    clients->afterInsert([](Dataset& d) {
+        d[u"Num_Client"_s] = 9;
+        d[u"Nom"_s] = u"Nouveau"_s;
+    });
+    clients->open();
+    // What the follower sees each time: the row, the state, a value.
+    const auto snapshot = [&] {
+        return u"%1 %2 %3"_s.arg(clients->recNo()).arg(int(clients->state())).arg(clients->value(u"Ville"_s).toString());
+    };
+    QObject window;
+    QStringList seen;
+    clients->followCurrentRow(&window, [&] { seen << snapshot(); });
+    int n = 0;
+    for (qsizetype k = 0; k < steps.size(); ++k) {
+        const QString& step = steps[k];
+        seen.clear();
+        const auto failing = [&](const std::function<void()>& post) {
+            QVERIFY(!errorOf(post).isEmpty());
+        };
+        if (step == u"next") clients->next();
+        else if (step == u"prior") clients->prior();
+        else if (step == u"moveTo 1") clients->moveTo(1);
+        else if (step == u"locate 3") clients->locate(u"Num_Client"_s, 3);
+        else if (step == u"edit") clients->edit();
+        else if (step == u"set") clients->setValue(u"Ville"_s, u"Ville %1"_s.arg(++n));
+        else if (step == u"post") clients->post();
+        else if (step == u"cancel") clients->cancel();
+        else if (step == u"append") clients->append();
+        else if (step == u"remove") clients->remove();
+        else if (step == u"refresh") clients->refresh();
+        else if (step == u"refreshRow") clients->refreshRow();
+        else if (step == u"filter") clients->setFilter([](const RowView& r) { return r.value(u"Num_Client"_s) != 1; });
+        else if (step == u"close") clients->close();
+        else if (step == u"open") clients->open();
+        else if (step == u"refused post") {
+            refuse = true;
+            failing([&] { clients->post(); });
+            refuse = false;
+        } else if (step == u"conflicting post") {
+            other->exec(u"update Client set Ville = 'Tlemcen' where Num_Client = 1"_s);
+            failing([&] { clients->post(); });
+        } else {
+            QFAIL(qPrintable(u"unknown step "_s + step));
+        }
+        QVERIFY2(seen.size() == calls[k], qPrintable(u"%1: %2 calls"_s.arg(step).arg(seen.size())));
+        // Called once the operation is over: it saw the end state.
+        if (!seen.isEmpty())
+            QCOMPARE(seen.last(), snapshot());
+    }
+    // The follower goes with its context.
+    QObject* gone = new QObject;
+    int afterDelete = 0;
+    clients->followCurrentRow(gone, [&] { ++afterDelete; });
+    delete gone;
+    clients->first();
+    clients->last();
+    QCOMPARE(afterDelete, 0);
+}
+
+void TestDataset::followCurrentRowOfADetail()
+{
+    Env e;
+    auto clients = e.clients();
+    auto debtors = e.dataset("Debiteur", u"select * from Debiteur where Num_Client = :Num_Client order by Num_Debiteur"_s);
+    debtors->setMaster(clients.get(), {u"Num_Client"_s});
+    clients->open();
+    debtors->open();
+    QObject window;
+    QStringList seen;
+    debtors->followCurrentRow(&window, [&] { seen << u"%1 rows"_s.arg(debtors->recordCount()); });
+    clients->next(); // client 2: one debtor
+    QCOMPARE(seen, QStringList{u"1 rows"_s});
+    seen.clear();
+    clients->edit(); // the link does not change: the details stay
+    clients->setValue(u"Ville"_s, u"Blida"_s);
+    clients->post();
+    QVERIFY(seen.isEmpty());
+    clients->next(); // client 3: none
+    QCOMPARE(seen, QStringList{u"0 rows"_s});
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
