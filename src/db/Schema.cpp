@@ -128,8 +128,9 @@ Table& Table::uniqueIndex(std::initializer_list<const char*> cols, int since)
 }
 
 // A plain index is redundant when its columns lead a key, a unique set or
-// another index; a unique one when it repeats a key, a unique set or another
-// unique index (over fewer columns than a key it says more than the key does).
+// another index, and a plain index that leads a new one becomes redundant; a
+// unique one is when it repeats a key, a unique set or another unique index
+// (over fewer columns than a key it says more than the key does).
 Table& Table::addIndex(std::initializer_list<const char*> cols, int since, bool unique)
 {
     Index ix;
@@ -180,6 +181,8 @@ void Schema::add(Table table)
         for (const Index& ix : t.indexes)
             taken << ix.name.toLower();
     }
+    if (taken.contains(table.name.toLower()))
+        refuse(QStringLiteral("table name %1 is already taken").arg(table.name));
     taken << table.name.toLower();
     for (const Index& ix : table.indexes) {
         const QString lower = ix.name.toLower();

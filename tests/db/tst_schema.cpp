@@ -266,6 +266,12 @@ void TestSchema::redundantOrBadIndexesAreRefused()
              s.add(Table("ix_ab_c", {{"Num", Int, Key}}));
              s.add(Table("Ab", {{"Num", Int, Key}, {"C", Int}}).index({"C"}));
          }},
+        {"table named like an index",
+         [] {
+             Schema s;
+             s.add(Table("Ab", {{"Num", Int, Key}, {"C", Int}}).index({"C"}));
+             s.add(Table("IX_AB_C", {{"Num", Int, Key}}));
+         }},
         {"name longer than PostgreSQL keeps",
          [] {
              Schema s;
