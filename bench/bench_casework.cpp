@@ -4,7 +4,9 @@
 //  - a keystroke in the list's find panel (ms per keystroke, on a client of
 //    200 debtors and on one of 20 000);
 //  - moving to another debtor of the open window (its details re-read);
-//  - posting a payment through the payment dialog with all its rules.
+//  - posting a payment through the payment dialog with all its rules;
+//  - an agent's debtor list and name look-ups without the debtor table's
+//    secondary indexes and with them, with the engine's plan of each.
 // Data: 500 clients of 200 debtors each (100 000 debtors) plus one client of
 // 20 000, 10 payments and 4 instalments per debtor. Runs on SQLite, then on
 // PostgreSQL when TULM_PG_PORT is set; each engine's data is generated once.
@@ -14,6 +16,8 @@
 #include "casework/U_Ajoutter_Paiement_Avocat.h"
 #include "casework/U_Debiteur.h"
 #include "core/Codes.h"
+#include "core/schema/AppSchema.h"
+#include "support/Catalogue.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
@@ -21,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -633,6 +638,104 @@ void PaymentWindow(benchmark::State& state, db::Engine engine)
     closeWindow(form);
 }
 
+// --- 5. an agent's list and name look-ups, without and with the secondary indexes -------------
+
+// Drops the secondary indexes of Debiteur (the database as it was before
+// them) or makes them again, as the schema declares them.
+void setDebtorIndexes(db::Connection& c, bool on)
+{
+    const db::Table& t = *core::appSchema().table(u"Debiteur");
+    for (const db::Index& ix : t.indexes)
+        c.exec(on ? db::Schema::indexStatement(t, ix) : u"drop index if exists "_s + ix.name);
+}
+
+// The list of the agent's files, as the debtor list reads it.
+const QString AgentListSql = u"select d.*, (select u.Annexe from utilisateur u where u.utilisateur = d.utilisateur) "
+                             "as Annexe from Debiteur d where d.utilisateur = ?"_s;
+// The debtor window's duplicate check on a new debtor's name.
+const QString NameCheckSql = u"select count(*) from Debiteur where Nom = ? and Prenom = ?"_s;
+// One debtor by its company name (unique in the generated data).
+const QString CompanySql = u"select * from Debiteur where Societe = ?"_s;
+
+constexpr int Agents = 20;
+
+// The engine's plan of a statement, its values written in, on stderr once
+// per engine and index state (for bench/README.md).
+void printPlan(db::Connection& c, const char* what, bool indexed, QString sql, const QStringList& literals)
+{
+    static QSet<QString> printed;
+    const QString key = QString::fromUtf8(what) + db::engineName(c.engine()) + QString::number(indexed);
+    if (printed.contains(key))
+        return;
+    printed.insert(key);
+    for (const QString& l : literals)
+        sql.replace(sql.indexOf(u'?'), 1, u'\'' + l + u'\'');
+    std::fprintf(stderr, "plan of %s on %s, %s indexes:\n  %s\n", what, qPrintable(db::engineName(c.engine())),
+                 indexed ? "with" : "without", qPrintable(test::queryPlan(c, sql).join(u"\n  "_s)));
+}
+
+// Runs `read` (which returns the rows it found) with the debtor indexes
+// dropped (range 0) or made (range 1); they are made again at the end.
+void withDebtorIndexes(benchmark::State& state, db::Engine engine,
+                       const std::function<size_t(db::Connection&, int iteration)>& read, size_t expected,
+                       const std::function<void(db::Connection&, bool indexed)>& plan)
+{
+    Office* o = office(state, engine);
+    if (!o)
+        return;
+    db::Connection& c = o->c();
+    const bool indexed = state.range(0) != 0;
+    setDebtorIndexes(c, indexed);
+    plan(c, indexed);
+    int i = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const size_t rows = read(c, ++i);
+        state.SetIterationTime(seconds(t));
+        if (rows != expected)
+            state.SkipWithError("wrong row count");
+    }
+    setDebtorIndexes(c, true);
+}
+
+void AgentList(benchmark::State& state, db::Engine engine)
+{
+    withDebtorIndexes(
+        state, engine,
+        [](db::Connection& c, int i) { return readAll(c.database(), AgentListSql, {u"agent%1"_s.arg(i % Agents)}).size(); },
+        (Debtors + BigClientDebtors) / Agents,
+        [](db::Connection& c, bool indexed) { printPlan(c, "the agent's list", indexed, AgentListSql, {u"agent7"_s}); });
+}
+
+void NameCheck(benchmark::State& state, db::Engine engine)
+{
+    // The generated names come in 40 pairs of surname and first name.
+    withDebtorIndexes(
+        state, engine,
+        [](db::Connection& c, int i) {
+            const Rows count = readAll(c.database(), NameCheckSql,
+                                       {surname(i), QString::fromLatin1(FirstNames[(i * 3) % std::size(FirstNames)])});
+            return size_t(count.front()[0].toLongLong());
+        },
+        (Debtors + BigClientDebtors) / std::size(Surnames),
+        [](db::Connection& c, bool indexed) {
+            printPlan(c, "the name check", indexed, NameCheckSql, {surname(1), QString::fromLatin1(FirstNames[3])});
+        });
+}
+
+void CompanyLookup(benchmark::State& state, db::Engine engine)
+{
+    const auto company = [](int i) { return u"SARL %1 %2"_s.arg(surname(i)).arg(i); };
+    withDebtorIndexes(
+        state, engine,
+        [company](db::Connection& c, int i) {
+            const int debtor = 1 + (i * 7919) % (Debtors + BigClientDebtors);
+            return readAll(c.database(), CompanySql, {company(debtor)}).size();
+        },
+        1, [company](db::Connection& c, bool indexed) { printPlan(c, "the company look-up", indexed, CompanySql, {company(4242)}); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -661,6 +764,10 @@ int main(int argc, char** argv)
         add("FileWindow", FileWindow);
         add("PaymentFloor", PaymentFloor);
         add("PaymentWindow", PaymentWindow);
+        // Without the debtor indexes (0), then with them (1).
+        add("AgentList", AgentList)->Arg(0)->Arg(1);
+        add("NameCheck", NameCheck)->Arg(0)->Arg(1);
+        add("CompanyLookup", CompanyLookup)->Arg(0)->Arg(1);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

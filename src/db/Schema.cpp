@@ -3,13 +3,42 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace tulm::db {
 
 namespace {
 // The program's own bookkeeping: schema version and per-database keys.
 const QString MetaTable = QStringLiteral("tulm_meta");
+
+// The longest identifier PostgreSQL keeps; a longer one is cut silently, and
+// two cut names could then clash.
+constexpr int MaxIdentifier = 63;
+
+// Whether `columns` are the leading columns of `set` (names without case).
+bool leads(const QStringList& columns, const QStringList& set)
+{
+    if (columns.size() > set.size())
+        return false;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(set[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+bool sameColumns(const QStringList& a, const QStringList& b)
+{
+    return a.size() == b.size() && leads(a, b);
+}
+
+[[noreturn]] void refuse(const QString& what)
+{
+    throw std::logic_error(what.toStdString());
+}
 } // namespace
 
 Table::Table(const char* n, std::initializer_list<Column> cols,
@@ -65,6 +94,75 @@ QStringList Table::keyColumns() const
     return keys;
 }
 
+std::vector<QStringList> Table::constraintKeys() const
+{
+    std::vector<QStringList> sets;
+    QStringList keys = keyColumns();
+    if (const Column* id = identity()) {
+        // With an identity column, the identity alone is the primary key; the
+        // other key columns stay NOT NULL and, with the identity, form a
+        // unique set (they alone may repeat: several rows per debtor).
+        keys.removeAll(id->name);
+        sets.push_back({id->name});
+        if (!keys.isEmpty())
+            sets.push_back(keys + QStringList{id->name});
+    } else {
+        sets.push_back(keys);
+    }
+    for (const Column& c : columns)
+        if (c.isUnique())
+            sets.push_back({c.name});
+    for (const QStringList& u : uniques)
+        sets.push_back(u);
+    return sets;
+}
+
+Table& Table::index(std::initializer_list<const char*> cols, int since)
+{
+    return addIndex(cols, since, false);
+}
+
+Table& Table::uniqueIndex(std::initializer_list<const char*> cols, int since)
+{
+    return addIndex(cols, since, true);
+}
+
+// A plain index is redundant when its columns lead a key, a unique set or
+// another index, and a plain index that leads a new one becomes redundant; a
+// unique one is when it repeats a key, a unique set or another unique index
+// (over fewer columns than a key it says more than the key does).
+Table& Table::addIndex(std::initializer_list<const char*> cols, int since, bool unique)
+{
+    Index ix;
+    ix.unique = unique;
+    ix.since = since;
+    for (const char* c : cols)
+        ix.columns << QString::fromUtf8(c);
+    const QString where = QStringLiteral("index (%1) of %2").arg(ix.columns.join(u", "), name);
+    if (ix.columns.isEmpty())
+        refuse(where + QStringLiteral(": no column"));
+    QStringList lower;
+    for (QString& c : ix.columns) {
+        const Column* col = column(c);
+        if (!col)
+            refuse(where + QStringLiteral(": no column ") + c);
+        c = col->name;
+        lower << c.toLower();
+    }
+    ix.name = QStringLiteral("ix_") + name.toLower() + u'_' + lower.join(u'_');
+    const auto covered = [&](const QStringList& set, bool setIsUnique) {
+        return unique ? setIsUnique && sameColumns(ix.columns, set) : leads(ix.columns, set);
+    };
+    for (const QStringList& set : constraintKeys())
+        if (covered(set, true))
+            refuse(where + QStringLiteral(": the key or unique set (%1) already indexes it").arg(set.join(u", ")));
+    for (const Index& other : indexes)
+        if (covered(other.columns, other.unique) || (!other.unique && leads(other.columns, ix.columns)))
+            refuse(where + QStringLiteral(": it and (%1) index the same").arg(other.columns.join(u", ")));
+    indexes.push_back(std::move(ix));
+    return *this;
+}
+
 QStringList Table::writeKey() const
 {
     if (const Column* id = identity())
@@ -74,6 +172,27 @@ QStringList Table::writeKey() const
 
 void Schema::add(Table table)
 {
+    // PostgreSQL keeps tables and indexes in one name space per schema and
+    // folds names to lower case.
+    static const QRegularExpression identifier(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    QStringList taken;
+    for (const Table& t : m_tables) {
+        taken << t.name.toLower();
+        for (const Index& ix : t.indexes)
+            taken << ix.name.toLower();
+    }
+    if (taken.contains(table.name.toLower()))
+        refuse(QStringLiteral("table name %1 is already taken").arg(table.name));
+    taken << table.name.toLower();
+    for (const Index& ix : table.indexes) {
+        const QString lower = ix.name.toLower();
+        if (!identifier.match(lower).hasMatch() || lower.size() > MaxIdentifier)
+            refuse(QStringLiteral("index name %1 is not a valid name of at most %2 characters")
+                       .arg(ix.name).arg(MaxIdentifier));
+        if (taken.contains(lower))
+            refuse(QStringLiteral("index name %1 is already taken").arg(ix.name));
+        taken << lower;
+    }
     m_tables.push_back(std::move(table));
 }
 
@@ -100,7 +219,17 @@ int Schema::version() const
     int v = 1;
     for (const Upgrade& u : m_upgrades)
         v = std::max(v, u.version);
+    for (const Table& t : m_tables)
+        for (const Index& ix : t.indexes)
+            v = std::max(v, ix.since);
     return v;
+}
+
+QString Schema::indexStatement(const Table& table, const Index& index)
+{
+    return QStringLiteral("create %1index if not exists %2 on %3 (%4)")
+        .arg(index.unique ? QStringLiteral("unique ") : QString(), index.name, table.name,
+             index.columns.join(u", "));
 }
 
 QStringList Schema::createStatements(const Dialect& dialect) const
@@ -112,29 +241,22 @@ QStringList Schema::createStatements(const Dialect& dialect) const
     for (const Table& t : m_tables) {
         QStringList defs;
         const Column* id = t.identity();
-        // With an identity column, the identity alone is the primary key; the
-        // other key columns stay NOT NULL and, with the identity, form a
-        // unique set (they alone may repeat: several rows per debtor).
+        // SQLite declares an identity primary key inline, with its column.
         const bool inlineIdentity = id && dialect.identityInline();
         for (const Column& c : t.columns)
             defs << dialect.columnDefinition(c, inlineIdentity && &c == id);
-        QStringList keys = t.keyColumns();
-        if (id) {
-            keys.removeAll(id->name);
-            if (!inlineIdentity)
-                defs << QStringLiteral("primary key (%1)").arg(id->name);
-            if (!keys.isEmpty())
-                defs << QStringLiteral("unique (%1)").arg((keys + QStringList{id->name}).join(u", "));
-        } else if (!keys.isEmpty()) {
-            defs << QStringLiteral("primary key (%1)").arg(keys.join(u", "));
+        const std::vector<QStringList> keys = t.constraintKeys();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (i == 0 && !inlineIdentity)
+                defs << QStringLiteral("primary key (%1)").arg(keys[i].join(u", "));
+            else if (i > 0)
+                defs << QStringLiteral("unique (%1)").arg(keys[i].join(u", "));
         }
-        for (const Column& c : t.columns)
-            if (c.isUnique())
-                defs << QStringLiteral("unique (%1)").arg(c.name);
-        for (const QStringList& u : t.uniques)
-            defs << QStringLiteral("unique (%1)").arg(u.join(u", "));
         out << QStringLiteral("create table %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
     }
+    for (const Table& t : m_tables)
+        for (const Index& ix : t.indexes)
+            out << indexStatement(t, ix);
     return out;
 }
 
@@ -167,15 +289,17 @@ void Schema::upgrade(Connection& connection) const
     if (current > version())
         throw Error(QStringLiteral("La base de données a été créée par une version plus récente du programme."));
     for (int v = current + 1; v <= version(); ++v) {
-        for (const Upgrade& u : m_upgrades) {
-            if (u.version != v)
-                continue;
-            Transaction tx(connection);
-            u.apply(connection);
-            connection.exec(QStringLiteral("update %1 set value = :v where name = 'schema_version'").arg(MetaTable),
-                            {{QStringLiteral("v"), QString::number(v)}});
-            tx.commit();
-        }
+        Transaction tx(connection);
+        for (const Upgrade& u : m_upgrades)
+            if (u.version == v)
+                u.apply(connection);
+        for (const Table& t : m_tables)
+            for (const Index& ix : t.indexes)
+                if (ix.since == v)
+                    connection.exec(indexStatement(t, ix));
+        connection.exec(QStringLiteral("update %1 set value = :v where name = 'schema_version'").arg(MetaTable),
+                        {{QStringLiteral("v"), QString::number(v)}});
+        tx.commit();
     }
 }
 

@@ -72,6 +72,17 @@ struct Column {
     bool isUnique() const { return flags & Unique; }
 };
 
+// A secondary index: columns the program searches, sorts or joins on beyond
+// what the keys already index. Named ix_<table>_<columns> in lower case;
+// `since` is the schema version that brought it, so that an older database
+// gets it by that version's upgrade.
+struct Index {
+    QString name;
+    QStringList columns;
+    bool unique = false;
+    int since = 1;
+};
+
 // One table of the database. A table without a key column gets a surrogate
 // identity column (SurrogateKey) so that every row can be written by its key.
 struct Table {
@@ -83,6 +94,14 @@ struct Table {
     QString name;
     std::vector<Column> columns;
     std::vector<QStringList> uniques; // multi-column UNIQUE constraints
+    std::vector<Index> indexes;       // secondary indexes, in declaration order
+
+    // Declares a secondary index (chainable). Throws std::logic_error for an
+    // unknown column, or for an index the engine would already have: one
+    // whose columns lead the primary key, a UNIQUE constraint or another
+    // index (and a unique one that repeats a key or a UNIQUE constraint).
+    Table& index(std::initializer_list<const char*> columns, int since = 1);
+    Table& uniqueIndex(std::initializer_list<const char*> columns, int since = 1);
 
     const Column* column(QStringView name) const; // case-insensitive
     int indexOf(QStringView name) const;          // case-insensitive, -1 when absent
@@ -90,8 +109,14 @@ struct Table {
     // is one, else the key columns (the surrogate when none is declared).
     QStringList writeKey() const;
     QStringList keyColumns() const;
+    // The column sets the engine indexes by the table's own constraints: the
+    // primary key first, then each UNIQUE constraint.
+    std::vector<QStringList> constraintKeys() const;
     const Column* identity() const;
     bool hasSurrogateKey() const;
+
+private:
+    Table& addIndex(std::initializer_list<const char*> columns, int since, bool unique);
 };
 
 // A seed step run once when a database is created, after the tables.
@@ -106,16 +131,24 @@ struct Upgrade {
 // Dataset field definitions and the report datasets all come from here.
 class Schema {
 public:
+    // Adds a table. Throws std::logic_error when one of its index names is
+    // not a valid identifier of at most 63 characters (PostgreSQL's limit) or
+    // is already taken by a table or an index (index names are schema-wide).
     void add(Table table);
     void addSeed(SeedFn seed);
     void addUpgrade(Upgrade upgrade);
 
     const std::vector<Table>& tables() const { return m_tables; }
     const Table* table(QStringView name) const; // case-insensitive
-    int version() const;                        // 1 + number of upgrades
+    // The latest version: the highest of the upgrades and of the versions
+    // that brought an index (1 when there is none).
+    int version() const;
 
-    // CREATE TABLE statements (and their indexes) for the given dialect.
+    // Statements creating every table, then every secondary index, for the
+    // given dialect.
     QStringList createStatements(const Dialect& dialect) const;
+    // "create [unique] index if not exists ..." of one index of a table.
+    static QString indexStatement(const Table& table, const Index& index);
 
     // Creates every table, runs the seeds and stamps the version, in one
     // transaction. The database must be empty.
@@ -123,7 +156,8 @@ public:
     // Stored version of the database (0 when it has no version table).
     static int storedVersion(Connection& connection);
     // Brings an older database up to version(), one numbered step at a time,
-    // each in its own transaction. Throws on a database newer than the program.
+    // each in its own transaction: the step's upgrades, then the indexes that
+    // version brought. Throws on a database newer than the program.
     void upgrade(Connection& connection) const;
     // Creates a new database or upgrades an existing one.
     void createOrUpgrade(Connection& connection) const;

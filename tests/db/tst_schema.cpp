@@ -1,9 +1,13 @@
 // TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "support/Catalogue.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace tulm;
 using namespace Qt::StringLiterals;
@@ -46,6 +50,28 @@ Schema upgradedSchema(QStringList* log, bool failStep3 = false)
     return s;
 }
 
+// Version 2 of the small schema: indexes only, one of them unique.
+Schema indexedSchema()
+{
+    Schema s;
+    const Schema base = baseSchema();
+    for (const Table& t : base.tables()) {
+        Table copy = t;
+        if (t.name == u"Ligne"_s)
+            copy.index({"Actif", "Montant"}, 2).uniqueIndex({"Montant"}, 2);
+        if (t.name == u"Trace"_s)
+            copy.index({"texte"}, 2); // the declared spelling of the column is kept
+        s.add(copy);
+    }
+    return s;
+}
+
+const QMap<QString, test::StoredIndex> IndexedCatalogue{
+    {u"ix_ligne_actif_montant"_s, {u"ligne"_s, {u"actif"_s, u"montant"_s}, false}},
+    {u"ix_ligne_montant"_s, {u"ligne"_s, {u"montant"_s}, true}},
+    {u"ix_trace_texte"_s, {u"trace"_s, {u"texte"_s}, false}},
+};
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -58,6 +84,10 @@ private Q_SLOTS:
     void failedStepKeepsPreviousVersion();
     void newerDatabaseIsRefused();
     void metaValues();
+    void redundantOrBadIndexesAreRefused();
+    void indexesComeWithANewDatabase();
+    void upgradeAddsIndexesOnce();
+    void upgradeThatCannotIndexChangesNothing();
 };
 
 void TestSchema::tableKeys()
@@ -190,6 +220,141 @@ void TestSchema::metaValues()
     QCOMPARE(Schema::metaValue(c, u"cle"_s), u"seconde"_s);
     QCOMPARE(Schema::metaValue(c, u"autre"_s), u"x"_s);
     QCOMPARE(Schema::storedVersion(c), 1); // the version is a meta value too, untouched
+}
+
+void TestSchema::redundantOrBadIndexesAreRefused()
+{
+    const auto famille = [] { return Table("Famille", {{"Num_Famille", Int, Key}, {"Nom", Text(10), Unique}}); };
+    const auto ligne = [] {
+        return Table("Ligne", {{"Num_Famille", Int, Key}, {"Num_Ligne", Int, Key}, {"A", Int}, {"B", Int}});
+    };
+    const auto evenement = [] {
+        return Table("Evenement", {{"Num_Famille", Int, Key}, {"Id", Int, Key | Identity}, {"A", Int}});
+    };
+    const auto tarif = [] { return Table("Tarif", {{"Code", Text(5), Key}, {"Annee", Int}, {"Mois", Int}}, {{"Annee", "Mois"}}); };
+    struct Case {
+        const char* what;
+        std::function<void()> declare;
+    };
+    const Case refused[] = {
+        {"unknown column", [&] { ligne().index({"C"}); }},
+        {"no column", [&] { ligne().index({}); }},
+        {"leading key column", [&] { ligne().index({"Num_Famille"}); }},
+        {"the whole key", [&] { ligne().index({"num_famille", "NUM_LIGNE"}); }},
+        {"key beside an identity", [&] { evenement().index({"Num_Famille"}); }},
+        {"the identity", [&] { evenement().index({"Id"}); }},
+        {"unique column", [&] { famille().index({"Nom"}); }},
+        {"leading column of a unique pair", [&] { tarif().index({"Annee"}); }},
+        {"surrogate key", [&] { Table("Trace", {{"Texte", Text(20)}}).index({"Id_Ligne"}); }},
+        {"twice", [&] { ligne().index({"A"}).index({"A"}); }},
+        {"leading another index", [&] { ligne().index({"A", "B"}).index({"A"}); }},
+        {"led by another index", [&] { ligne().index({"A"}).index({"A", "B"}); }},
+        {"plain under a unique index", [&] { ligne().uniqueIndex({"A", "B"}).index({"A"}); }},
+        {"unique repeating the key", [&] { ligne().uniqueIndex({"Num_Famille", "Num_Ligne"}); }},
+        {"unique repeating a unique column", [&] { famille().uniqueIndex({"Nom"}); }},
+        {"unique twice", [&] { ligne().uniqueIndex({"A"}).uniqueIndex({"a"}); }},
+        // Names: PostgreSQL keeps tables and indexes in one name space.
+        {"name of another table's index",
+         [] {
+             Schema s;
+             s.add(Table("Ab", {{"Num", Int, Key}, {"C_D", Int}}).index({"C_D"}));
+             s.add(Table("Ab_C", {{"Num", Int, Key}, {"D", Int}}).index({"D"})); // ix_ab_c_d again
+         }},
+        {"name of a table",
+         [] {
+             Schema s;
+             s.add(Table("ix_ab_c", {{"Num", Int, Key}}));
+             s.add(Table("Ab", {{"Num", Int, Key}, {"C", Int}}).index({"C"}));
+         }},
+        {"table named like an index",
+         [] {
+             Schema s;
+             s.add(Table("Ab", {{"Num", Int, Key}, {"C", Int}}).index({"C"}));
+             s.add(Table("IX_AB_C", {{"Num", Int, Key}}));
+         }},
+        {"name longer than PostgreSQL keeps",
+         [] {
+             Schema s;
+             s.add(Table("Debiteur_Avocat_judicaires", {{"Num", Int, Key}, {"Observation_Procedure", Int},
+                                                        {"Date_Rappel_Procedure", Int}})
+                       .index({"Observation_Procedure", "Date_Rappel_Procedure"}));
+         }},
+        {"name that is no identifier",
+         [] {
+             Schema s;
+             s.add(Table("Tâche", {{"Num", Int, Key}, {"A", Int}}).index({"A"}));
+         }},
+    };
+    for (const Case& k : refused)
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, k.declare());
+
+    // Accepted: a key column that does not lead, a unique index over fewer
+    // columns than the key (it says more), two indexes sharing no leading column.
+    Table ok = ligne();
+    ok.index({"Num_Ligne"}).uniqueIndex({"Num_Famille"}).index({"B", "A"}).index({"A"}, 3);
+    QCOMPARE(ok.indexes.size(), size_t(4));
+    QCOMPARE(ok.indexes[2].name, u"ix_ligne_b_a"_s);
+    QVERIFY(ok.indexes[1].unique);
+    Schema s;
+    s.add(ok);
+    QCOMPARE(s.version(), 3); // an index's version counts like an upgrade's
+}
+
+void TestSchema::indexesComeWithANewDatabase()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    const Schema s = indexedSchema();
+    QCOMPARE(s.version(), 2);
+    s.createOrUpgrade(c);
+    QCOMPARE(Schema::storedVersion(c), 2);
+    QCOMPARE(test::storedIndexes(c), IndexedCatalogue);
+    c.exec(u"insert into Ligne (Num_Famille, Num_Ligne, Montant) values (1, 1, 100)"_s);
+    try {
+        c.exec(u"insert into Ligne (Num_Famille, Num_Ligne, Montant) values (1, 2, 100)"_s);
+        QFAIL("the unique index let a duplicate in");
+    } catch (const Error& e) {
+        QVERIFY2(e.isUniqueViolation(), qPrintable(e.message()));
+    }
+}
+
+void TestSchema::upgradeAddsIndexesOnce()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    baseSchema().create(c);
+    c.exec(u"insert into Ligne (Num_Famille, Num_Ligne, Montant, Actif) values (1, 1, 100, true), (1, 2, 200, false)"_s);
+    c.exec(u"insert into Trace (Texte) values ('a')"_s);
+    QVERIFY(test::storedIndexes(c).isEmpty());
+
+    const Schema v2 = indexedSchema();
+    v2.createOrUpgrade(c);
+    QCOMPARE(Schema::storedVersion(c), 2);
+    QCOMPARE(test::storedIndexes(c), IndexedCatalogue);
+    QCOMPARE(c.scalar(u"select sum(Montant) from Ligne"_s).toLongLong(), 300);
+    QCOMPARE(c.scalar(u"select count(*) from Trace"_s).toInt(), 1);
+
+    v2.upgrade(c); // up to date: nothing to do
+    // A step that runs again over indexes it already made does not fail.
+    Schema::setMetaValue(c, u"schema_version"_s, u"1"_s);
+    v2.upgrade(c);
+    QCOMPARE(Schema::storedVersion(c), 2);
+    QCOMPARE(test::storedIndexes(c), IndexedCatalogue);
+    QCOMPARE(c.scalar(u"select count(*) from Ligne"_s).toInt(), 2);
+}
+
+void TestSchema::upgradeThatCannotIndexChangesNothing()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    baseSchema().create(c);
+    // Two rows with the same amount: the unique index of version 2 cannot be built.
+    c.exec(u"insert into Ligne (Num_Famille, Num_Ligne, Montant) values (1, 1, 100), (1, 2, 100)"_s);
+    QVERIFY_THROWS_EXCEPTION(Error, indexedSchema().upgrade(c));
+    QCOMPARE(c.transactionDepth(), 0);
+    QCOMPARE(Schema::storedVersion(c), 1);
+    QVERIFY(test::storedIndexes(c).isEmpty()); // the indexes made before the failure are undone
+    QCOMPARE(c.scalar(u"select count(*) from Ligne"_s).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

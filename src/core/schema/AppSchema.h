@@ -8,6 +8,12 @@ namespace tulm::core {
 // types its own.
 inline constexpr const char* NomSocieteParDefaut = "NOM DE LA SOCIETE";
 
+// Versions of the application's database since the first (the tables):
+// 2 brought the secondary indexes on what the windows search and join on.
+// A reminder date leads its index, before the agent: the agenda of one agent
+// and that of admin (every agent) both read a window of dates.
+inline constexpr int VersionIndex = 2;
+
 // The whole database of the application: every table with its seed rows.
 const db::Schema& appSchema();
 

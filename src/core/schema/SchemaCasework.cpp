@@ -70,7 +70,8 @@ Table procedureSteps(const char* name)
 {
     return Table(name, {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key}, {"Num", Int, Key},
                         {"Procedure1", Text(150)}, {"Date_Creation", Date}, {"Date_Rappel", Date},
-                        {"Observation", Memo}, {"Etat", Text(100)}, {"utilisateur", Text(50)}});
+                        {"Observation", Memo}, {"Etat", Text(100)}, {"utilisateur", Text(50)}})
+        .index({"Date_Rappel", "utilisateur"}, VersionIndex); // the reminders agenda
 }
 
 // Text messages sent about one record, keyed by that record and the sending time.
@@ -88,7 +89,8 @@ void addCaseworkTables(Schema& s)
 {
     // Clients: the creditors on whose behalf the agency collects.
     s.add(table("Client", {{"Num_Client", Int, Key}},
-                {clientBody(), {{"Acces_Liste_Noir", Bool}, {"Point_List_Noir", Int}}}));
+                {clientBody(), {{"Acces_Liste_Noir", Bool}, {"Point_List_Noir", Int}}})
+              .index({"Nom", "Prenom"}, VersionIndex));
 
     // Debtor files: a debtor of one client, the claim, the fees and the file's state.
     s.add(table("Debiteur",
@@ -106,7 +108,12 @@ void addCaseworkTables(Schema& s)
                   {"C_Montant_Creance", Bool}, {"C_HONORAIRES_TTC", Bool}, {"C_Frais_Depot_Dossier_TTC", Bool},
                   {"C_Penalite", Bool}, {"Original", Bool}, {"Mode_reglement", Text(100)}, {"Regler", Bool},
                   {"OBS_Fras_Dossier", Memo}, {"Data_Naissance", Date}, {"utilisateur_Regler", Text(50)},
-                  {"Mot_de_Passe", Text(10)}, {"Date_Modification", Date}, {"Heur_Modification", Time}}}));
+                  {"Mot_de_Passe", Text(10)}, {"Date_Modification", Date}, {"Heur_Modification", Time}}})
+              // An agent's files; look-ups by name. A client's files and the
+              // debtor's code are found by the key and the unique code.
+              .index({"utilisateur"}, VersionIndex)
+              .index({"Nom", "Prenom"}, VersionIndex)
+              .index({"Societe"}, VersionIndex));
 
     // Amicable and judicial steps taken against a debtor.
     s.add(procedureSteps("Debiteur_P_amiable"));
@@ -120,7 +127,8 @@ void addCaseworkTables(Schema& s)
     // Lawyers to whom a debtor's file is entrusted, numbered within the debtor.
     s.add(Table("Debiteur_Avocat", {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key}, {"Num", Int, Key},
                                     {"Num_Avocat", Int}, {"Date_Creation", Date}, {"Etat", Text(100)},
-                                    {"utilisateur", Text(50)}}));
+                                    {"utilisateur", Text(50)}})
+              .index({"Num_Avocat"}, VersionIndex)); // a lawyer's files, and through them his steps
 
     // Judicial steps a lawyer carries out under one assignment, with his fee and its payment.
     s.add(Table("Debiteur_Avocat_judicaires",
@@ -128,7 +136,8 @@ void addCaseworkTables(Schema& s)
                  {"Num_judiciaires", Int, Key}, {"Procedure1", Text(150)}, {"Date_Creation", Date},
                  {"Date_Rappel", Date}, {"Observation", Memo}, {"Etat", Text(100)}, {"Montant", Currency},
                  {"utilisateur", Text(50)}, {"Paiement_Avocat", Bool}, {"Date_Paiement", Date},
-                 {"utilisateur_regler", Text(50)}}));
+                 {"utilisateur_regler", Text(50)}})
+              .index({"Date_Rappel", "utilisateur"}, VersionIndex));
 
     // Lawyers and law firms.
     s.add(Table("Avocat",
@@ -169,22 +178,26 @@ void addCaseworkTables(Schema& s)
                  {"Nom", Text(150)}, {"Prenom", Text(150)}},
                 {contactAndFiscal("Wilaya"), debtorIdentity(),
                  {{"point_vente", Text(150)}, {"utilisateur", Text(50)}, {"Banque", Text(50)},
-                  {"Montant", Currency}}}));
+                  {"Montant", Currency}}})
+              .index({"utilisateur"}, VersionIndex));
 
     // The black list of bad payers; rows are numbered by the database.
     s.add(table("Client_List_Noir", {{"Num_Client", Int, Identity}},
-                {clientBody(), {{"Source1", Text(50)}, {"Data_Naissance", Date}}}));
+                {clientBody(), {{"Source1", Text(50)}, {"Data_Naissance", Date}}})
+              .index({"Nom", "Prenom"}, VersionIndex)); // its duplicate check and imports
 
     // Black-list consultation credits bought by a client. A client may buy
     // several on one day, so the rows carry their own number.
     s.add(Table("Client_Paiement_Liste_Noir",
                 {{"Num_Client", Int, Required}, {"Datep", Date, Required}, {"Mode_reglement", Text(100)},
-                 {"Montant", Currency}, {"Point", Int}, {"Observation", Memo}}));
+                 {"Montant", Currency}, {"Point", Int}, {"Observation", Memo}})
+              .index({"Num_Client"}, VersionIndex));
 
     // Prospectors who bring clients, and the settlements of their points.
     s.add(Table("Prospection", {{"Prospecteur", Text(150), Key}}));
     s.add(Table("Prospection_Reglement", {{"Prospecteur", Text(150), Required}, {"Date_r", Date, Required},
-                                          {"Nbr_P", Int}, {"Observation", Memo}}));
+                                          {"Nbr_P", Int}, {"Observation", Memo}})
+              .index({"Prospecteur"}, VersionIndex));
 
     // Complaints received by the agency, their follow-up steps and the texts sent about them.
     s.add(Table("Reclamation",
@@ -208,7 +221,8 @@ void addCaseworkTables(Schema& s)
                 {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key}, {"Num", Int, Key},
                  {"date_ech", Date, Required}, {"Somme", Currency}, {"regler", Bool}, {"date_reglement", Date},
                  {"Mode_reglement", Text(100)}, {"Vers", Text(50)}, {"Obesrvation", Memo}},
-                {agentCommission()}));
+                {agentCommission()})
+              .index({"date_ech", "utilisateur"}, VersionIndex));
 
     // What a debtor paid, and where the money went.
     s.add(table("Debiteur_Paiement",
@@ -223,7 +237,7 @@ void addCaseworkTables(Schema& s)
                                         {"Date_p", DateTime}, {"utilisateur", Text(50)}}));
 
     // Sums paid to a lawyer.
-    s.add(Table("Avocat_Paiement", {{"Num_Avocat", Int}, {"Montant", Currency}}));
+    s.add(Table("Avocat_Paiement", {{"Num_Avocat", Int}, {"Montant", Currency}}).index({"Num_Avocat"}, VersionIndex));
 
     // Notes the administrator leaves on a debtor's file, and whether its agent read them.
     s.add(Table("Debiteur_Message_Admin", {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key},
@@ -233,7 +247,9 @@ void addCaseworkTables(Schema& s)
     s.add(Table("Debiteur_Banque_Echeance",
                 {{"Num_Client", Int, Key}, {"Num_Debiteur_Banque", Int, Key}, {"Num", Int, Key},
                  {"date_ech", Date, Required}, {"N_Cheque", Text(50)}, {"Somme", Currency}, {"regler", Bool},
-                 {"date_Remise", Date}, {"date_Rappel", Date}, {"Obesrvation", Memo}, {"utilisateur", Text(50)}}));
+                 {"date_Remise", Date}, {"date_Rappel", Date}, {"Obesrvation", Memo}, {"utilisateur", Text(50)}})
+              .index({"date_Rappel", "utilisateur"}, VersionIndex)
+              .index({"date_ech"}, VersionIndex)); // the cheques by due date
 
     // Money collected at the agency and handed over to the client, numbered per client.
     s.add(Table("Versement_Client", {{"Num_Client", Int, Key}, {"Num", Int, Key}, {"Date_Versement", Date},

@@ -163,7 +163,7 @@ void addFinanceTables(db::Schema& s)
         {"RecurrenceIndex", Int}, {"RecurrenceInfo", Memo}, {"ReminderDate", DateTime}, {"ReminderMinutes", Int},
         {"ResourceID", Memo}, {"Start", DateTime}, {"State", Int}, {"SyncID", Text(255)}, {"SportID", Int},
         {"ReminderResources", Memo},
-    }});
+    }}.index({"Start", "utilisateur"}, VersionIndex)); // the reminders agenda
 }
 
 void addAdministrationTables(db::Schema& s)
