@@ -23,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSplitter>
@@ -293,10 +295,22 @@ ReportDesigner::ReportDesigner(ReportTemplate tpl, const ReportDataRegistry& dat
     bar->addAction(addBandAct);
     if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(addBandAct)))
         b->setPopupMode(QToolButton::InstantPopup);
-    bar->addAction(action(u"AjouterTexte"_s, u"Texte"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Text); }));
-    bar->addAction(action(u"AjouterLigne"_s, u"Ligne"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Line); }));
-    bar->addAction(action(u"AjouterRectangle"_s, u"Rectangle"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Rect); }));
-    bar->addAction(action(u"AjouterImage"_s, u"Image"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Picture); }));
+    // An item tool is armed by its button; the next click on a band places
+    // the item there (Échap or the button again disarms it).
+    const std::pair<const char16_t*, ItemKind> tools[] = {
+        {u"Texte", ItemKind::Text}, {u"Ligne", ItemKind::Line}, {u"Rectangle", ItemKind::Rect},
+        {u"Image", ItemKind::Picture}};
+    for (const auto& [label, kind] : tools) {
+        const QString text = QString::fromUtf16(label);
+        QAction* a = action(u"Ajouter"_s + text, text, QStyle::SP_CustomBase, [this, kind](bool on) {
+            arm(on ? std::optional<ItemKind>(kind) : std::nullopt);
+        });
+        a->setCheckable(true);
+        a->setData(int(kind));
+        a->setToolTip(u"Cliquez ensuite sur une bande pour y placer l'élément"_s);
+        m_tools.append(a);
+        bar->addAction(a);
+    }
     m_removeAction = action(u"Supprimer"_s, u"Supprimer"_s, QStyle::SP_TrashIcon, [this] { removeSelection(); });
     m_removeAction->setShortcut(QKeySequence::Delete);
     bar->addAction(m_removeAction);
@@ -358,13 +372,26 @@ ReportDesigner::ReportDesigner(ReportTemplate tpl, const ReportDataRegistry& dat
 
 ReportDesigner::~ReportDesigner()
 {
-    // The scene's items call back into the designer; drop them first.
+    // Children outlive this destructor and QDialog's deletes them with the
+    // designer half gone: nothing they emit may reach it then. The undo stack
+    // signals its clearing and the scene's items call back into the designer,
+    // so both go now, while the designer is whole.
+    m_undo->disconnect(this);
+    delete m_undo;
+    m_undo = nullptr;
     m_scene->disconnect(this);
     m_scene->clear();
 }
 
 bool ReportDesigner::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && m_placing && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            placeAt(m_view->mapToScene(mouse->position().toPoint()));
+            return true; // the click places; it neither selects nor starts a rubber band
+        }
+    }
     // The page is shown across the whole width of the view, up to its real size twice.
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         const double width = m_tpl.page.pageSizeMm().width() + 20;
@@ -726,6 +753,8 @@ bool ReportDesigner::setBandProperty(int bandIndex, const QString& property, con
                     return refuse(u"Le modèle a déjà une bande « %1 »."_s.arg(bandKindLabel(kind)));
             }
         }
+        if (isDataKind(kind) && b.heightMm < ReportTemplate::MinDataBandMm)
+            return refuse(dataBandTooLow(b.name));
         b.kind = kind;
         if (isDataKind(kind) && b.dataset.isEmpty() && !m_data.names().isEmpty())
             b.dataset = m_data.names().first();
@@ -736,6 +765,8 @@ bool ReportDesigner::setBandProperty(int bandIndex, const QString& property, con
         const double max = m_tpl.page.bodyRectMm().height();
         if (!(v > 0 && v <= max))
             return refuse(u"La hauteur de la bande doit être comprise entre 0 et %1 mm."_s.arg(num(max)));
+        if (isDataKind(b.kind) && v < ReportTemplate::MinDataBandMm)
+            return refuse(dataBandTooLow(b.name));
         b.heightMm = v;
     } else if (p == u"dataset") {
         const ReportDataset* ds = m_data.find(value.toString());
@@ -796,17 +827,56 @@ bool ReportDesigner::setPageSetup(const PageSetup& page)
 void ReportDesigner::commitViewGeometry()
 {
     ReportTemplate next = m_tpl;
+    QHash<int, DesignerBandView*> bandViews;
     for (QGraphicsItem* g : m_scene->items()) {
-        if (auto* bv = qgraphicsitem_cast<DesignerBandView*>(g)) {
-            if (bv->index() < int(next.bands.size()))
-                next.bands[bv->index()].heightMm = std::min(bv->heightMm(), m_tpl.page.bodyRectMm().height());
-        } else if (auto* iv = qgraphicsitem_cast<DesignerItemView*>(g)) {
-            const Found f = findItem(iv->id());
-            if (f.band >= 0)
-                next.bands[f.band].items[f.item].geometryMm = iv->geometryMm();
+        if (auto* bv = qgraphicsitem_cast<DesignerBandView*>(g); bv && bv->index() < int(next.bands.size())) {
+            next.bands[bv->index()].heightMm = std::min(bv->heightMm(), m_tpl.page.bodyRectMm().height());
+            bandViews.insert(bv->index(), bv);
         }
     }
-    commit(std::move(next), u"Déplacer"_s, m_selBand, m_selItem);
+    // An item lands in the band under its top-left corner (the nearest band
+    // when it was dropped beside them), kept inside that band.
+    struct Move { QString id; int band; QRectF geometry; };
+    std::vector<Move> moves;
+    for (QGraphicsItem* g : m_scene->items()) {
+        auto* iv = qgraphicsitem_cast<DesignerItemView*>(g);
+        if (!iv || !iv->changedByView())
+            continue;
+        const Found f = findItem(iv->id());
+        if (f.band < 0 || !bandViews.contains(f.band))
+            continue;
+        const QRectF own = iv->geometryMm();
+        const QPointF corner = bandViews[f.band]->mapToScene(own.normalized().topLeft());
+        const int band = bandAtScene(corner, true);
+        DesignerBandView* target = bandViews.value(band);
+        if (!target)
+            continue;
+        QRectF g2 = own.translated(target->mapFromScene(bandViews[f.band]->mapToScene(QPointF(0, 0))));
+        const QRectF box = g2.normalized();
+        const double height = next.bands[band].heightMm;
+        g2.translate(0, std::clamp(box.top(), 0.0, std::max(0.0, height - box.height())) - box.top());
+        g2.moveTopLeft(QPointF(std::round(g2.left()), std::round(g2.top())));
+        moves.push_back({iv->id(), band, g2});
+    }
+    int selBand = m_selBand;
+    std::vector<ReportItem> leaving;
+    for (const Move& m : moves) {
+        const Found f = findItem(m.id);
+        if (f.band == m.band) { // stays in its band, at its place in the band's order
+            next.bands[f.band].items[f.item].geometryMm = m.geometry;
+            continue;
+        }
+        leaving.push_back(m_tpl.bands[f.band].items[f.item]);
+        leaving.back().geometryMm = m.geometry;
+        std::erase_if(next.bands[f.band].items, [&](const ReportItem& it) { return it.name == m.id; });
+    }
+    for (ReportItem& item : leaving) {
+        const auto m = std::find_if(moves.begin(), moves.end(), [&](const Move& x) { return x.id == item.name; });
+        next.bands[m->band].items.push_back(std::move(item));
+        if (m->id.compare(m_selItem, Qt::CaseInsensitive) == 0)
+            selBand = m->band;
+    }
+    commit(std::move(next), u"Déplacer"_s, selBand, m_selItem);
     scheduleRefresh(); // a refused or empty move still snaps the views back
 }
 
@@ -1107,19 +1177,71 @@ int ReportDesigner::targetBand() const
     return f.band >= 0 ? f.band : m_selBand;
 }
 
-void ReportDesigner::addItemFromToolbar(ItemKind kind)
+void ReportDesigner::arm(std::optional<ItemKind> kind)
 {
-    const QSizeF size = kind == ItemKind::Text ? QSizeF(40, 5)
-                      : kind == ItemKind::Line ? QSizeF(40, 0)
-                      : kind == ItemKind::Rect ? QSizeF(40, 10)
-                                               : QSizeF(20, 20);
-    const int band = targetBand();
-    if (band < 0) {
-        Messages::warning(u"Choisissez d'abord une bande."_s);
+    m_placing = kind;
+    for (QAction* a : std::as_const(m_tools)) {
+        const QSignalBlocker block(a);
+        a->setChecked(kind && a->data().toInt() == int(*kind));
+    }
+    m_view->viewport()->setCursor(kind ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void ReportDesigner::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_placing) {
+        arm(std::nullopt); // Échap puts the tool down rather than closing the designer
         return;
     }
-    const double h = m_tpl.bands[band].heightMm;
-    addItem(band, kind, QRectF(QPointF(0, 0), QSizeF(size.width(), kind == ItemKind::Line ? 0 : std::min(size.height(), h))));
+    QDialog::keyPressEvent(event);
+}
+
+int ReportDesigner::bandAtScene(const QPointF& scenePos, bool nearest) const
+{
+    // A band owns its title strip above it and the gap below it.
+    int best = -1;
+    double bestDistance = 0;
+    for (QGraphicsItem* g : m_scene->items()) {
+        auto* bv = qgraphicsitem_cast<DesignerBandView*>(g);
+        if (!bv)
+            continue;
+        const QPointF local = bv->mapFromScene(scenePos);
+        const double top = -StripMm, bottom = bv->heightMm() + BandGapMm;
+        const double distance = local.y() < top ? top - local.y() : local.y() > bottom ? local.y() - bottom : 0;
+        const bool across = local.x() >= 0 && local.x() <= bv->boundingRect().width();
+        if (distance == 0 && (across || nearest))
+            return bv->index();
+        if (nearest && (best < 0 || distance < bestDistance)) {
+            best = bv->index();
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool ReportDesigner::placeAt(const QPointF& scenePos)
+{
+    const ItemKind kind = *m_placing;
+    const int band = bandAtScene(scenePos, false);
+    if (band < 0)
+        return false; // a click beside the bands leaves the tool armed
+    DesignerBandView* view = nullptr;
+    for (QGraphicsItem* g : m_scene->items())
+        if (auto* bv = qgraphicsitem_cast<DesignerBandView*>(g); bv && bv->index() == band)
+            view = bv;
+    const double width = m_tpl.page.bodyRectMm().width();
+    const double height = m_tpl.bands[band].heightMm;
+    const QSizeF wanted = kind == ItemKind::Line ? QSizeF(40, 0)
+                        : kind == ItemKind::Rect ? QSizeF(40, 10)
+                        : kind == ItemKind::Picture ? QSizeF(20, 20)
+                                                    : QSizeF(40, 5);
+    const QSizeF size(std::min(wanted.width(), width), kind == ItemKind::Line ? 0 : std::min(wanted.height(), height));
+    // The item's corner goes where the click was, moved back just enough for it to fit in the band.
+    const QPointF at = view->mapFromScene(scenePos);
+    const QPointF corner(std::clamp(std::round(at.x()), 0.0, width - size.width()),
+                         std::clamp(std::round(at.y()), 0.0, std::max(0.0, height - size.height())));
+    arm(std::nullopt);
+    return !addItem(band, kind, QRectF(corner, size)).isEmpty();
 }
 
 void ReportDesigner::removeSelection()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class QAction;
 class QFormLayout;
 class QGraphicsScene;
@@ -86,7 +88,11 @@ public:
     int selectedBand() const { return m_selBand; }
     QString selectedItem() const { return m_selItem; }
 
-    // Called by the graphics items (after a drag ends, on a drop).
+    // The kind the next click on a band places (a toolbar tool is armed), if any.
+    std::optional<ItemKind> placing() const { return m_placing; }
+
+    // Called by the graphics items (after a drag ends, on a drop). An item
+    // dragged onto another band moves into it.
     void commitViewGeometry();
     void queueDropField(int bandIndex, const QString& dataset, const QString& field, const QPointF& posMm);
 
@@ -99,6 +105,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Found { int band = -1; int item = -1; };
@@ -120,7 +127,9 @@ private:
     void updateTitle();
     void updateActions();
     int targetBand() const;
-    void addItemFromToolbar(ItemKind kind);
+    void arm(std::optional<ItemKind> kind);
+    bool placeAt(const QPointF& scenePos);
+    int bandAtScene(const QPointF& scenePos, bool nearest) const;
     void removeSelection();
     bool maybeSave();
     bool saveAs();
@@ -150,6 +159,8 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QAction* m_removeAction = nullptr;
+    QList<QAction*> m_tools; // the item kinds placed by a click, checked while armed
+    std::optional<ItemKind> m_placing;
 };
 
 // French name of a band kind as the designer shows it ("Données maître", ...).

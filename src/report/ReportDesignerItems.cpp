@@ -291,13 +291,13 @@ void DesignerItemView::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidg
 QVariant DesignerItemView::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemPositionChange) {
-        // Snap to the millimetre grid and stay inside the band.
+        // Snap to the millimetre grid and stay across the page's width. Up and
+        // down the item may leave its band: dropped on another band, it moves
+        // into that one (the designer settles it on release).
         QPointF p = snap(value.toPointF());
         const QRectF r = m_rect.normalized();
         const double maxX = std::max(0.0, m_band->boundingRect().width() - r.right());
-        const double maxY = std::max(0.0, m_band->heightMm() - r.bottom());
         p.setX(std::clamp(p.x(), -r.left(), std::max(-r.left(), maxX)));
-        p.setY(std::clamp(p.y(), -r.top(), std::max(-r.top(), maxY)));
         return p;
     }
     if (change == ItemSelectedHasChanged)
@@ -313,6 +313,7 @@ void DesignerItemView::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 
 void DesignerItemView::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    m_band->setZValue(1); // dragged over the bands below, the item stays in sight
     m_handle = event->button() == Qt::LeftButton ? handleAt(event->pos()) : -1;
     if (m_handle < 0)
         return QGraphicsItem::mousePressEvent(event);
@@ -348,6 +349,7 @@ void DesignerItemView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     const bool resized = m_handle >= 0;
     m_handle = -1;
+    m_band->setZValue(0);
     if (!resized)
         QGraphicsItem::mouseReleaseEvent(event);
     if (resized || changedByView())

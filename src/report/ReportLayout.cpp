@@ -604,6 +604,9 @@ private:
                 else if (std::max(p.lineMm.y1(), p.lineMm.y2()) > y0 + h)
                     continue;
             }
+            if (++m_itemCount > m_options.maxItems)
+                throw ReportError(u"Le rapport dépasse %1 éléments mis en page : limitez les données "
+                                  "(période, client…) ou simplifiez le modèle."_s.arg(m_options.maxItems));
             page.items.push_back(std::move(p));
         }
         m_y = y0 + h;
@@ -659,6 +662,7 @@ private:
     void paginate()
     {
         m_pages.clear();
+        m_itemCount = 0;
         m_pageRanges.clear();
         m_nextOcc = 0;
         m_lastState = 0;
@@ -729,6 +733,7 @@ private:
     QHash<int, std::pair<int, int>> m_pageRanges; // page -> its occurrences
     QHash<int, std::pair<int, int>> m_firstPass;
     int m_totalPages = 0;
+    int m_itemCount = 0;
     double m_y = 0;
     double m_topAfterHeaders = 0;
     bool m_fresh = true;

@@ -54,6 +54,10 @@ struct LayoutOptions {
     QMap<QString, QImage> pictures;   // pictures of source Value, by name
     QString pictureFolder;            // file pictures; empty: none may be read
     int maxPages = 10000;             // more throws ReportError (a runaway template)
+    // Primitives over all pages; more throws ReportError. A laid-out primitive
+    // costs a few hundred bytes, so this bounds the layout's memory (about
+    // half a gigabyte at most) whatever the template and the rows.
+    int maxItems = 1'000'000;
 };
 
 // The renderer's layout stage: template + datasets -> pages of positioned
@@ -76,7 +80,8 @@ struct LayoutOptions {
 class ReportLayout {
 public:
     // Throws ReportError for a dataset, field or band the template names and
-    // the registry lacks, or past maxPages.
+    // the registry lacks, or past maxPages or maxItems: no pages are returned
+    // then, never the part laid out before the limit.
     static std::vector<LaidOutPage> layout(const ReportTemplate& tpl, const ReportDataRegistry& data,
                                            const LayoutOptions& options = {});
 

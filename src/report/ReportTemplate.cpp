@@ -431,6 +431,12 @@ QString checkItem(const ReportItem& it, const ReportTemplate& t, const ReportTem
 
 } // namespace
 
+QString dataBandTooLow(const QString& band)
+{
+    return u"La bande de données « %1 » doit avoir une hauteur d'au moins %2 mm."_s
+        .arg(band, num(ReportTemplate::MinDataBandMm));
+}
+
 QString bandKindName(BandKind kind)
 {
     for (const KindName& k : BandKinds) {
@@ -493,6 +499,8 @@ QString ReportTemplate::validate(const Options& options) const
         }
         if (!finiteIn(b.heightMm, 0, body.height()))
             return u"Hauteur de la bande « %1 » hors limites : %2 mm."_s.arg(b.name, num(b.heightMm));
+        if (isDataBand(b.kind) && b.heightMm < MinDataBandMm)
+            return dataBandTooLow(b.name);
         if (isDataBand(b.kind) && !isName(b.dataset))
             return u"La bande « %1 » n'a pas de jeu de données valide."_s.arg(b.name);
         if (b.kind == BandKind::MasterData && !b.master.isEmpty())

@@ -138,6 +138,9 @@ public:
     static constexpr double MaxPageMm = 2000;
     static constexpr double MinPageMm = 20;
     static constexpr double MaxFontPt = 200;
+    // A data band prints once per row: a flat one would stack any number of
+    // rows on one page.
+    static constexpr double MinDataBandMm = 1;
 
     struct Options {
         // The folder file pictures are taken from; empty: file pictures are refused.
@@ -168,5 +171,7 @@ public:
 };
 
 QString bandKindName(BandKind kind); // the XML name: "reportTitle", "masterData", ...
+// The refusal of a data band lower than ReportTemplate::MinDataBandMm.
+QString dataBandTooLow(const QString& band);
 
 } // namespace tulm::report

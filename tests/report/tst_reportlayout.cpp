@@ -33,6 +33,8 @@ private Q_SLOTS:
     void refusesWhatTheDataLacks_data();
     void refusesWhatTheDataLacks();
     void painterDrawsAtTheLaidOutPlaces();
+    void boundedWhateverTheTemplateAndRows_data();
+    void boundedWhateverTheTemplateAndRows();
 };
 
 namespace {
@@ -463,6 +465,55 @@ void TestReportLayout::refusesWhatTheDataLacks()
     Tpl t;
     Tpl::text(t.band(BandKind::MasterData, u"M"_s, 5, dataset), 0, 50, text);
     QCOMPARE(test::reportErrorOf([&] { ReportLayout::layout(t.t, casework()); }), message);
+}
+
+void TestReportLayout::boundedWhateverTheTemplateAndRows_data()
+{
+    QTest::addColumn<int>("items");     // line items of the data band
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("height"); // of the data band
+    QTest::addColumn<int>("budget");    // 0: the default
+    QTest::addColumn<QString>("message");
+    const QString over = u"Le rapport dépasse %1 éléments mis en page : limitez les données (période, client…) "
+                         "ou simplifiez le modèle."_s;
+    QTest::newRow("exactly the budget") << 4 << 25 << 5.0 << 100 << QString();
+    QTest::newRow("one row over the budget") << 4 << 26 << 5.0 << 100 << over.arg(100);
+    QTest::newRow("largest template over many rows") << ReportTemplate::MaxItems << 2000 << 5.0 << 0
+                                                     << over.arg(LayoutOptions{}.maxItems);
+    QTest::newRow("flat data band") << 1 << 1000 << 0.0 << 0
+                                    << u"La bande de données « Lignes » doit avoir une hauteur d'au moins 1 mm."_s;
+}
+
+void TestReportLayout::boundedWhateverTheTemplateAndRows()
+{
+    QFETCH(int, items);
+    QFETCH(int, rows);
+    QFETCH(double, height);
+    QFETCH(int, budget);
+    QFETCH(QString, message);
+    QList<QVariantList> data;
+    for (int i = 0; i < rows; ++i)
+        data.append(QVariantList{i});
+    ReportDataRegistry r;
+    r.add(ReportDataset::fromRows(u"B_L"_s, {{u"N"_s, Type::Integer}}, data));
+    Tpl t;
+    ReportBand& band = t.band(BandKind::MasterData, u"Lignes"_s, height, u"B_L"_s);
+    for (int i = 0; i < items; ++i) {
+        ReportItem line;
+        line.kind = ItemKind::Line;
+        line.geometryMm = QRectF(i % 190, 0, 1, 0);
+        band.items.push_back(line);
+    }
+    LayoutOptions o;
+    if (budget > 0)
+        o.maxItems = budget;
+    std::vector<LaidOutPage> pages;
+    // Past the budget the layout gives nothing at all, never the pages laid out so far.
+    QCOMPARE(test::reportErrorOf([&] { pages = ReportLayout::layout(t.t, r, o); }), message);
+    size_t laidOut = 0;
+    for (const LaidOutPage& p : pages)
+        laidOut += p.items.size();
+    QCOMPARE(laidOut, message.isEmpty() ? size_t(items) * size_t(rows) : size_t(0));
 }
 
 void TestReportLayout::painterDrawsAtTheLaidOutPlaces()

@@ -194,6 +194,13 @@ void TestReportTemplate::refusesHostileTemplates_data()
     QTest::newRow("band taller than the page")
         << doc("<band kind=\"pageHeader\" name=\"H\" height=\"5000\"/>")
         << u"Hauteur de la bande « H » hors limites : 5000 mm."_s;
+    QTest::newRow("data band of height 0")
+        << doc("<band kind=\"masterData\" name=\"M\" height=\"0\" dataset=\"B_X\"/>")
+        << u"La bande de données « M » doit avoir une hauteur d'au moins 1 mm."_s;
+    QTest::newRow("flat detail band")
+        << doc("<band kind=\"masterData\" name=\"M\" height=\"5\" dataset=\"B_X\"/>"
+               "<band kind=\"detailData\" name=\"D\" height=\"0.2\" dataset=\"B_Y\" master=\"M\"/>")
+        << u"La bande de données « D » doit avoir une hauteur d'au moins 1 mm."_s;
     QTest::newRow("huge item") << band("<rect x=\"0\" y=\"0\" width=\"99999\" height=\"5\"/>")
                                << u"Dimensions hors limites pour un élément de la bande « M »."_s;
     QTest::newRow("huge font") << band("<text font-size=\"5000\">a</text>")
