@@ -1304,9 +1304,9 @@ void ReportDesigner::preview()
 
 // --- files ---------------------------------------------------------------------
 
-QString ReportDesigner::insideFolder(const QString& path, bool mustExist) const
+QString ReportDesigner::insideFolder(const QString& folderPath, const QString& path, bool mustExist)
 {
-    const QString folder = QFileInfo(m_folder).canonicalFilePath();
+    const QString folder = QFileInfo(folderPath).canonicalFilePath();
     if (folder.isEmpty() || path.trimmed().isEmpty())
         return {};
     const QFileInfo fi(QDir(folder).absoluteFilePath(path));
@@ -1335,7 +1335,7 @@ bool ReportDesigner::save(const QString& path)
     QString target = path;
     if (!target.isEmpty() && QFileInfo(target).suffix().isEmpty())
         target += u".trep"_s;
-    const QString resolved = insideFolder(target, false);
+    const QString resolved = insideFolder(m_folder, target, false);
     if (resolved.isEmpty()) {
         Messages::critical(u"Le fichier « %1 » n'est pas dans le dossier des modèles « %2 »."_s
                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_folder)));
@@ -1355,7 +1355,17 @@ bool ReportDesigner::save(const QString& path)
 
 bool ReportDesigner::load(const QString& path)
 {
-    const QString resolved = insideFolder(path, true);
+    QString resolved = insideFolder(m_folder, path, true);
+    QString target = resolved;
+    if (resolved.isEmpty() && !m_shippedFolder.isEmpty()) {
+        // A shipped template is read where it lies and saved as the office's own.
+        resolved = insideFolder(m_shippedFolder, path, true);
+        const QString folder = QFileInfo(m_folder).canonicalFilePath();
+        if (!resolved.isEmpty() && !folder.isEmpty())
+            target = folder + u'/' + QFileInfo(resolved).fileName();
+        else
+            resolved.clear();
+    }
     if (resolved.isEmpty()) {
         Messages::critical(u"Le fichier « %1 » n'est pas dans le dossier des modèles « %2 »."_s
                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_folder)));
@@ -1371,7 +1381,7 @@ bool ReportDesigner::load(const QString& path)
     m_undo->clear();
     m_tpl = std::move(tpl);
     nameUnnamedItems();
-    m_path = resolved;
+    m_path = target;
     m_selBand = -1;
     m_selItem.clear();
     m_undo->setClean();

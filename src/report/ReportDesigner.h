@@ -48,6 +48,10 @@ public:
 
     // The folder file pictures are checked against when saving (none by default).
     void setPictureFolder(const QString& folder) { m_pictureFolder = folder; }
+    // A folder of templates shipped with the program: load() also opens one
+    // of them, and saving it writes a template of the same name in the
+    // template folder, never into the shipped folder.
+    void setShippedFolder(const QString& folder) { m_shippedFolder = folder; }
 
     // --- commands (the toolbar, the mouse and the tests use the same ones) ---
     // Each returns -1, an empty id or false after telling the user why
@@ -136,7 +140,7 @@ private:
     void openFile();
     void pageSetupDialog();
     void preview();
-    QString insideFolder(const QString& path, bool mustExist) const;
+    static QString insideFolder(const QString& folder, const QString& path, bool mustExist);
     ReportTemplate::Options saveOptions() const;
 
     friend class DesignerCommand;
@@ -145,6 +149,7 @@ private:
     const ReportDataRegistry& m_data;
     QString m_folder;
     QString m_pictureFolder;
+    QString m_shippedFolder;
     QString m_path;
     int m_selBand = -1;
     QString m_selItem;
