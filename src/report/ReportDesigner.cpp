@@ -297,12 +297,13 @@ ReportDesigner::ReportDesigner(ReportTemplate tpl, const ReportDataRegistry& dat
         b->setPopupMode(QToolButton::InstantPopup);
     // An item tool is armed by its button; the next click on a band places
     // the item there (Échap or the button again disarms it).
-    const std::pair<const char16_t*, ItemKind> tools[] = {
-        {u"Texte", ItemKind::Text}, {u"Ligne", ItemKind::Line}, {u"Rectangle", ItemKind::Rect},
-        {u"Image", ItemKind::Picture}};
-    for (const auto& [label, kind] : tools) {
+    const std::tuple<const char16_t*, const char16_t*, ItemKind> tools[] = {
+        {u"Texte", u"Texte", ItemKind::Text}, {u"TexteRiche", u"Texte riche", ItemKind::RichText},
+        {u"Ligne", u"Ligne", ItemKind::Line}, {u"Rectangle", u"Rectangle", ItemKind::Rect},
+        {u"Image", u"Image", ItemKind::Picture}, {u"CodeBarres", u"Code-barres", ItemKind::Barcode}};
+    for (const auto& [name, label, kind] : tools) {
         const QString text = QString::fromUtf16(label);
-        QAction* a = action(u"Ajouter"_s + text, text, QStyle::SP_CustomBase, [this, kind](bool on) {
+        QAction* a = action(u"Ajouter"_s + QString::fromUtf16(name), text, QStyle::SP_CustomBase, [this, kind](bool on) {
             arm(on ? std::optional<ItemKind>(kind) : std::nullopt);
         });
         a->setCheckable(true);
@@ -417,12 +418,27 @@ ReportDesigner::Found ReportDesigner::findItem(const QString& itemId) const
     return {};
 }
 
+namespace {
+
+// The item kind as the designer names it: the prefix of new item names and the panel's title.
+QString kindWord(ItemKind kind, bool forName)
+{
+    switch (kind) {
+    case ItemKind::Text: return u"Texte"_s;
+    case ItemKind::Line: return u"Ligne"_s;
+    case ItemKind::Rect: return u"Rectangle"_s;
+    case ItemKind::Picture: return u"Image"_s;
+    case ItemKind::RichText: return forName ? u"TexteRiche"_s : u"Texte riche"_s;
+    case ItemKind::Barcode: return forName ? u"CodeBarres"_s : u"Code-barres"_s;
+    }
+    return {};
+}
+
+} // namespace
+
 QString ReportDesigner::uniqueItemName(ItemKind kind) const
 {
-    const QString prefix = kind == ItemKind::Text ? u"Texte"_s
-                         : kind == ItemKind::Line ? u"Ligne"_s
-                         : kind == ItemKind::Rect ? u"Rectangle"_s
-                                                  : u"Image"_s;
+    const QString prefix = kindWord(kind, true);
     for (int n = 1;; ++n) {
         const QString name = prefix + QString::number(n);
         if (findItem(name).band < 0)
@@ -554,7 +570,12 @@ int ReportDesigner::addBand(BandKind kind, const QString& dataset)
 
 QString ReportDesigner::addItem(int bandIndex, ItemKind kind, const QRectF& rectMm)
 {
-    return insertItem(bandIndex, kind, rectMm, kind == ItemKind::Text ? u"Texte"_s : QString(), u"Ajouter un élément"_s);
+    // New texts and codes start with something to see.
+    const QString text = kind == ItemKind::Text ? u"Texte"_s
+                       : kind == ItemKind::RichText ? u"Texte <b>riche</b>"_s
+                       : kind == ItemKind::Barcode ? u"12345678"_s
+                                                   : QString();
+    return insertItem(bandIndex, kind, rectMm, text, u"Ajouter un élément"_s);
 }
 
 QString ReportDesigner::insertItem(int bandIndex, ItemKind kind, const QRectF& rectMm, const QString& text,
@@ -647,9 +668,23 @@ bool ReportDesigner::setItemProperty(const QString& itemId, const QString& prope
         QString error;
         if (value.toString().size() > ReportTemplate::MaxTextLength)
             return refuse(u"Le texte est trop long."_s);
-        if (!TextTemplate::parse(value.toString(), &error))
+        if (it.kind == ItemKind::Barcode)
+            error = checkBarcodeData(it.barcodeType, value.toString());
+        else
+            TextTemplate::parse(value.toString(), &error);
+        if (!error.isEmpty())
             return refuse(error);
         it.text = value.toString();
+    } else if (p == u"barcodeType") {
+        const int v = value.toInt();
+        if (it.kind != ItemKind::Barcode || v < int(BarcodeType::Code128) || v > int(BarcodeType::DataMatrix))
+            return refuse(u"Type de code-barres inconnu."_s);
+        const QString error = checkBarcodeData(BarcodeType(v), it.text);
+        if (!error.isEmpty())
+            return refuse(error);
+        it.barcodeType = BarcodeType(v);
+    } else if (p == u"showText") {
+        it.barcodeText = value.toBool();
     } else if (p == u"format") {
         const QString error = checkFormat(value.toString());
         if (!error.isEmpty())
@@ -1053,11 +1088,7 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
                 scheduleRefresh();
         };
     };
-    const QString kindName = it.kind == ItemKind::Text ? u"Texte"_s
-                           : it.kind == ItemKind::Line ? u"Ligne"_s
-                           : it.kind == ItemKind::Rect ? u"Rectangle"_s
-                                                       : u"Image"_s;
-    ui.title(u"%1 « %2 »"_s.arg(kindName, it.name));
+    ui.title(u"%1 « %2 »"_s.arg(kindWord(it.kind, false), it.name));
     const QRectF g = it.geometryMm;
     const double big = ReportTemplate::MaxPageMm;
     const bool line = it.kind == ItemKind::Line;
@@ -1066,7 +1097,8 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
     ui.number(u"Largeur"_s, g.width(), line ? -big : 0, big, 1, u" mm"_s, set(u"width"_s));
     ui.number(u"Hauteur"_s, g.height(), line ? -big : 0, big, 1, u" mm"_s, set(u"height"_s));
 
-    if (it.kind == ItemKind::Text) {
+    if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText) {
+        const bool plain = it.kind == ItemKind::Text;
         ui.text(u"Texte"_s, it.text, set(u"text"_s))->setObjectName(u"Texte"_s);
         ui.text(u"Format"_s, it.format, set(u"format"_s))->setObjectName(u"FormatTexte"_s);
         auto* font = new QFontComboBox;
@@ -1075,19 +1107,21 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
         connect(font, &QFontComboBox::currentFontChanged, font, [family = it.font.family, commit = set(u"fontFamily"_s)](const QFont& f) {
             if (f.family() != family && !panelBusy) { panelBusy = true; commit(f.family()); panelBusy = false; }
         });
-        form->addRow(u"Police"_s, font);
+        form->addRow(plain ? u"Police"_s : u"Police par défaut"_s, font);
         ui.number(u"Taille"_s, it.font.sizePt, 1, ReportTemplate::MaxFontPt, 1, u" pt"_s, set(u"fontSize"_s));
-        QHBoxLayout* style = ui.row(u"Style"_s);
-        ui.check(u"Gras"_s, it.font.bold, set(u"bold"_s), style);
-        ui.check(u"Italique"_s, it.font.italic, set(u"italic"_s), style);
-        ui.check(u"Souligné"_s, it.font.underline, set(u"underline"_s), style);
-        const int h = int(it.alignment & Qt::AlignHorizontal_Mask), v = int(it.alignment & Qt::AlignVertical_Mask);
-        ui.choice(u"Alignement"_s, {{u"Gauche"_s, int(Qt::AlignLeft)}, {u"Centré"_s, int(Qt::AlignHCenter)}, {u"Droite"_s, int(Qt::AlignRight)}},
-                  h, [v, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | v); });
-        ui.choice(u"Vertical"_s, {{u"Haut"_s, int(Qt::AlignTop)}, {u"Milieu"_s, int(Qt::AlignVCenter)}, {u"Bas"_s, int(Qt::AlignBottom)}},
-                  v, [h, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | h); });
-        ui.check(u"Retour à la ligne"_s, it.wordWrap, set(u"wordWrap"_s));
-        ui.check(u"De droite à gauche"_s, it.rightToLeft, set(u"rightToLeft"_s));
+        if (plain) { // rich text says these in its own markup
+            QHBoxLayout* style = ui.row(u"Style"_s);
+            ui.check(u"Gras"_s, it.font.bold, set(u"bold"_s), style);
+            ui.check(u"Italique"_s, it.font.italic, set(u"italic"_s), style);
+            ui.check(u"Souligné"_s, it.font.underline, set(u"underline"_s), style);
+            const int h = int(it.alignment & Qt::AlignHorizontal_Mask), v = int(it.alignment & Qt::AlignVertical_Mask);
+            ui.choice(u"Alignement"_s, {{u"Gauche"_s, int(Qt::AlignLeft)}, {u"Centré"_s, int(Qt::AlignHCenter)}, {u"Droite"_s, int(Qt::AlignRight)}},
+                      h, [v, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | v); });
+            ui.choice(u"Vertical"_s, {{u"Haut"_s, int(Qt::AlignTop)}, {u"Milieu"_s, int(Qt::AlignVCenter)}, {u"Bas"_s, int(Qt::AlignBottom)}},
+                      v, [h, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | h); });
+            ui.check(u"Retour à la ligne"_s, it.wordWrap, set(u"wordWrap"_s));
+            ui.check(u"De droite à gauche"_s, it.rightToLeft, set(u"rightToLeft"_s));
+        }
         QHBoxLayout* frame = ui.row(u"Cadre"_s);
         const std::pair<const char16_t*, int> sides[] = {
             {u"G", FrameLeft}, {u"H", FrameTop}, {u"D", FrameRight}, {u"B", FrameBottom}};
@@ -1097,7 +1131,17 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
             }, frame);
         }
     }
-    if (it.kind != ItemKind::Picture)
+    if (it.kind == ItemKind::Barcode) {
+        QList<std::pair<QString, QVariant>> types;
+        for (const BarcodeType t : AllBarcodeTypes)
+            types.append({barcodeTypeLabel(t), int(t)});
+        ui.choice(u"Type"_s, types, int(it.barcodeType), set(u"barcodeType"_s))->setObjectName(u"TypeCode"_s);
+        ui.text(u"Données"_s, it.text, set(u"text"_s))->setObjectName(u"Donnees"_s);
+        ui.text(u"Format"_s, it.format, set(u"format"_s))->setObjectName(u"FormatTexte"_s);
+        if (isLinear(it.barcodeType))
+            ui.check(u"Texte sous les barres"_s, it.barcodeText, set(u"showText"_s));
+    }
+    if (it.kind != ItemKind::Picture && it.kind != ItemKind::Barcode)
         ui.number(u"Trait"_s, it.lineWidthMm, 0, 20, 2, u" mm"_s, set(u"lineWidth"_s));
     if (it.kind == ItemKind::Picture) {
         ui.choice(u"Source"_s, {{u"Champ"_s, int(PictureSource::Field)}, {u"Fichier"_s, int(PictureSource::File)},
@@ -1234,6 +1278,8 @@ bool ReportDesigner::placeAt(const QPointF& scenePos)
     const QSizeF wanted = kind == ItemKind::Line ? QSizeF(40, 0)
                         : kind == ItemKind::Rect ? QSizeF(40, 10)
                         : kind == ItemKind::Picture ? QSizeF(20, 20)
+                        : kind == ItemKind::RichText ? QSizeF(60, 10)
+                        : kind == ItemKind::Barcode ? QSizeF(40, 15)
                                                     : QSizeF(40, 5);
     const QSizeF size(std::min(wanted.width(), width), kind == ItemKind::Line ? 0 : std::min(wanted.height(), height));
     // The item's corner goes where the click was, moved back just enough for it to fit in the band.

@@ -1,7 +1,9 @@
 #include "report/ReportDesignerItems.h"
 
 #include "report/ReportDesigner.h"
+#include "report/ReportExpression.h"
 #include "report/ReportLayout.h"
+#include "report/ReportPainter.h"
 
 #include <QCursor>
 #include <QGraphicsScene>
@@ -262,6 +264,41 @@ void DesignerItemView::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidg
         p->setBrush(Qt::NoBrush);
         p->drawRect(r);
         break;
+    case ItemKind::RichText:
+    case ItemKind::Barcode: {
+        // Drawn by the report's own painter (the scene's unit is the millimetre).
+        Primitive prim;
+        prim.kind = m_item.kind == ItemKind::RichText ? Primitive::Kind::RichText : Primitive::Kind::Barcode;
+        prim.rectMm = r;
+        prim.text = m_item.text;
+        prim.font = m_item.font;
+        prim.frameSides = m_item.frameSides;
+        prim.lineWidthMm = m_item.lineWidthMm;
+        prim.barcodeType = m_item.barcodeType;
+        const auto parsed = TextTemplate::parse(m_item.text);
+        const bool fixed = parsed && parsed->isConstant();
+        if (m_item.kind == ItemKind::Barcode && fixed)
+            ReportLayout::placeBarcode(prim, m_item.barcodeText);
+        if (m_item.kind == ItemKind::RichText || fixed) {
+            LaidOutPage page;
+            page.items.push_back(std::move(prim));
+            ReportPainter::paint(*p, page, 1.0);
+        } else {
+            // Data known only when printed: the kind of code and where the data comes from.
+            p->fillRect(r, QColor(0xf2, 0xf2, 0xf2));
+            FontSpec small;
+            small.sizePt = 7;
+            small.color = QColor(0x40, 0x40, 0x40);
+            drawTextMm(p, r, barcodeTypeLabel(m_item.barcodeType) + u"\n"_s + m_item.text, small, Qt::AlignCenter,
+                       true, false);
+        }
+        if (m_item.frameSides == NoFrame) {
+            p->setPen(cosmetic(QColor(0xb0, 0xb0, 0xb0), Qt::DotLine));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(r);
+        }
+        break;
+    }
     case ItemKind::Picture: {
         p->fillRect(r, QColor(0xf2, 0xf2, 0xf2));
         p->setPen(cosmetic(QColor(0x90, 0x90, 0x90)));
