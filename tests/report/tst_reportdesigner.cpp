@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void closingAsksToSave_data();
     void closingAsksToSave();
     void destroyedDesignerHearsNothing();
+    void barcodeAndRichTextItems();
     void screenshot();
 };
 
@@ -417,6 +419,65 @@ void TestReportDesigner::destroyedDesignerHearsNothing()
         QCOMPARE(titleChanges, 0);
     }
     QVERIFY(f.messages.said().isEmpty());
+}
+
+void TestReportDesigner::barcodeAndRichTextItems()
+{
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    const int band = d.addBand(BandKind::MasterData, u"B_Client"_s);
+    QVERIFY(d.setBandProperty(band, u"height"_s, 25.0));
+    d.resize(1280, 820);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Fixture::settle();
+    auto* view = d.findChild<QGraphicsView*>(u"Page"_s);
+    const auto place = [&](const QString& tool, const QPointF& at) {
+        d.findChild<QAction*>(tool)->trigger();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(bandView(d, band)->mapToScene(at)));
+        Fixture::settle();
+        return d.currentTemplate().bands[0].items.back();
+    };
+    const ReportItem code = place(u"AjouterCodeBarres"_s, QPointF(10, 2));
+    QCOMPARE(code.kind, ItemKind::Barcode);
+    QCOMPARE(code.geometryMm, QRectF(10, 2, 40, 15));
+    QCOMPARE(code.barcodeType, BarcodeType::Code128);
+    const ReportItem letter = place(u"AjouterTexteRiche"_s, QPointF(80, 2));
+    QCOMPARE(letter.kind, ItemKind::RichText);
+    QCOMPARE(letter.geometryMm, QRectF(80, 2, 60, 10));
+
+    // Fixed data is checked against the code as it is typed; data from a field when printing.
+    QVERIFY(!d.setItemProperty(code.name, u"barcodeType"_s, int(BarcodeType::Ean13)));
+    QVERIFY(d.setItemProperty(code.name, u"text"_s, u"400638133393"_s));
+    QVERIFY(d.setItemProperty(code.name, u"barcodeType"_s, int(BarcodeType::Ean13)));
+    QVERIFY(!d.setItemProperty(code.name, u"text"_s, u"40063813339A"_s));
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{
+        {ScriptedMessages::Warn, u"Code-barres EAN-13 invalide : 12 chiffres (ou 13 avec la clé) sont attendus, « 12345678 » en compte 8."_s},
+        {ScriptedMessages::Warn, u"Code-barres EAN-13 invalide : « 40063813339A » ne doit contenir que des chiffres."_s}}));
+    QCOMPARE(d.currentTemplate().bands[0].items[0].text, u"400638133393"_s);
+    d.select(band, code.name);
+    Fixture::settle();
+    QCOMPARE(d.findChild<QComboBox*>(u"TypeCode"_s)->currentText(), u"EAN-13"_s);
+    QVERIFY(d.grab().save(test::screenshotFolder() + u"/report-ReportDesigner-codes.png"_s));
+    QVERIFY(d.setItemProperty(code.name, u"text"_s, u"[B_Client.\"Nom\"]"_s));
+    QVERIFY(d.setItemProperty(letter.name, u"text"_s, u"<b>Client :</b> [B_Client.\"Nom\"]"_s));
+
+    QVERIFY(d.save(u"codes"_s));
+    ReportDesigner reopened(ReportTemplate{}, f.data, f.folder);
+    QVERIFY(reopened.load(QDir(f.folder).filePath(u"codes.trep"_s)));
+    QCOMPARE(reopened.currentTemplate(), d.currentTemplate());
+
+    // Printed: a name is no EAN-13, which the page says in place of the code.
+    const QStringList dump = ReportLayout::dumpText(ReportLayout::layout(d.currentTemplate(), f.data)).split(u'\n');
+    for (const QString& line : {
+             u"page 1 | barcode | 20.0,12.0,40.0,15.0 | ean13 Benali (Code-barres EAN-13 invalide : « Benali » ne doit contenir que des chiffres.)"_s,
+             u"page 1 | richtext | 90.0,12.0,60.0,10.0 | Client : Benali"_s,
+             u"page 1 | richtext | 90.0,37.0,60.0,10.0 | Client : Haddad"_s})
+        QVERIFY2(dump.contains(line), qPrintable(line + u"\nnot in:\n"_s + dump.join(u'\n')));
+
+    d.undo();
+    QCOMPARE(d.currentTemplate().bands[0].items[1].text, u"Texte <b>riche</b>"_s);
+    QCOMPARE(f.messages.said().size(), 2);
 }
 
 void TestReportDesigner::screenshot()
