@@ -22,11 +22,27 @@ bool isPlainName(const QString& name)
         && name != u"."_s;
 }
 
+void sortNames(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
 } // namespace
 
 QString ReportFolders::sharedFolder()
 {
     return sys::Settings().value(sys::keys::Dossier_Modeles).trimmed();
+}
+
+QString ReportFolders::officeFolder()
+{
+    const QString shared = sharedFolder();
+    if (!shared.isEmpty())
+        return shared;
+    return QDir(sys::Settings().value(sys::keys::Data_Folder)).filePath(u"Modeles"_s);
 }
 
 QString ReportFolders::localFolder()
@@ -41,23 +57,38 @@ void ReportFolders::setLocalFolder(const QString& folder)
     s_localFolder = folder;
 }
 
-QString ReportFolders::templateFolder()
-{
-    const QString shared = sharedFolder();
-    if (!shared.isEmpty() && !templates(shared).isEmpty())
-        return shared;
-    return localFolder();
-}
-
 QString ReportFolders::newTemplateFolder()
 {
-    const QString shared = sharedFolder();
-    if (!shared.isEmpty() && QFileInfo(shared).isDir())
-        return shared;
-    const QString local = localFolder();
-    if (QDir().mkpath(local))
-        return local;
+    const QString office = officeFolder();
+    if (QFileInfo(office).isDir())
+        return office;
+    if (sharedFolder().isEmpty() && QDir().mkpath(office))
+        return office;
     return {};
+}
+
+QStringList ReportFolders::templates()
+{
+    QStringList names = templates(officeFolder());
+    for (const QString& shipped : templates(localFolder())) {
+        const bool own = std::any_of(names.begin(), names.end(),
+                                     [&](const QString& n) { return n.compare(shipped, Qt::CaseInsensitive) == 0; });
+        if (!own)
+            names << shipped;
+    }
+    sortNames(names);
+    return names;
+}
+
+QString ReportFolders::templatePath(const QString& name)
+{
+    const QString own = templatePath(officeFolder(), name);
+    return own.isEmpty() ? templatePath(localFolder(), name) : own;
+}
+
+bool ReportFolders::isShipped(const QString& name)
+{
+    return templatePath(officeFolder(), name).isEmpty() && !templatePath(localFolder(), name).isEmpty();
 }
 
 QStringList ReportFolders::templates(const QString& folder)
@@ -70,10 +101,7 @@ QStringList ReportFolders::templates(const QString& folder)
     for (const QString& name : names)
         if (!templatePath(folder, name).isEmpty())
             out << name;
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    sortNames(out);
     return out;
 }
 

@@ -5,34 +5,50 @@
 
 namespace tulm::core {
 
-// Where the report templates live. The office keeps them on its file share
-// BASE, mounted on each workstation at the folder the setting
-// Dossier_Modeles names; while that folder holds no template (not set, not
-// mounted, empty) the folder BASE beside the program is used instead.
+// Where the report templates live.
+//
+// The office's templates (made or changed with the designer) are kept in the
+// office folder: the folder the setting Dossier_Modeles names (the office's
+// file share BASE as mounted on this workstation), or, when it is not set,
+// the folder "Modeles" of the data folder. Never under the program's folder,
+// which a new installation or a rebuild replaces.
+//
+// The templates shipped with the program lie in BASE beside the program file;
+// one is offered while the office has no template of the same name. Saving a
+// changed shipped template writes the office's own copy; the shipped file is
+// never written nor deleted.
 //
 // Template names come from a folder listing, a list widget or a caller: they
 // are outside input, so a name is only ever a plain file name and every path
-// given out is checked, links resolved, to lie inside the folder.
+// given out is checked, links resolved, to lie inside its folder.
 class ReportFolders {
 public:
     static inline const QString Extension = QStringLiteral(".trep");
 
     // The setting's folder (empty when not set).
     static QString sharedFolder();
+    // The office's folder: the setting's folder, else "Modeles" in the data folder.
+    static QString officeFolder();
     // BASE beside the program file; tests may put another folder in its
     // place (an empty folder restores the program's own).
     static QString localFolder();
     static void setLocalFolder(const QString& folder);
 
-    // The folder the template windows list: the shared one when it holds at
-    // least one template, else the local one.
-    static QString templateFolder();
-    // The folder a new template is saved in: the shared one whenever it is
-    // reachable (so that every workstation sees it), else the local one,
-    // created when missing. Empty when neither can be used.
+    // The folder templates are saved in: the office folder, created when it
+    // is the data folder's and missing. Empty when it cannot be used (a
+    // shared folder not mounted is never created in its place).
     static QString newTemplateFolder();
 
-    // The templates of a folder: plain file names ending in ".trep" that
+    // The names offered: the office's templates and the shipped ones the
+    // office has no template of the same name for, sorted case-insensitively.
+    static QStringList templates();
+    // The template offered under name: the office's own, else the shipped
+    // one; empty when neither exists or the name is not a plain template name.
+    static QString templatePath(const QString& name);
+    // True when the template offered under name is a shipped one.
+    static bool isShipped(const QString& name);
+
+    // The templates of one folder: plain file names ending in ".trep" that
     // resolve inside it, sorted case-insensitively.
     static QStringList templates(const QString& folder);
     // The canonical full path of an existing template `name` of folder;

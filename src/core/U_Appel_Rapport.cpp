@@ -2,6 +2,7 @@
 
 #include "core/ReportFolders.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,9 +52,14 @@ void TF_Appel_Rapport::showEvent(QShowEvent* event)
 
 void TF_Appel_Rapport::lister()
 {
-    m_dossier = ReportFolders::templateFolder();
     ListBox->clear();
-    ListBox->addItems(ReportFolders::templates(m_dossier));
+    ListBox->addItems(ReportFolders::templates());
+}
+
+QString TF_Appel_Rapport::dossier() const
+{
+    const QString chemin = cheminChoisi();
+    return chemin.isEmpty() ? ReportFolders::officeFolder() : QFileInfo(chemin).absolutePath();
 }
 
 QString TF_Appel_Rapport::cheminChoisi() const
@@ -63,5 +69,5 @@ QString TF_Appel_Rapport::cheminChoisi() const
     const QList<QListWidgetItem*> choix = ListBox->selectedItems();
     if (choix.isEmpty())
         return {};
-    return ReportFolders::templatePath(m_dossier, choix.first()->text());
+    return ReportFolders::templatePath(choix.first()->text());
 }

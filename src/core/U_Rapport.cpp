@@ -11,6 +11,7 @@
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -167,9 +168,9 @@ void TF_Rapport::ajusterColonnes()
 void TF_Rapport::lister()
 {
     const QString avant = Liste->currentItem() ? Liste->currentItem()->text() : QString();
-    m_dossier = ReportFolders::templateFolder();
+    m_dossier = ReportFolders::officeFolder();
     Liste->clear();
-    Liste->addItems(ReportFolders::templates(m_dossier));
+    Liste->addItems(ReportFolders::templates());
     const QList<QListWidgetItem*> memes = Liste->findItems(avant, Qt::MatchExactly);
     if (!avant.isEmpty() && !memes.isEmpty())
         Liste->setCurrentItem(memes.first());
@@ -189,37 +190,46 @@ void TF_Rapport::concevoir(const QString& dossier, const QString& chemin)
 {
     tulm::report::ReportDesigner designer(ReportTemplate{}, m_donnees->registry(), dossier, this);
     designer.setPictureFolder(dossier);
+    designer.setShippedFolder(ReportFolders::localFolder());
     // A template gone meanwhile opens as the empty report.
     if (!chemin.isEmpty() && QFileInfo::exists(chemin) && !designer.load(chemin))
         return;
     ModalRunner::run(designer);
 }
 
-void TF_Rapport::AjoutterClick()
+QString TF_Rapport::dossierEnregistrement()
 {
     const QString dossier = ReportFolders::newTemplateFolder();
     if (dossier.isEmpty()) {
-        Messages::critical(u"Le dossier des modèles « %1 » est inaccessible."_s.arg(ReportFolders::localFolder()));
-        return;
+        Messages::critical(u"Le dossier des modèles « %1 » est inaccessible."_s
+                               .arg(QDir::toNativeSeparators(ReportFolders::officeFolder())));
+        throw tulm::widgets::Abort{};
     }
-    concevoir(dossier, {});
+    return dossier;
+}
+
+void TF_Rapport::AjoutterClick()
+{
+    concevoir(dossierEnregistrement(), {});
     lister();
 }
 
 void TF_Rapport::ModifierClick()
 {
     const QString nom = selection();
-    concevoir(m_dossier, ReportFolders::templatePath(m_dossier, nom));
+    // A shipped template opens as it is; saved, it becomes the office's own.
+    concevoir(dossierEnregistrement(), ReportFolders::templatePath(nom));
     lister();
 }
 
 void TF_Rapport::VisualiserClick()
 {
     const QString nom = selection();
-    const QString chemin = ReportFolders::templatePath(m_dossier, nom);
-    const ReportTemplate modele = charger(chemin, m_dossier);
+    const QString chemin = ReportFolders::templatePath(nom);
+    const QString images = chemin.isEmpty() ? m_dossier : QFileInfo(chemin).absolutePath();
+    const ReportTemplate modele = charger(chemin, images);
     tulm::report::LayoutOptions options;
-    options.pictureFolder = m_dossier;
+    options.pictureFolder = images;
     std::vector<tulm::report::LaidOutPage> pages;
     try {
         pages = tulm::report::ReportLayout::layout(modele, m_donnees->registry(), options);
@@ -234,9 +244,13 @@ void TF_Rapport::VisualiserClick()
 void TF_Rapport::Avocat_SupprimerClick()
 {
     const QString nom = selection();
+    if (ReportFolders::isShipped(nom)) {
+        Messages::information(u"Le modèle « %1 » est livré avec le programme : il ne peut pas être supprimé."_s.arg(nom));
+        return;
+    }
     if (!Messages::confirmDeletion())
         return;
-    // Only a file of the folder is ever deleted; a failure leaves the list as it is.
+    // Only a file of the office's folder is ever deleted; a failure leaves the list as it is.
     const QString chemin = ReportFolders::templatePath(m_dossier, nom);
     if (chemin.isEmpty() || !QFile::remove(chemin))
         return;

@@ -12,8 +12,8 @@ namespace tulm::core {
 class ReportRegistry;
 }
 
-// The report template manager: lists the templates of the template folder
-// (see ReportFolders) in two columns, opens the report designer on a new or
+// The report template manager: lists the templates offered (the office's and
+// the shipped ones, see ReportFolders) in two columns, opens the report designer on a new or
 // the selected template, previews and deletes templates. While it is shown
 // the report datasets of ReportRegistry are offered to the designer and the
 // preview.
@@ -35,6 +35,7 @@ public:
     static const QString ChoisirModele;
 
     void lister();
+    // The office's template folder (see ReportFolders::officeFolder).
     QString dossier() const { return m_dossier; }
     tulm::core::ReportRegistry& donnees() const { return *m_donnees; }
 
@@ -55,6 +56,8 @@ private:
     void ajusterColonnes();
     // The selected name, empty (after saying so) when there is none.
     QString selection();
+    // The office's template folder, made when missing; said and aborted when unusable.
+    QString dossierEnregistrement();
     void concevoir(const QString& dossier, const QString& chemin);
 
     QString m_dossier;

@@ -23,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSplitter>
@@ -293,10 +295,23 @@ ReportDesigner::ReportDesigner(ReportTemplate tpl, const ReportDataRegistry& dat
     bar->addAction(addBandAct);
     if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(addBandAct)))
         b->setPopupMode(QToolButton::InstantPopup);
-    bar->addAction(action(u"AjouterTexte"_s, u"Texte"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Text); }));
-    bar->addAction(action(u"AjouterLigne"_s, u"Ligne"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Line); }));
-    bar->addAction(action(u"AjouterRectangle"_s, u"Rectangle"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Rect); }));
-    bar->addAction(action(u"AjouterImage"_s, u"Image"_s, QStyle::SP_CustomBase, [this] { addItemFromToolbar(ItemKind::Picture); }));
+    // An item tool is armed by its button; the next click on a band places
+    // the item there (Échap or the button again disarms it).
+    const std::tuple<const char16_t*, const char16_t*, ItemKind> tools[] = {
+        {u"Texte", u"Texte", ItemKind::Text}, {u"TexteRiche", u"Texte riche", ItemKind::RichText},
+        {u"Ligne", u"Ligne", ItemKind::Line}, {u"Rectangle", u"Rectangle", ItemKind::Rect},
+        {u"Image", u"Image", ItemKind::Picture}, {u"CodeBarres", u"Code-barres", ItemKind::Barcode}};
+    for (const auto& [name, label, kind] : tools) {
+        const QString text = QString::fromUtf16(label);
+        QAction* a = action(u"Ajouter"_s + QString::fromUtf16(name), text, QStyle::SP_CustomBase, [this, kind](bool on) {
+            arm(on ? std::optional<ItemKind>(kind) : std::nullopt);
+        });
+        a->setCheckable(true);
+        a->setData(int(kind));
+        a->setToolTip(u"Cliquez ensuite sur une bande pour y placer l'élément"_s);
+        m_tools.append(a);
+        bar->addAction(a);
+    }
     m_removeAction = action(u"Supprimer"_s, u"Supprimer"_s, QStyle::SP_TrashIcon, [this] { removeSelection(); });
     m_removeAction->setShortcut(QKeySequence::Delete);
     bar->addAction(m_removeAction);
@@ -358,13 +373,26 @@ ReportDesigner::ReportDesigner(ReportTemplate tpl, const ReportDataRegistry& dat
 
 ReportDesigner::~ReportDesigner()
 {
-    // The scene's items call back into the designer; drop them first.
+    // Children outlive this destructor and QDialog's deletes them with the
+    // designer half gone: nothing they emit may reach it then. The undo stack
+    // signals its clearing and the scene's items call back into the designer,
+    // so both go now, while the designer is whole.
+    m_undo->disconnect(this);
+    delete m_undo;
+    m_undo = nullptr;
     m_scene->disconnect(this);
     m_scene->clear();
 }
 
 bool ReportDesigner::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && m_placing && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            placeAt(m_view->mapToScene(mouse->position().toPoint()));
+            return true; // the click places; it neither selects nor starts a rubber band
+        }
+    }
     // The page is shown across the whole width of the view, up to its real size twice.
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         const double width = m_tpl.page.pageSizeMm().width() + 20;
@@ -390,12 +418,27 @@ ReportDesigner::Found ReportDesigner::findItem(const QString& itemId) const
     return {};
 }
 
+namespace {
+
+// The item kind as the designer names it: the prefix of new item names and the panel's title.
+QString kindWord(ItemKind kind, bool forName)
+{
+    switch (kind) {
+    case ItemKind::Text: return u"Texte"_s;
+    case ItemKind::Line: return u"Ligne"_s;
+    case ItemKind::Rect: return u"Rectangle"_s;
+    case ItemKind::Picture: return u"Image"_s;
+    case ItemKind::RichText: return forName ? u"TexteRiche"_s : u"Texte riche"_s;
+    case ItemKind::Barcode: return forName ? u"CodeBarres"_s : u"Code-barres"_s;
+    }
+    return {};
+}
+
+} // namespace
+
 QString ReportDesigner::uniqueItemName(ItemKind kind) const
 {
-    const QString prefix = kind == ItemKind::Text ? u"Texte"_s
-                         : kind == ItemKind::Line ? u"Ligne"_s
-                         : kind == ItemKind::Rect ? u"Rectangle"_s
-                                                  : u"Image"_s;
+    const QString prefix = kindWord(kind, true);
     for (int n = 1;; ++n) {
         const QString name = prefix + QString::number(n);
         if (findItem(name).band < 0)
@@ -527,7 +570,12 @@ int ReportDesigner::addBand(BandKind kind, const QString& dataset)
 
 QString ReportDesigner::addItem(int bandIndex, ItemKind kind, const QRectF& rectMm)
 {
-    return insertItem(bandIndex, kind, rectMm, kind == ItemKind::Text ? u"Texte"_s : QString(), u"Ajouter un élément"_s);
+    // New texts and codes start with something to see.
+    const QString text = kind == ItemKind::Text ? u"Texte"_s
+                       : kind == ItemKind::RichText ? u"Texte <b>riche</b>"_s
+                       : kind == ItemKind::Barcode ? u"12345678"_s
+                                                   : QString();
+    return insertItem(bandIndex, kind, rectMm, text, u"Ajouter un élément"_s);
 }
 
 QString ReportDesigner::insertItem(int bandIndex, ItemKind kind, const QRectF& rectMm, const QString& text,
@@ -620,9 +668,23 @@ bool ReportDesigner::setItemProperty(const QString& itemId, const QString& prope
         QString error;
         if (value.toString().size() > ReportTemplate::MaxTextLength)
             return refuse(u"Le texte est trop long."_s);
-        if (!TextTemplate::parse(value.toString(), &error))
+        if (it.kind == ItemKind::Barcode)
+            error = checkBarcodeData(it.barcodeType, value.toString());
+        else
+            TextTemplate::parse(value.toString(), &error);
+        if (!error.isEmpty())
             return refuse(error);
         it.text = value.toString();
+    } else if (p == u"barcodeType") {
+        const int v = value.toInt();
+        if (it.kind != ItemKind::Barcode || v < int(BarcodeType::Code128) || v > int(BarcodeType::DataMatrix))
+            return refuse(u"Type de code-barres inconnu."_s);
+        const QString error = checkBarcodeData(BarcodeType(v), it.text);
+        if (!error.isEmpty())
+            return refuse(error);
+        it.barcodeType = BarcodeType(v);
+    } else if (p == u"showText") {
+        it.barcodeText = value.toBool();
     } else if (p == u"format") {
         const QString error = checkFormat(value.toString());
         if (!error.isEmpty())
@@ -726,6 +788,8 @@ bool ReportDesigner::setBandProperty(int bandIndex, const QString& property, con
                     return refuse(u"Le modèle a déjà une bande « %1 »."_s.arg(bandKindLabel(kind)));
             }
         }
+        if (isDataKind(kind) && b.heightMm < ReportTemplate::MinDataBandMm)
+            return refuse(dataBandTooLow(b.name));
         b.kind = kind;
         if (isDataKind(kind) && b.dataset.isEmpty() && !m_data.names().isEmpty())
             b.dataset = m_data.names().first();
@@ -736,6 +800,8 @@ bool ReportDesigner::setBandProperty(int bandIndex, const QString& property, con
         const double max = m_tpl.page.bodyRectMm().height();
         if (!(v > 0 && v <= max))
             return refuse(u"La hauteur de la bande doit être comprise entre 0 et %1 mm."_s.arg(num(max)));
+        if (isDataKind(b.kind) && v < ReportTemplate::MinDataBandMm)
+            return refuse(dataBandTooLow(b.name));
         b.heightMm = v;
     } else if (p == u"dataset") {
         const ReportDataset* ds = m_data.find(value.toString());
@@ -796,17 +862,56 @@ bool ReportDesigner::setPageSetup(const PageSetup& page)
 void ReportDesigner::commitViewGeometry()
 {
     ReportTemplate next = m_tpl;
+    QHash<int, DesignerBandView*> bandViews;
     for (QGraphicsItem* g : m_scene->items()) {
-        if (auto* bv = qgraphicsitem_cast<DesignerBandView*>(g)) {
-            if (bv->index() < int(next.bands.size()))
-                next.bands[bv->index()].heightMm = std::min(bv->heightMm(), m_tpl.page.bodyRectMm().height());
-        } else if (auto* iv = qgraphicsitem_cast<DesignerItemView*>(g)) {
-            const Found f = findItem(iv->id());
-            if (f.band >= 0)
-                next.bands[f.band].items[f.item].geometryMm = iv->geometryMm();
+        if (auto* bv = qgraphicsitem_cast<DesignerBandView*>(g); bv && bv->index() < int(next.bands.size())) {
+            next.bands[bv->index()].heightMm = std::min(bv->heightMm(), m_tpl.page.bodyRectMm().height());
+            bandViews.insert(bv->index(), bv);
         }
     }
-    commit(std::move(next), u"Déplacer"_s, m_selBand, m_selItem);
+    // An item lands in the band under its top-left corner (the nearest band
+    // when it was dropped beside them), kept inside that band.
+    struct Move { QString id; int band; QRectF geometry; };
+    std::vector<Move> moves;
+    for (QGraphicsItem* g : m_scene->items()) {
+        auto* iv = qgraphicsitem_cast<DesignerItemView*>(g);
+        if (!iv || !iv->changedByView())
+            continue;
+        const Found f = findItem(iv->id());
+        if (f.band < 0 || !bandViews.contains(f.band))
+            continue;
+        const QRectF own = iv->geometryMm();
+        const QPointF corner = bandViews[f.band]->mapToScene(own.normalized().topLeft());
+        const int band = bandAtScene(corner, true);
+        DesignerBandView* target = bandViews.value(band);
+        if (!target)
+            continue;
+        QRectF g2 = own.translated(target->mapFromScene(bandViews[f.band]->mapToScene(QPointF(0, 0))));
+        const QRectF box = g2.normalized();
+        const double height = next.bands[band].heightMm;
+        g2.translate(0, std::clamp(box.top(), 0.0, std::max(0.0, height - box.height())) - box.top());
+        g2.moveTopLeft(QPointF(std::round(g2.left()), std::round(g2.top())));
+        moves.push_back({iv->id(), band, g2});
+    }
+    int selBand = m_selBand;
+    std::vector<ReportItem> leaving;
+    for (const Move& m : moves) {
+        const Found f = findItem(m.id);
+        if (f.band == m.band) { // stays in its band, at its place in the band's order
+            next.bands[f.band].items[f.item].geometryMm = m.geometry;
+            continue;
+        }
+        leaving.push_back(m_tpl.bands[f.band].items[f.item]);
+        leaving.back().geometryMm = m.geometry;
+        std::erase_if(next.bands[f.band].items, [&](const ReportItem& it) { return it.name == m.id; });
+    }
+    for (ReportItem& item : leaving) {
+        const auto m = std::find_if(moves.begin(), moves.end(), [&](const Move& x) { return x.id == item.name; });
+        next.bands[m->band].items.push_back(std::move(item));
+        if (m->id.compare(m_selItem, Qt::CaseInsensitive) == 0)
+            selBand = m->band;
+    }
+    commit(std::move(next), u"Déplacer"_s, selBand, m_selItem);
     scheduleRefresh(); // a refused or empty move still snaps the views back
 }
 
@@ -983,11 +1088,7 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
                 scheduleRefresh();
         };
     };
-    const QString kindName = it.kind == ItemKind::Text ? u"Texte"_s
-                           : it.kind == ItemKind::Line ? u"Ligne"_s
-                           : it.kind == ItemKind::Rect ? u"Rectangle"_s
-                                                       : u"Image"_s;
-    ui.title(u"%1 « %2 »"_s.arg(kindName, it.name));
+    ui.title(u"%1 « %2 »"_s.arg(kindWord(it.kind, false), it.name));
     const QRectF g = it.geometryMm;
     const double big = ReportTemplate::MaxPageMm;
     const bool line = it.kind == ItemKind::Line;
@@ -996,7 +1097,8 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
     ui.number(u"Largeur"_s, g.width(), line ? -big : 0, big, 1, u" mm"_s, set(u"width"_s));
     ui.number(u"Hauteur"_s, g.height(), line ? -big : 0, big, 1, u" mm"_s, set(u"height"_s));
 
-    if (it.kind == ItemKind::Text) {
+    if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText) {
+        const bool plain = it.kind == ItemKind::Text;
         ui.text(u"Texte"_s, it.text, set(u"text"_s))->setObjectName(u"Texte"_s);
         ui.text(u"Format"_s, it.format, set(u"format"_s))->setObjectName(u"FormatTexte"_s);
         auto* font = new QFontComboBox;
@@ -1005,19 +1107,21 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
         connect(font, &QFontComboBox::currentFontChanged, font, [family = it.font.family, commit = set(u"fontFamily"_s)](const QFont& f) {
             if (f.family() != family && !panelBusy) { panelBusy = true; commit(f.family()); panelBusy = false; }
         });
-        form->addRow(u"Police"_s, font);
+        form->addRow(plain ? u"Police"_s : u"Police par défaut"_s, font);
         ui.number(u"Taille"_s, it.font.sizePt, 1, ReportTemplate::MaxFontPt, 1, u" pt"_s, set(u"fontSize"_s));
-        QHBoxLayout* style = ui.row(u"Style"_s);
-        ui.check(u"Gras"_s, it.font.bold, set(u"bold"_s), style);
-        ui.check(u"Italique"_s, it.font.italic, set(u"italic"_s), style);
-        ui.check(u"Souligné"_s, it.font.underline, set(u"underline"_s), style);
-        const int h = int(it.alignment & Qt::AlignHorizontal_Mask), v = int(it.alignment & Qt::AlignVertical_Mask);
-        ui.choice(u"Alignement"_s, {{u"Gauche"_s, int(Qt::AlignLeft)}, {u"Centré"_s, int(Qt::AlignHCenter)}, {u"Droite"_s, int(Qt::AlignRight)}},
-                  h, [v, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | v); });
-        ui.choice(u"Vertical"_s, {{u"Haut"_s, int(Qt::AlignTop)}, {u"Milieu"_s, int(Qt::AlignVCenter)}, {u"Bas"_s, int(Qt::AlignBottom)}},
-                  v, [h, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | h); });
-        ui.check(u"Retour à la ligne"_s, it.wordWrap, set(u"wordWrap"_s));
-        ui.check(u"De droite à gauche"_s, it.rightToLeft, set(u"rightToLeft"_s));
+        if (plain) { // rich text says these in its own markup
+            QHBoxLayout* style = ui.row(u"Style"_s);
+            ui.check(u"Gras"_s, it.font.bold, set(u"bold"_s), style);
+            ui.check(u"Italique"_s, it.font.italic, set(u"italic"_s), style);
+            ui.check(u"Souligné"_s, it.font.underline, set(u"underline"_s), style);
+            const int h = int(it.alignment & Qt::AlignHorizontal_Mask), v = int(it.alignment & Qt::AlignVertical_Mask);
+            ui.choice(u"Alignement"_s, {{u"Gauche"_s, int(Qt::AlignLeft)}, {u"Centré"_s, int(Qt::AlignHCenter)}, {u"Droite"_s, int(Qt::AlignRight)}},
+                      h, [v, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | v); });
+            ui.choice(u"Vertical"_s, {{u"Haut"_s, int(Qt::AlignTop)}, {u"Milieu"_s, int(Qt::AlignVCenter)}, {u"Bas"_s, int(Qt::AlignBottom)}},
+                      v, [h, commit = set(u"alignment"_s)](const QVariant& x) { commit(x.toInt() | h); });
+            ui.check(u"Retour à la ligne"_s, it.wordWrap, set(u"wordWrap"_s));
+            ui.check(u"De droite à gauche"_s, it.rightToLeft, set(u"rightToLeft"_s));
+        }
         QHBoxLayout* frame = ui.row(u"Cadre"_s);
         const std::pair<const char16_t*, int> sides[] = {
             {u"G", FrameLeft}, {u"H", FrameTop}, {u"D", FrameRight}, {u"B", FrameBottom}};
@@ -1027,7 +1131,17 @@ void ReportDesigner::buildItemSection(QFormLayout* form, const QString& id)
             }, frame);
         }
     }
-    if (it.kind != ItemKind::Picture)
+    if (it.kind == ItemKind::Barcode) {
+        QList<std::pair<QString, QVariant>> types;
+        for (const BarcodeType t : AllBarcodeTypes)
+            types.append({barcodeTypeLabel(t), int(t)});
+        ui.choice(u"Type"_s, types, int(it.barcodeType), set(u"barcodeType"_s))->setObjectName(u"TypeCode"_s);
+        ui.text(u"Données"_s, it.text, set(u"text"_s))->setObjectName(u"Donnees"_s);
+        ui.text(u"Format"_s, it.format, set(u"format"_s))->setObjectName(u"FormatTexte"_s);
+        if (isLinear(it.barcodeType))
+            ui.check(u"Texte sous les barres"_s, it.barcodeText, set(u"showText"_s));
+    }
+    if (it.kind != ItemKind::Picture && it.kind != ItemKind::Barcode)
         ui.number(u"Trait"_s, it.lineWidthMm, 0, 20, 2, u" mm"_s, set(u"lineWidth"_s));
     if (it.kind == ItemKind::Picture) {
         ui.choice(u"Source"_s, {{u"Champ"_s, int(PictureSource::Field)}, {u"Fichier"_s, int(PictureSource::File)},
@@ -1107,19 +1221,73 @@ int ReportDesigner::targetBand() const
     return f.band >= 0 ? f.band : m_selBand;
 }
 
-void ReportDesigner::addItemFromToolbar(ItemKind kind)
+void ReportDesigner::arm(std::optional<ItemKind> kind)
 {
-    const QSizeF size = kind == ItemKind::Text ? QSizeF(40, 5)
-                      : kind == ItemKind::Line ? QSizeF(40, 0)
-                      : kind == ItemKind::Rect ? QSizeF(40, 10)
-                                               : QSizeF(20, 20);
-    const int band = targetBand();
-    if (band < 0) {
-        Messages::warning(u"Choisissez d'abord une bande."_s);
+    m_placing = kind;
+    for (QAction* a : std::as_const(m_tools)) {
+        const QSignalBlocker block(a);
+        a->setChecked(kind && a->data().toInt() == int(*kind));
+    }
+    m_view->viewport()->setCursor(kind ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void ReportDesigner::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_placing) {
+        arm(std::nullopt); // Échap puts the tool down rather than closing the designer
         return;
     }
-    const double h = m_tpl.bands[band].heightMm;
-    addItem(band, kind, QRectF(QPointF(0, 0), QSizeF(size.width(), kind == ItemKind::Line ? 0 : std::min(size.height(), h))));
+    QDialog::keyPressEvent(event);
+}
+
+int ReportDesigner::bandAtScene(const QPointF& scenePos, bool nearest) const
+{
+    // A band owns its title strip above it and the gap below it.
+    int best = -1;
+    double bestDistance = 0;
+    for (QGraphicsItem* g : m_scene->items()) {
+        auto* bv = qgraphicsitem_cast<DesignerBandView*>(g);
+        if (!bv)
+            continue;
+        const QPointF local = bv->mapFromScene(scenePos);
+        const double top = -StripMm, bottom = bv->heightMm() + BandGapMm;
+        const double distance = local.y() < top ? top - local.y() : local.y() > bottom ? local.y() - bottom : 0;
+        const bool across = local.x() >= 0 && local.x() <= bv->boundingRect().width();
+        if (distance == 0 && (across || nearest))
+            return bv->index();
+        if (nearest && (best < 0 || distance < bestDistance)) {
+            best = bv->index();
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool ReportDesigner::placeAt(const QPointF& scenePos)
+{
+    const ItemKind kind = *m_placing;
+    const int band = bandAtScene(scenePos, false);
+    if (band < 0)
+        return false; // a click beside the bands leaves the tool armed
+    DesignerBandView* view = nullptr;
+    for (QGraphicsItem* g : m_scene->items())
+        if (auto* bv = qgraphicsitem_cast<DesignerBandView*>(g); bv && bv->index() == band)
+            view = bv;
+    const double width = m_tpl.page.bodyRectMm().width();
+    const double height = m_tpl.bands[band].heightMm;
+    const QSizeF wanted = kind == ItemKind::Line ? QSizeF(40, 0)
+                        : kind == ItemKind::Rect ? QSizeF(40, 10)
+                        : kind == ItemKind::Picture ? QSizeF(20, 20)
+                        : kind == ItemKind::RichText ? QSizeF(60, 10)
+                        : kind == ItemKind::Barcode ? QSizeF(40, 15)
+                                                    : QSizeF(40, 5);
+    const QSizeF size(std::min(wanted.width(), width), kind == ItemKind::Line ? 0 : std::min(wanted.height(), height));
+    // The item's corner goes where the click was, moved back just enough for it to fit in the band.
+    const QPointF at = view->mapFromScene(scenePos);
+    const QPointF corner(std::clamp(std::round(at.x()), 0.0, width - size.width()),
+                         std::clamp(std::round(at.y()), 0.0, std::max(0.0, height - size.height())));
+    arm(std::nullopt);
+    return !addItem(band, kind, QRectF(corner, size)).isEmpty();
 }
 
 void ReportDesigner::removeSelection()
@@ -1182,9 +1350,9 @@ void ReportDesigner::preview()
 
 // --- files ---------------------------------------------------------------------
 
-QString ReportDesigner::insideFolder(const QString& path, bool mustExist) const
+QString ReportDesigner::insideFolder(const QString& folderPath, const QString& path, bool mustExist)
 {
-    const QString folder = QFileInfo(m_folder).canonicalFilePath();
+    const QString folder = QFileInfo(folderPath).canonicalFilePath();
     if (folder.isEmpty() || path.trimmed().isEmpty())
         return {};
     const QFileInfo fi(QDir(folder).absoluteFilePath(path));
@@ -1213,7 +1381,7 @@ bool ReportDesigner::save(const QString& path)
     QString target = path;
     if (!target.isEmpty() && QFileInfo(target).suffix().isEmpty())
         target += u".trep"_s;
-    const QString resolved = insideFolder(target, false);
+    const QString resolved = insideFolder(m_folder, target, false);
     if (resolved.isEmpty()) {
         Messages::critical(u"Le fichier « %1 » n'est pas dans le dossier des modèles « %2 »."_s
                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_folder)));
@@ -1233,7 +1401,17 @@ bool ReportDesigner::save(const QString& path)
 
 bool ReportDesigner::load(const QString& path)
 {
-    const QString resolved = insideFolder(path, true);
+    QString resolved = insideFolder(m_folder, path, true);
+    QString target = resolved;
+    if (resolved.isEmpty() && !m_shippedFolder.isEmpty()) {
+        // A shipped template is read where it lies and saved as the office's own.
+        resolved = insideFolder(m_shippedFolder, path, true);
+        const QString folder = QFileInfo(m_folder).canonicalFilePath();
+        if (!resolved.isEmpty() && !folder.isEmpty())
+            target = folder + u'/' + QFileInfo(resolved).fileName();
+        else
+            resolved.clear();
+    }
     if (resolved.isEmpty()) {
         Messages::critical(u"Le fichier « %1 » n'est pas dans le dossier des modèles « %2 »."_s
                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_folder)));
@@ -1249,7 +1427,7 @@ bool ReportDesigner::load(const QString& path)
     m_undo->clear();
     m_tpl = std::move(tpl);
     nameUnnamedItems();
-    m_path = resolved;
+    m_path = target;
     m_selBand = -1;
     m_selItem.clear();
     m_undo->setClean();

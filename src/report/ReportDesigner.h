@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class QAction;
 class QFormLayout;
 class QGraphicsScene;
@@ -46,6 +48,10 @@ public:
 
     // The folder file pictures are checked against when saving (none by default).
     void setPictureFolder(const QString& folder) { m_pictureFolder = folder; }
+    // A folder of templates shipped with the program: load() also opens one
+    // of them, and saving it writes a template of the same name in the
+    // template folder, never into the shipped folder.
+    void setShippedFolder(const QString& folder) { m_shippedFolder = folder; }
 
     // --- commands (the toolbar, the mouse and the tests use the same ones) ---
     // Each returns -1, an empty id or false after telling the user why
@@ -86,7 +92,11 @@ public:
     int selectedBand() const { return m_selBand; }
     QString selectedItem() const { return m_selItem; }
 
-    // Called by the graphics items (after a drag ends, on a drop).
+    // The kind the next click on a band places (a toolbar tool is armed), if any.
+    std::optional<ItemKind> placing() const { return m_placing; }
+
+    // Called by the graphics items (after a drag ends, on a drop). An item
+    // dragged onto another band moves into it.
     void commitViewGeometry();
     void queueDropField(int bandIndex, const QString& dataset, const QString& field, const QPointF& posMm);
 
@@ -99,6 +109,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Found { int band = -1; int item = -1; };
@@ -120,14 +131,16 @@ private:
     void updateTitle();
     void updateActions();
     int targetBand() const;
-    void addItemFromToolbar(ItemKind kind);
+    void arm(std::optional<ItemKind> kind);
+    bool placeAt(const QPointF& scenePos);
+    int bandAtScene(const QPointF& scenePos, bool nearest) const;
     void removeSelection();
     bool maybeSave();
     bool saveAs();
     void openFile();
     void pageSetupDialog();
     void preview();
-    QString insideFolder(const QString& path, bool mustExist) const;
+    static QString insideFolder(const QString& folder, const QString& path, bool mustExist);
     ReportTemplate::Options saveOptions() const;
 
     friend class DesignerCommand;
@@ -136,6 +149,7 @@ private:
     const ReportDataRegistry& m_data;
     QString m_folder;
     QString m_pictureFolder;
+    QString m_shippedFolder;
     QString m_path;
     int m_selBand = -1;
     QString m_selItem;
@@ -150,6 +164,8 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QAction* m_removeAction = nullptr;
+    QList<QAction*> m_tools; // the item kinds placed by a click, checked while armed
+    std::optional<ItemKind> m_placing;
 };
 
 // French name of a band kind as the designer shows it ("Données maître", ...).

@@ -1,7 +1,9 @@
 #include "report/ReportDesignerItems.h"
 
 #include "report/ReportDesigner.h"
+#include "report/ReportExpression.h"
 #include "report/ReportLayout.h"
+#include "report/ReportPainter.h"
 
 #include <QCursor>
 #include <QGraphicsScene>
@@ -262,6 +264,41 @@ void DesignerItemView::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidg
         p->setBrush(Qt::NoBrush);
         p->drawRect(r);
         break;
+    case ItemKind::RichText:
+    case ItemKind::Barcode: {
+        // Drawn by the report's own painter (the scene's unit is the millimetre).
+        Primitive prim;
+        prim.kind = m_item.kind == ItemKind::RichText ? Primitive::Kind::RichText : Primitive::Kind::Barcode;
+        prim.rectMm = r;
+        prim.text = m_item.text;
+        prim.font = m_item.font;
+        prim.frameSides = m_item.frameSides;
+        prim.lineWidthMm = m_item.lineWidthMm;
+        prim.barcodeType = m_item.barcodeType;
+        const auto parsed = TextTemplate::parse(m_item.text);
+        const bool fixed = parsed && parsed->isConstant();
+        if (m_item.kind == ItemKind::Barcode && fixed)
+            ReportLayout::placeBarcode(prim, m_item.barcodeText);
+        if (m_item.kind == ItemKind::RichText || fixed) {
+            LaidOutPage page;
+            page.items.push_back(std::move(prim));
+            ReportPainter::paint(*p, page, 1.0);
+        } else {
+            // Data known only when printed: the kind of code and where the data comes from.
+            p->fillRect(r, QColor(0xf2, 0xf2, 0xf2));
+            FontSpec small;
+            small.sizePt = 7;
+            small.color = QColor(0x40, 0x40, 0x40);
+            drawTextMm(p, r, barcodeTypeLabel(m_item.barcodeType) + u"\n"_s + m_item.text, small, Qt::AlignCenter,
+                       true, false);
+        }
+        if (m_item.frameSides == NoFrame) {
+            p->setPen(cosmetic(QColor(0xb0, 0xb0, 0xb0), Qt::DotLine));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(r);
+        }
+        break;
+    }
     case ItemKind::Picture: {
         p->fillRect(r, QColor(0xf2, 0xf2, 0xf2));
         p->setPen(cosmetic(QColor(0x90, 0x90, 0x90)));
@@ -291,13 +328,13 @@ void DesignerItemView::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidg
 QVariant DesignerItemView::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemPositionChange) {
-        // Snap to the millimetre grid and stay inside the band.
+        // Snap to the millimetre grid and stay across the page's width. Up and
+        // down the item may leave its band: dropped on another band, it moves
+        // into that one (the designer settles it on release).
         QPointF p = snap(value.toPointF());
         const QRectF r = m_rect.normalized();
         const double maxX = std::max(0.0, m_band->boundingRect().width() - r.right());
-        const double maxY = std::max(0.0, m_band->heightMm() - r.bottom());
         p.setX(std::clamp(p.x(), -r.left(), std::max(-r.left(), maxX)));
-        p.setY(std::clamp(p.y(), -r.top(), std::max(-r.top(), maxY)));
         return p;
     }
     if (change == ItemSelectedHasChanged)
@@ -313,6 +350,7 @@ void DesignerItemView::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 
 void DesignerItemView::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    m_band->setZValue(1); // dragged over the bands below, the item stays in sight
     m_handle = event->button() == Qt::LeftButton ? handleAt(event->pos()) : -1;
     if (m_handle < 0)
         return QGraphicsItem::mousePressEvent(event);
@@ -348,6 +386,7 @@ void DesignerItemView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     const bool resized = m_handle >= 0;
     m_handle = -1;
+    m_band->setZValue(0);
     if (!resized)
         QGraphicsItem::mouseReleaseEvent(event);
     if (resized || changedByView())

@@ -3,6 +3,7 @@
 #include "report/ReportPainter.h"
 #include "sheet/XlsxWriter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,25 @@ constexpr double ColumnToleranceMm = 2.0;
 struct PlacedText {
     double x = 0, y = 0;
     QString text;
+    const Primitive* picture = nullptr; // a bar code: no cell can hold it
 };
+
+// A primitive drawn alone on a white picture at PictureDpi, as PNG.
+constexpr double PictureDpi = 300;
+QByteArray pictureOf(const Primitive& p)
+{
+    LaidOutPage alone;
+    alone.sizeMm = p.rectMm.size();
+    Primitive moved = p;
+    moved.rectMm.moveTopLeft(QPointF(0, 0));
+    alone.items.push_back(std::move(moved));
+    QImage image = ReportPainter::render(alone, PictureDpi);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 // The starts of the groups of values (sorted), each group spanning
 // tolerance from its first value.
@@ -205,16 +224,23 @@ void exportXlsx(const std::vector<LaidOutPage>& pages, const QString& path)
     std::vector<std::vector<PlacedText>> texts(pages.size());
     std::vector<double> lefts;
     for (std::size_t i = 0; i < pages.size(); ++i)
-        for (const Primitive& p : pages[i].items)
-            if (p.kind == Primitive::Kind::Text && !p.text.trimmed().isEmpty()) {
-                texts[i].push_back({p.rectMm.left(), p.rectMm.top(), p.text});
+        for (const Primitive& p : pages[i].items) {
+            // Rich text goes into its cell as plain text; a bar code as a picture over its cell.
+            const QString text = p.kind == Primitive::Kind::Text       ? p.text
+                               : p.kind == Primitive::Kind::RichText ? p.lines.join(u'\n')
+                                                                      : QString();
+            const bool picture = p.kind == Primitive::Kind::Barcode && !p.rectMm.isEmpty();
+            if (picture || !text.trimmed().isEmpty()) {
+                texts[i].push_back({p.rectMm.left(), p.rectMm.top(), text.trimmed(), picture ? &p : nullptr});
                 lefts.push_back(p.rectMm.left());
             }
+        }
     const std::vector<double> columns = groupStarts(lefts, ColumnToleranceMm);
 
     // (row, column) -> text; two texts falling into one cell are joined
     // left to right rather than one hiding the other.
     QMap<std::pair<int, int>, QString> cells;
+    std::vector<std::pair<std::pair<int, int>, const Primitive*>> pictures;
     std::vector<int> widths(columns.size(), 0);
     int firstRow = 0;
     for (auto& pageTexts : texts) {
@@ -226,6 +252,10 @@ void exportXlsx(const std::vector<LaidOutPage>& pages, const QString& path)
                          [](const PlacedText& a, const PlacedText& b) { return a.x < b.x; });
         for (const PlacedText& t : pageTexts) {
             const int column = groupOf(columns, t.x);
+            if (t.picture) {
+                pictures.push_back({{firstRow + groupOf(rows, t.y), column}, t.picture});
+                continue;
+            }
             QString& cell = cells[{firstRow + groupOf(rows, t.y), column}];
             cell = cell.isEmpty() ? t.text : cell + u' ' + t.text;
             for (const QString& line : cell.split(u'\n'))
@@ -240,6 +270,10 @@ void exportXlsx(const std::vector<LaidOutPage>& pages, const QString& path)
         xlsx.setColumnWidth(int(c), std::clamp(widths[c] + 2, 6, 60));
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
         writeCell(xlsx, it.key().first, it.key().second, it.value());
+    constexpr double ScreenPxPerMm = 96 / 25.4;
+    for (const auto& [cell, p] : pictures)
+        xlsx.insertPicture(cell.first, cell.second, pictureOf(*p), p->rectMm.width() * ScreenPxPerMm,
+                           p->rectMm.height() * ScreenPxPerMm);
     xlsx.close();
 }
 

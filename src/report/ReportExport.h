@@ -38,6 +38,8 @@ QStringList exportJpeg(const std::vector<LaidOutPage>& pages, const QString& bas
 // report, so a column of figures stays one spreadsheet column. A text written
 // the way the report writes numbers ("1 234.50", "-12", "0.5") becomes a
 // number; anything else (codes with leading zeros, dates, "19.00%") stays text.
+// Rich text is written as its plain text; a bar code, which no cell can hold,
+// as a picture of its real size over the cell of its top-left corner.
 void exportXlsx(const std::vector<LaidOutPage>& pages, const QString& path);
 
 // Prints on printer, each page with its own size, with the paper corner as

@@ -8,6 +8,10 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImageReader>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -187,7 +191,7 @@ private:
             for (const ReportItem& it : b.items) {
                 CItem ci;
                 ci.item = &it;
-                if (it.kind == ItemKind::Text)
+                if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText || it.kind == ItemKind::Barcode)
                     ci.text = compileText(it.text, pageHeader);
                 else if (it.kind == ItemKind::Picture && it.pictureSource == PictureSource::Field)
                     ci.picture = resolve(*parseFieldRef(it.pictureRef));
@@ -410,7 +414,9 @@ private:
         return {};
     }
 
-    QString text(const CText& t, const Ctx& ctx, const QString& format) const
+    // The text with its expressions' values; in rich text (html) the values
+    // are plain text, never markup.
+    QString text(const CText& t, const Ctx& ctx, const QString& format, bool html = false) const
     {
         QString out;
         for (const CText::Seg& s : t.segs)
@@ -420,7 +426,8 @@ private:
                 continue;
             }
             const CExpr& c = t.exprs[size_t(s.expr)];
-            out += formatValue(value(c, ctx), c.e.takesFormat() ? format : QString());
+            const QString v = formatValue(value(c, ctx), c.e.takesFormat() ? format : QString());
+            out += html ? v.toHtmlEscaped().replace(u'\n', u"<br/>"_s) : v;
         }
         return out;
     }
@@ -534,6 +541,27 @@ private:
                     out.height = std::max(out.height, p.rectMm.bottom());
                 break;
             }
+            case ItemKind::RichText: {
+                p.kind = Primitive::Kind::RichText;
+                p.text = text(ci.text, ctx, it.format, true);
+                p.font = it.font;
+                p.frameSides = it.frameSides;
+                p.rectMm = r;
+                const auto doc = ReportLayout::richText(p.text, it.font, r.width());
+                p.lines = doc->toPlainText().split(u'\n');
+                if (b.stretch) {
+                    p.rectMm.setHeight(std::max(r.height(), doc->size().height() * MmPerRef));
+                    out.height = std::max(out.height, p.rectMm.bottom());
+                }
+                break;
+            }
+            case ItemKind::Barcode:
+                p.kind = Primitive::Kind::Barcode;
+                p.rectMm = r;
+                p.barcodeType = it.barcodeType;
+                p.text = text(ci.text, ctx, it.format);
+                ReportLayout::placeBarcode(p, it.barcodeText);
+                break;
             case ItemKind::Line:
                 p.kind = Primitive::Kind::Line;
                 p.lineMm = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
@@ -604,6 +632,11 @@ private:
                 else if (std::max(p.lineMm.y1(), p.lineMm.y2()) > y0 + h)
                     continue;
             }
+            // A bar code's bars weigh about a tenth of a primitive each.
+            m_itemCount += 1 + qint64(p.bars.size() / 10);
+            if (m_itemCount > m_options.maxItems)
+                throw ReportError(u"Le rapport dépasse %1 éléments mis en page : limitez les données "
+                                  "(période, client…) ou simplifiez le modèle."_s.arg(m_options.maxItems));
             page.items.push_back(std::move(p));
         }
         m_y = y0 + h;
@@ -659,6 +692,7 @@ private:
     void paginate()
     {
         m_pages.clear();
+        m_itemCount = 0;
         m_pageRanges.clear();
         m_nextOcc = 0;
         m_lastState = 0;
@@ -729,6 +763,7 @@ private:
     QHash<int, std::pair<int, int>> m_pageRanges; // page -> its occurrences
     QHash<int, std::pair<int, int>> m_firstPass;
     int m_totalPages = 0;
+    qint64 m_itemCount = 0;
     double m_y = 0;
     double m_topAfterHeaders = 0;
     bool m_fresh = true;
@@ -766,6 +801,99 @@ QFont ReportLayout::referenceFont(const FontSpec& spec)
     return f;
 }
 
+// The bars of a bar code in its box: a linear code fills it, a matrix
+// code is the largest square that fits, centred.
+void ReportLayout::placeBarcode(Primitive& p, bool showText)
+{
+    const auto shape = encodeBarcode(p.barcodeType, p.text, showText, &p.error);
+    if (!shape || shape->size.isEmpty())
+        return;
+    const QSizeF box = p.rectMm.size();
+    if (!isLinear(p.barcodeType)) {
+        // The largest square that fits, centred.
+        const double scale = std::min(box.width() / shape->size.width(), box.height() / shape->size.height());
+        const QPointF offset((box.width() - shape->size.width() * scale) / 2,
+                             (box.height() - shape->size.height() * scale) / 2);
+        p.bars.reserve(shape->bars.size());
+        for (const QRectF& bar : shape->bars)
+            p.bars.emplace_back(offset + bar.topLeft() * scale, bar.size() * scale);
+        return;
+    }
+    // A row of bars fills the box's width; its text keeps its proportions on
+    // a line at the bottom (at most a third of the box) and the bars take the
+    // height above it.
+    const double sx = box.width() / shape->size.width();
+    double barsBottom = 0, textSize = 0;
+    for (const QRectF& bar : shape->bars)
+        barsBottom = std::max(barsBottom, bar.bottom());
+    for (const BarcodeShape::Label& label : shape->labels)
+        textSize = std::max(textSize, std::min(label.size * sx, box.height() / 3));
+    const double textLine = textSize * 1.1;
+    const double sy = barsBottom > 0 ? (box.height() - textLine) / barsBottom : 1;
+    p.bars.reserve(shape->bars.size());
+    for (const QRectF& bar : shape->bars)
+        p.bars.emplace_back(bar.x() * sx, bar.y() * sy, bar.width() * sx, bar.height() * sy);
+    for (BarcodeShape::Label label : shape->labels) {
+        label.pos = QPointF(label.pos.x() * sx, box.height() - textSize * 0.2);
+        label.size = textSize;
+        p.labels.push_back(std::move(label));
+    }
+}
+
+namespace {
+
+// Rich text that loads nothing: its images, style sheets and links stay
+// names. Laid out on a device of the reference resolution, so that point
+// sizes in the markup match the report's own fonts.
+class ClosedDocument : public QTextDocument {
+public:
+    ClosedDocument() : m_device(1, 1, QImage::Format_Mono)
+    {
+        const int dotsPerMeter = int(std::lround(ReportLayout::ReferenceDpi / 0.0254));
+        m_device.setDotsPerMeterX(dotsPerMeter);
+        m_device.setDotsPerMeterY(dotsPerMeter);
+        documentLayout()->setPaintDevice(&m_device);
+    }
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+
+private:
+    QImage m_device;
+};
+
+} // namespace
+
+std::unique_ptr<QTextDocument> ReportLayout::richText(const QString& html, const FontSpec& spec, double widthMm)
+{
+    auto doc = std::make_unique<ClosedDocument>();
+    doc->setDocumentMargin(0);
+    doc->setDefaultFont(referenceFont(spec));
+    doc->setDefaultStyleSheet(u"body { color: %1; }"_s.arg(spec.color.name()));
+    doc->setHtml(html);
+    // An image would still be read straight from the file its name gives:
+    // every image of the markup shows a blank picture of its own size instead.
+    static const QString Blank = u"tulm:image-vide"_s;
+    std::vector<std::pair<int, int>> images;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                images.emplace_back(it.fragment().position(), it.fragment().length());
+    QTextCursor cursor(doc.get());
+    for (const auto& [position, length] : images) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        QTextImageFormat format = cursor.charFormat().toImageFormat();
+        format.setName(Blank);
+        cursor.setCharFormat(format);
+    }
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    doc->addResource(QTextDocument::ImageResource, QUrl(Blank), blank);
+    doc->setTextWidth(std::max(0.0, widthMm) / MmPerRef);
+    return doc;
+}
+
 QString ReportLayout::dumpText(const std::vector<LaidOutPage>& pages)
 {
     QString out;
@@ -784,6 +912,15 @@ QString ReportLayout::dumpText(const std::vector<LaidOutPage>& pages)
                 break;
             case Primitive::Kind::Rect:
                 kind = u"rect"_s;
+                break;
+            case Primitive::Kind::RichText:
+                kind = u"richtext"_s;
+                text = p.lines.join(u"\\n"_s);
+                break;
+            case Primitive::Kind::Barcode:
+                kind = u"barcode"_s;
+                text = barcodeTypeName(p.barcodeType) + u' ' + p.text
+                    + (p.error.isEmpty() ? u" (%1 barres)"_s.arg(p.bars.size()) : u" (%1)"_s.arg(p.error));
                 break;
             case Primitive::Kind::Image:
                 kind = u"image"_s;

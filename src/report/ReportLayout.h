@@ -13,16 +13,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
+
+class QTextDocument;
 
 namespace tulm::report {
 
 // One positioned primitive of a laid-out page. All coordinates are
 // millimetres from the top-left corner of the paper (margins included).
 struct Primitive {
-    enum class Kind { Text, Line, Rect, Image };
+    enum class Kind { Text, Line, Rect, Image, RichText, Barcode };
     Kind kind = Kind::Text;
-    QRectF rectMm;        // Text: its box (also the clip rect); Rect/Image: the box; Line: bounding box
+    QRectF rectMm;        // Text, RichText, Barcode: the box (also the clip rect); Rect/Image: the box; Line: bounding box
     QLineF lineMm;        // Line only: from p1 to p2
     QString itemName;     // the template item it comes from (may be empty)
 
@@ -36,6 +39,17 @@ struct Primitive {
     bool rightToLeft = false;
     int frameSides = NoFrame;
     double lineWidthMm = 0.2; // frame, line or border width
+
+    // RichText: text holds the evaluated rich text (the expressions' values
+    // escaped), lines its plain text as laid out; font is the default font.
+
+    // Barcode: text holds the data; the bars and labels are in millimetres
+    // from the box's top-left corner. Data the code cannot hold leaves no
+    // bars and the French reason in error: the box is painted as refused.
+    BarcodeType barcodeType = BarcodeType::Code128;
+    std::vector<QRectF> bars;
+    std::vector<BarcodeShape::Label> labels; // pos and size in millimetres
+    QString error;
 
     // Image: the picture scaled by the painter into imageRectMm.
     QImage image;
@@ -54,6 +68,10 @@ struct LayoutOptions {
     QMap<QString, QImage> pictures;   // pictures of source Value, by name
     QString pictureFolder;            // file pictures; empty: none may be read
     int maxPages = 10000;             // more throws ReportError (a runaway template)
+    // Primitives over all pages; more throws ReportError. A laid-out primitive
+    // costs a few hundred bytes, so this bounds the layout's memory (about
+    // half a gigabyte at most) whatever the template and the rows.
+    int maxItems = 1'000'000;
 };
 
 // The renderer's layout stage: template + datasets -> pages of positioned
@@ -76,7 +94,8 @@ struct LayoutOptions {
 class ReportLayout {
 public:
     // Throws ReportError for a dataset, field or band the template names and
-    // the registry lacks, or past maxPages.
+    // the registry lacks, or past maxPages or maxItems: no pages are returned
+    // then, never the part laid out before the limit.
     static std::vector<LaidOutPage> layout(const ReportTemplate& tpl, const ReportDataRegistry& data,
                                            const LayoutOptions& options = {});
 
@@ -91,6 +110,15 @@ public:
     // units of 1/720 inch (ReferenceDpi), the painter's logical unit.
     static constexpr double ReferenceDpi = 720;
     static QFont referenceFont(const FontSpec& spec);
+
+    // A rich text laid out in those units, widthMm wide, with spec as its
+    // default font. It never loads anything: images and style sheets that
+    // name a file or an address stay empty.
+    static std::unique_ptr<QTextDocument> richText(const QString& html, const FontSpec& spec, double widthMm);
+
+    // Fills the bars and labels of a bar-code primitive (its type, data in
+    // text and box set) or, when the data cannot be coded, its error.
+    static void placeBarcode(Primitive& p, bool showText);
 };
 
 } // namespace tulm::report

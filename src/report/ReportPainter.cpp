@@ -1,6 +1,9 @@
 #include "report/ReportPainter.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextOption>
 
 #include <cmath>
@@ -22,6 +25,8 @@ QPen pen(const QColor& color, double widthMm)
     p.setCapStyle(Qt::FlatCap);
     return p;
 }
+
+void paintFrame(QPainter& painter, const Primitive& p);
 
 void paintText(QPainter& painter, const Primitive& p)
 {
@@ -45,6 +50,12 @@ void paintText(QPainter& painter, const Primitive& p)
         top += lineHeight;
     }
     painter.restore();
+    paintFrame(painter, p);
+}
+
+void paintFrame(QPainter& painter, const Primitive& p)
+{
+    const QRectF box = ref(p.rectMm);
     if (p.frameSides == NoFrame)
         return;
     painter.setPen(pen(Qt::black, p.lineWidthMm));
@@ -56,6 +67,66 @@ void paintText(QPainter& painter, const Primitive& p)
         painter.drawLine(box.topRight(), box.bottomRight());
     if (p.frameSides & FrameBottom)
         painter.drawLine(box.bottomLeft(), box.bottomRight());
+}
+
+void paintRichText(QPainter& painter, const Primitive& p)
+{
+    const QRectF box = ref(p.rectMm);
+    const auto doc = ReportLayout::richText(p.text, p.font, p.rectMm.width());
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.translate(box.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, p.font.color);
+    context.clip = QRectF(QPointF(0, 0), box.size());
+    doc->documentLayout()->draw(&painter, context);
+    painter.restore();
+    paintFrame(painter, p);
+}
+
+void paintBarcode(QPainter& painter, const Primitive& p)
+{
+    const QRectF box = ref(p.rectMm);
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    if (!p.error.isEmpty()) {
+        // Data the code cannot hold: a crossed red box that says why, never a wrong code.
+        const QColor red(0xc0, 0x20, 0x20);
+        painter.fillRect(box, QColor(0xfd, 0xec, 0xec));
+        painter.setPen(pen(red.lighter(150), 0.2));
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.topRight(), box.bottomLeft());
+        painter.setPen(pen(red, 0.3));
+        painter.drawRect(box);
+        FontSpec small;
+        small.sizePt = std::clamp(p.rectMm.height() / 4, 4.0, 7.0);
+        painter.setFont(ReportLayout::referenceFont(small));
+        QTextOption option(Qt::AlignCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(box.adjusted(RefPerMm, RefPerMm, -RefPerMm, -RefPerMm), p.error, option);
+        painter.restore();
+        return;
+    }
+    painter.translate(box.topLeft());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (const QRectF& bar : p.bars)
+        painter.drawRect(ref(bar));
+    for (const BarcodeShape::Label& label : p.labels) {
+        FontSpec spec;
+        spec.sizePt = std::max(1.0, label.size * 72 / 25.4);
+        const QFont font = ReportLayout::referenceFont(spec);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const double width = QFontMetricsF(font).horizontalAdvance(label.text);
+        QPointF at = ref(label.pos);
+        if (label.align & Qt::AlignHCenter)
+            at.rx() -= width / 2;
+        else if (label.align & Qt::AlignRight)
+            at.rx() -= width;
+        painter.drawText(at, label.text);
+    }
+    painter.restore();
 }
 
 } // namespace
@@ -78,6 +149,12 @@ void ReportPainter::paint(QPainter& painter, const LaidOutPage& page, double pix
         case Primitive::Kind::Rect:
             painter.setPen(pen(Qt::black, p.lineWidthMm));
             painter.drawRect(ref(p.rectMm));
+            break;
+        case Primitive::Kind::RichText:
+            paintRichText(painter, p);
+            break;
+        case Primitive::Kind::Barcode:
+            paintBarcode(painter, p);
             break;
         case Primitive::Kind::Image:
             painter.save();

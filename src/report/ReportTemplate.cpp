@@ -279,6 +279,12 @@ private:
             allowed << u"format"_s << u"font-family"_s << u"font-size"_s << u"bold"_s << u"italic"_s
                     << u"underline"_s << u"color"_s << u"align"_s << u"valign"_s << u"wrap"_s << u"rtl"_s
                     << u"frame"_s;
+        } else if (tag == u"richtext") {
+            it.kind = ItemKind::RichText;
+            allowed << u"format"_s << u"font-family"_s << u"font-size"_s << u"color"_s << u"frame"_s;
+        } else if (tag == u"barcode") {
+            it.kind = ItemKind::Barcode;
+            allowed << u"format"_s << u"type"_s << u"show-text"_s;
         } else if (tag == u"line") {
             it.kind = ItemKind::Line;
         } else if (tag == u"rect") {
@@ -294,7 +300,15 @@ private:
         it.geometryMm = QRectF(number(a, u"x"_s, 0), number(a, u"y"_s, 0), number(a, u"width"_s, 0),
                                number(a, u"height"_s, 0));
         it.lineWidthMm = number(a, u"line-width"_s, it.lineWidthMm);
-        if (it.kind == ItemKind::Text) {
+        if (it.kind == ItemKind::Barcode) {
+            it.format = a.value(u"format"_s);
+            QStringList types;
+            for (const BarcodeType t : AllBarcodeTypes)
+                types << barcodeTypeName(t);
+            it.barcodeType = AllBarcodeTypes[word(a, u"type"_s, types, 0)];
+            it.barcodeText = boolean(a, u"show-text"_s, true);
+            it.text = readText();
+        } else if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText) {
             it.format = a.value(u"format"_s);
             it.font.family = a.value(u"font-family"_s, it.font.family);
             it.font.sizePt = number(a, u"font-size"_s, it.font.sizePt);
@@ -363,6 +377,23 @@ private:
     int m_inTextDepth = 0;
 };
 
+} // namespace
+
+QString checkBarcodeData(BarcodeType type, const QString& data)
+{
+    QString error;
+    const auto parsed = TextTemplate::parse(data, &error);
+    if (!parsed)
+        return error;
+    // Data known only at print time is checked then; a mistake in fixed
+    // data is told now.
+    if (parsed->isConstant())
+        encodeBarcode(type, data, false, &error);
+    return error;
+}
+
+namespace {
+
 // Checks of one item; empty when valid.
 QString checkItem(const ReportItem& it, const ReportTemplate& t, const ReportTemplate::Options& options,
                   const QString& where)
@@ -375,13 +406,18 @@ QString checkItem(const ReportItem& it, const ReportTemplate& t, const ReportTem
         return u"Dimensions hors limites pour un élément de la bande « %1 »."_s.arg(where);
     if (!finiteIn(it.lineWidthMm, 0, 20))
         return u"Épaisseur de trait hors limites dans la bande « %1 »."_s.arg(where);
-    if (it.kind == ItemKind::Text) {
+    if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText || it.kind == ItemKind::Barcode) {
         if (it.text.size() > ReportTemplate::MaxTextLength)
             return u"Texte trop long dans la bande « %1 »."_s.arg(where);
         if (it.font.family.isEmpty() || it.font.family.size() > 100)
             return u"Police invalide dans la bande « %1 »."_s.arg(where);
         if (!finiteIn(it.font.sizePt, 1, ReportTemplate::MaxFontPt))
             return u"Taille de police hors limites (%1) dans la bande « %2 »."_s.arg(num(it.font.sizePt), where);
+        if (it.kind == ItemKind::Barcode) {
+            const QString error = checkBarcodeData(it.barcodeType, it.text);
+            if (!error.isEmpty())
+                return error;
+        }
         const QString f = checkFormat(it.format);
         if (!f.isEmpty())
             return f;
@@ -430,6 +466,12 @@ QString checkItem(const ReportItem& it, const ReportTemplate& t, const ReportTem
 }
 
 } // namespace
+
+QString dataBandTooLow(const QString& band)
+{
+    return u"La bande de données « %1 » doit avoir une hauteur d'au moins %2 mm."_s
+        .arg(band, num(ReportTemplate::MinDataBandMm));
+}
 
 QString bandKindName(BandKind kind)
 {
@@ -493,6 +535,8 @@ QString ReportTemplate::validate(const Options& options) const
         }
         if (!finiteIn(b.heightMm, 0, body.height()))
             return u"Hauteur de la bande « %1 » hors limites : %2 mm."_s.arg(b.name, num(b.heightMm));
+        if (isDataBand(b.kind) && b.heightMm < MinDataBandMm)
+            return dataBandTooLow(b.name);
         if (isDataBand(b.kind) && !isName(b.dataset))
             return u"La bande « %1 » n'a pas de jeu de données valide."_s.arg(b.name);
         if (b.kind == BandKind::MasterData && !b.master.isEmpty())
@@ -622,6 +666,8 @@ QByteArray ReportTemplate::toXml() const
             const QString tag = it.kind == ItemKind::Text ? u"text"_s
                 : it.kind == ItemKind::Line              ? u"line"_s
                 : it.kind == ItemKind::Rect              ? u"rect"_s
+                : it.kind == ItemKind::RichText          ? u"richtext"_s
+                : it.kind == ItemKind::Barcode           ? u"barcode"_s
                                                          : u"picture"_s;
             w.writeStartElement(tag);
             optional(u"name"_s, it.name);
@@ -630,19 +676,30 @@ QByteArray ReportTemplate::toXml() const
             w.writeAttribute(u"width"_s, num(it.geometryMm.width()));
             w.writeAttribute(u"height"_s, num(it.geometryMm.height()));
             w.writeAttribute(u"line-width"_s, num(it.lineWidthMm));
-            if (it.kind == ItemKind::Text) {
+            if (it.kind == ItemKind::Barcode) {
+                optional(u"format"_s, it.format);
+                w.writeAttribute(u"type"_s, barcodeTypeName(it.barcodeType));
+                if (!it.barcodeText)
+                    w.writeAttribute(u"show-text"_s, u"false"_s);
+                w.writeCharacters(it.text);
+            } else if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText) {
+                const bool plain = it.kind == ItemKind::Text;
                 optional(u"format"_s, it.format);
                 w.writeAttribute(u"font-family"_s, it.font.family);
                 w.writeAttribute(u"font-size"_s, num(it.font.sizePt));
-                flag(u"bold"_s, it.font.bold);
-                flag(u"italic"_s, it.font.italic);
-                flag(u"underline"_s, it.font.underline);
+                if (plain) {
+                    flag(u"bold"_s, it.font.bold);
+                    flag(u"italic"_s, it.font.italic);
+                    flag(u"underline"_s, it.font.underline);
+                }
                 if (it.font.color != QColor(Qt::black))
                     w.writeAttribute(u"color"_s, it.font.color.name());
-                w.writeAttribute(u"align"_s, alignName(it.alignment));
-                w.writeAttribute(u"valign"_s, valignName(it.alignment));
-                flag(u"wrap"_s, it.wordWrap);
-                flag(u"rtl"_s, it.rightToLeft);
+                if (plain) {
+                    w.writeAttribute(u"align"_s, alignName(it.alignment));
+                    w.writeAttribute(u"valign"_s, valignName(it.alignment));
+                    flag(u"wrap"_s, it.wordWrap);
+                    flag(u"rtl"_s, it.rightToLeft);
+                }
                 QStringList sides;
                 for (const auto& [side, name] : frameNames()) {
                     if (it.frameSides & side)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/ReportBarcode.h"
 #include "report/ReportData.h"
 
 #include <QByteArray>
@@ -58,7 +59,12 @@ enum class BandKind {
     GroupHeader, GroupFooter, ColumnFooter, PageFooter, ReportSummary,
 };
 
-enum class ItemKind { Text, Line, Rect, Picture };
+// Text: plain text with [expressions]. RichText: Qt's rich-text subset (HTML
+// tags such as <b>, <i>, <u>, <font>, <br>, <p align>, <table>) with
+// [expressions], whose values are inserted as plain text; no image or other
+// resource is ever loaded from it. Barcode: its text is the data (literal
+// and [expressions]) encoded as barcodeType.
+enum class ItemKind { Text, Line, Rect, Picture, RichText, Barcode };
 
 // Where a picture item takes its image from.
 enum class PictureSource {
@@ -84,19 +90,23 @@ struct ReportItem {
     QString name;              // optional, unique in the template when given (for the designer)
     QRectF geometryMm;         // relative to the band's top-left; a line goes from
                                // the top-left to top-left + (width, height)
-    // Text
-    QString text;              // literal text and [expressions] (ReportExpression.h)
+    // Text, RichText, Barcode
+    QString text;              // literal text and [expressions] (ReportExpression.h); the data of a bar code
     QString format;            // applied to every expression of the text
-    FontSpec font;
+    FontSpec font;             // rich text: the font of text without its own
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop; // left, hcenter or right | top, vcenter or bottom
     bool wordWrap = false;
     bool rightToLeft = false;  // Arabic text: right-to-left paragraph
-    int frameSides = NoFrame;  // FrameSide flags; text items only
+    int frameSides = NoFrame;  // FrameSide flags; text and rich-text items only
     double lineWidthMm = 0.2;  // frame of a text, a line, a rectangle's border
     // Picture
     PictureSource pictureSource = PictureSource::Value;
     QString pictureRef;
     bool keepAspect = true;    // scale to fit, centred, keeping the image's proportions
+    // Barcode. A linear code fills its box; a matrix code is the largest
+    // square that fits, centred.
+    BarcodeType barcodeType = BarcodeType::Code128;
+    bool barcodeText = true;   // linear codes: the data written under the bars
 
     bool operator==(const ReportItem&) const = default;
 };
@@ -138,6 +148,9 @@ public:
     static constexpr double MaxPageMm = 2000;
     static constexpr double MinPageMm = 20;
     static constexpr double MaxFontPt = 200;
+    // A data band prints once per row: a flat one would stack any number of
+    // rows on one page.
+    static constexpr double MinDataBandMm = 1;
 
     struct Options {
         // The folder file pictures are taken from; empty: file pictures are refused.
@@ -168,5 +181,10 @@ public:
 };
 
 QString bandKindName(BandKind kind); // the XML name: "reportTitle", "masterData", ...
+// The refusal of bar-code data (French), empty when fine: an expression that
+// does not parse, or fixed data the code cannot hold.
+QString checkBarcodeData(BarcodeType type, const QString& data);
+// The refusal of a data band lower than ReportTemplate::MinDataBandMm.
+QString dataBandTooLow(const QString& band);
 
 } // namespace tulm::report

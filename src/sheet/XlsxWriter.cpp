@@ -1,6 +1,7 @@
 #include "sheet/XlsxWriter.h"
 
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -349,6 +350,26 @@ void XlsxWriter::writeHeader(int row, const QStringList& captions)
         checkCell(row, c);
         check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(c), captions[c].toUtf8().constData(), m_bold));
     }
+}
+
+void XlsxWriter::insertPicture(int row, int column, const QByteArray& png, double widthPx, double heightPx)
+{
+    lxw_worksheet* ws = sheet();
+    checkCell(row, column);
+    const QImage image = QImage::fromData(png, "PNG");
+    if (image.isNull() || widthPx <= 0 || heightPx <= 0)
+        fail(u"Image invalide pour le classeur « %1 »."_s.arg(m_path));
+    // The sheet sizes a picture by its pixels and its own resolution.
+    const double dpiX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 96;
+    const double dpiY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 96;
+    lxw_image_options options{};
+    options.x_scale = widthPx / (image.width() * 96 / dpiX);
+    options.y_scale = heightPx / (image.height() * 96 / dpiY);
+    m_pictures.push_back(png);
+    const QByteArray& kept = m_pictures.back();
+    check(worksheet_insert_image_buffer_opt(ws, lxw_row_t(row), lxw_col_t(column),
+                                            reinterpret_cast<const unsigned char*>(kept.constData()),
+                                            size_t(kept.size()), &options));
 }
 
 void XlsxWriter::setColumnWidth(int column, double width)

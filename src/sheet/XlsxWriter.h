@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -60,6 +61,10 @@ public:
 
     // The captions in bold on one row.
     void writeHeader(int row, const QStringList& captions);
+    // A PNG picture floating over the sheet, its top-left corner in cell
+    // (row, column), shown widthPx x heightPx screen pixels (96 per inch).
+    void insertPicture(int row, int column, const QByteArray& png, double widthPx, double heightPx);
+
     // Width in characters of the default font.
     void setColumnWidth(int column, double width);
     // Keeps the first `rows` rows and `columns` columns in view when scrolling.
@@ -83,6 +88,7 @@ private:
     lxw_format* m_date = nullptr;
     lxw_format* m_dateTime = nullptr;
     lxw_format* m_time = nullptr;
+    std::vector<QByteArray> m_pictures; // kept until the workbook is written
 };
 
 } // namespace tulm::sheet

@@ -87,12 +87,14 @@ bool select(QListWidget* list, const QString& name)
     return found.first()->isSelected();
 }
 
-// Folders of one test: the office share as mounted here and the program's
-// own BASE, each with its own templates.
+// Folders of one test: the office share as mounted here, the program's own
+// BASE and the data folder, the first two with their templates.
 struct Folders {
     QTemporaryDir root;
     QString shared = root.filePath(u"partage"_s);
     QString local = root.filePath(u"BASE"_s);
+    QString data = root.filePath(u"donnees"_s);
+    QString dataTemplates = data + u"/Modeles"_s;
 
     Folders(const QStringList& sharedTemplates, const QStringList& localTemplates, bool configured = true)
     {
@@ -103,10 +105,17 @@ struct Folders {
         for (const QString& n : localTemplates)
             writeTemplate(local + u'/' + n);
         setSharedFolder(configured ? shared : QString());
+        tulm::sys::Settings().setValue(tulm::sys::keys::Data_Folder, data);
         ReportFolders::setLocalFolder(local);
     }
     ~Folders() { ReportFolders::setLocalFolder({}); }
 };
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // The template manager over a connected data module with one client.
 struct Manager {
@@ -134,6 +143,7 @@ private Q_SLOTS:
     void initTestCase();
     void listing_data();
     void listing();
+    void officeTemplatesNeverGoBesideTheProgram();
     void namesStayInsideTheFolder_data();
     void namesStayInsideTheFolder();
     void addOpensTheDesignerAndListsTheNewTemplate();
@@ -158,16 +168,21 @@ void TestRapport::listing_data()
     QTest::addColumn<QStringList>("shared");
     QTest::addColumn<bool>("configured");
     QTest::addColumn<bool>("sharedFolderExists");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("dataTemplates");
+    QTest::addColumn<QStringList>("expected"); // name:folder it is read from (shared, local, data)
 
-    const QStringList local{u"Local.trep"_s};
-    QTest::newRow("share with templates, local never consulted")
-        << QStringList{u"b.trep"_s, u"A.trep"_s, u"notes.txt"_s} << true << true
-        << QStringList{u"A.trep"_s, u"b.trep"_s};
-    QTest::newRow("empty share falls back to BASE") << QStringList{} << true << true << local;
-    QTest::newRow("share without templates falls back") << QStringList{u"notes.txt"_s} << true << true << local;
-    QTest::newRow("share not mounted falls back") << QStringList{} << true << false << local;
-    QTest::newRow("no share configured") << QStringList{u"A.trep"_s} << false << true << local;
+    QTest::newRow("share and shipped templates")
+        << QStringList{u"b.trep"_s, u"A.trep"_s, u"notes.txt"_s} << true << true << QStringList{}
+        << QStringList{u"A.trep:shared"_s, u"b.trep:shared"_s, u"Local.trep:local"_s};
+    QTest::newRow("the office's own version hides the shipped one")
+        << QStringList{u"local.TREP"_s} << true << true << QStringList{} << QStringList{u"local.TREP:shared"_s};
+    QTest::newRow("empty share: shipped ones") << QStringList{} << true << true << QStringList{}
+                                               << QStringList{u"Local.trep:local"_s};
+    QTest::newRow("share not mounted: shipped ones") << QStringList{} << true << false << QStringList{}
+                                                     << QStringList{u"Local.trep:local"_s};
+    QTest::newRow("no share configured: the data folder's")
+        << QStringList{u"A.trep"_s} << false << true << QStringList{u"Z.trep"_s, u"Local.trep"_s}
+        << QStringList{u"Local.trep:data"_s, u"Z.trep:data"_s};
 }
 
 void TestRapport::listing()
@@ -175,27 +190,97 @@ void TestRapport::listing()
     QFETCH(QStringList, shared);
     QFETCH(bool, configured);
     QFETCH(bool, sharedFolderExists);
+    QFETCH(QStringList, dataTemplates);
     QFETCH(QStringList, expected);
 
     Folders folders({}, {u"Local.trep"_s}, configured);
     for (const QString& n : shared) {
-        if (n.endsWith(u".trep"_s))
+        if (n.endsWith(u".trep"_s, Qt::CaseInsensitive))
             writeTemplate(folders.shared + u'/' + n);
         else
             QVERIFY(QFile(folders.shared + u'/' + n).open(QIODevice::WriteOnly));
     }
     if (!sharedFolderExists)
         QVERIFY(QDir(folders.shared).removeRecursively());
+    QDir().mkpath(folders.dataTemplates);
+    for (const QString& n : dataTemplates)
+        writeTemplate(folders.dataTemplates + u'/' + n);
 
-    // Both windows list the same folder when shown.
+    QStringList names;
+    const QHash<QString, QString> folderOf{
+        {u"shared"_s, folders.shared}, {u"local"_s, folders.local}, {u"data"_s, folders.dataTemplates}};
+    for (const QString& e : expected) {
+        const QString name = e.section(u':', 0, 0);
+        names << name;
+        QCOMPARE(ReportFolders::templatePath(name),
+                 QFileInfo(folderOf[e.section(u':', 1)] + u'/' + name).canonicalFilePath());
+        QCOMPARE(ReportFolders::isShipped(name), e.endsWith(u":local"_s));
+    }
+
+    // Both windows list the same templates when shown.
     Manager m;
     m.show();
-    QCOMPARE(texts(m.w->Liste), expected);
+    QCOMPARE(texts(m.w->Liste), names);
+    QCOMPARE(m.w->dossier(), configured ? folders.shared : folders.dataTemplates);
     TF_Appel_Rapport picker;
     m.runner.on(u"F_Appel_Rapport"_s, [](QDialog&) { return int(QDialog::Rejected); });
     tulm::widgets::ModalRunner::run(picker);
-    QCOMPARE(texts(picker.ListBox), expected);
+    QCOMPARE(texts(picker.ListBox), names);
     QCOMPARE(picker.dossier(), m.w->dossier());
+}
+
+void TestRapport::officeTemplatesNeverGoBesideTheProgram()
+{
+    // No share: the office's templates go to the data folder, made when
+    // missing; the program's BASE is only read.
+    Folders folders({}, {u"Recu.trep"_s, u"Sommation.trep"_s}, false);
+    const QByteArray shipped = contents(folders.local + u"/Recu.trep"_s);
+    Manager m;
+    m.show();
+    QCOMPARE(texts(m.w->Liste), (QStringList{u"Recu.trep"_s, u"Sommation.trep"_s}));
+
+    QString openedAs;
+    m.runner.on(u"ReportDesigner"_s, [&](QDialog& d) {
+        auto& designer = static_cast<tulm::report::ReportDesigner&>(d);
+        openedAs = designer.currentPath();
+        designer.addBand(BandKind::ReportSummary);
+        designer.save(openedAs.isEmpty() ? u"Nouveau"_s : openedAs);
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(m.w->Ajoutter, Qt::LeftButton);
+    QVERIFY(QFile::exists(folders.dataTemplates + u"/Nouveau.trep"_s));
+
+    // A shipped template changed and saved becomes the office's own; the shipped file stays as it was.
+    QVERIFY(select(m.w->Liste, u"Recu.trep"_s));
+    QTest::mouseClick(m.w->Modifier, Qt::LeftButton);
+    QCOMPARE(openedAs, QFileInfo(folders.dataTemplates).canonicalFilePath() + u"/Recu.trep"_s);
+    QCOMPARE(ReportFolders::templatePath(u"Recu.trep"_s), openedAs);
+    QCOMPARE(ReportTemplate::load(openedAs).bands.size(), size_t(2));
+    QCOMPARE(contents(folders.local + u"/Recu.trep"_s), shipped);
+    QCOMPARE(QDir(folders.local).entryList(QDir::Files), (QStringList{u"Recu.trep"_s, u"Sommation.trep"_s}));
+    QCOMPARE(texts(m.w->Liste), (QStringList{u"Nouveau.trep"_s, u"Recu.trep"_s, u"Sommation.trep"_s}));
+    QVERIFY(m.messages.said().isEmpty());
+
+    // A shipped template cannot be deleted; the office's own can, and the shipped one shows again.
+    QVERIFY(select(m.w->Liste, u"Sommation.trep"_s));
+    QTest::mouseClick(m.w->Avocat_Supprimer, Qt::LeftButton);
+    QCOMPARE(m.messages.said(), (QList<Said>{{ScriptedMessages::Inform,
+        u"Le modèle « Sommation.trep » est livré avec le programme : il ne peut pas être supprimé."_s}}));
+    QVERIFY(QFile::exists(folders.local + u"/Sommation.trep"_s));
+    m.messages.answerConfirm(true);
+    m.messages.answerConfirm(true);
+    QVERIFY(select(m.w->Liste, u"Recu.trep"_s));
+    QTest::mouseClick(m.w->Avocat_Supprimer, Qt::LeftButton);
+    QVERIFY(!QFile::exists(openedAs));
+    QCOMPARE(ReportFolders::templatePath(u"Recu.trep"_s), QFileInfo(folders.local + u"/Recu.trep"_s).canonicalFilePath());
+
+    // A share named but not mounted is never replaced by another folder.
+    setSharedFolder(folders.root.filePath(u"absent"_s));
+    QTest::mouseClick(m.w->Ajoutter, Qt::LeftButton);
+    QCOMPARE(m.messages.said().last(), (Said{ScriptedMessages::Error,
+        u"Le dossier des modèles « %1 » est inaccessible."_s.arg(QDir::toNativeSeparators(folders.root.filePath(u"absent"_s)))}));
+    QVERIFY(!QFileInfo::exists(folders.root.filePath(u"absent"_s)));
+    QCOMPARE(m.runner.ran().size(), 2);
 }
 
 void TestRapport::namesStayInsideTheFolder_data()
@@ -239,7 +324,7 @@ void TestRapport::addOpensTheDesignerAndListsTheNewTemplate()
     Folders folders({u"A.trep"_s, u"Facture.trep"_s, u"Relance.trep"_s}, {u"Local.trep"_s});
     Manager m;
     m.show();
-    QCOMPARE(texts(m.w->Liste), (QStringList{u"A.trep"_s, u"Facture.trep"_s, u"Relance.trep"_s}));
+    QCOMPARE(texts(m.w->Liste), (QStringList{u"A.trep"_s, u"Facture.trep"_s, u"Local.trep"_s, u"Relance.trep"_s}));
 
     QStringList offered;
     bool saved = false;
@@ -254,7 +339,8 @@ void TestRapport::addOpensTheDesignerAndListsTheNewTemplate()
 
     QVERIFY(saved);
     QCOMPARE(m.runner.ran(), QStringList{u"ReportDesigner"_s});
-    QCOMPARE(texts(m.w->Liste), (QStringList{u"A.trep"_s, u"Facture.trep"_s, u"Nouveau.trep"_s, u"Relance.trep"_s}));
+    QCOMPARE(texts(m.w->Liste),
+             (QStringList{u"A.trep"_s, u"Facture.trep"_s, u"Local.trep"_s, u"Nouveau.trep"_s, u"Relance.trep"_s}));
     // Two columns.
     const auto top = [&](int row) { return m.w->Liste->visualItemRect(m.w->Liste->item(row)).top(); };
     QCOMPARE(top(1), top(0));

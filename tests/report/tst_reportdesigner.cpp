@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void previewShowsTheTemplate();
     void closingAsksToSave_data();
     void closingAsksToSave();
+    void destroyedDesignerHearsNothing();
+    void barcodeAndRichTextItems();
     void screenshot();
 };
 
@@ -131,7 +134,28 @@ void TestReportDesigner::buildSaveReloadRender()
         QVERIFY2(dump.contains(line), qPrintable(line + u"\nnot in:\n"_s + dump.join(u'\n')));
 }
 
-enum class Edit { AddBand, AddItem, Property, DropField, MouseMove, Remove };
+enum class Edit { AddBand, AddItem, Property, DropField, MouseMove, Remove, PlaceByClick, DragToBand };
+
+// Presses at one scene point and releases at another, through the view as a user would.
+void dragInScene(ReportDesigner& d, const QPointF& from, const QPointF& to)
+{
+    auto* view = d.findChild<QGraphicsView*>(u"Page"_s);
+    const QPoint a = view->mapFromScene(from), b = view->mapFromScene(to);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, a);
+    QTest::mouseMove(view->viewport(), (a + b) / 2);
+    QTest::mouseMove(view->viewport(), b);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, b);
+    Fixture::settle();
+}
+
+QGraphicsItem* bandView(const ReportDesigner& d, int index)
+{
+    for (QGraphicsItem* g : d.findChild<QGraphicsView*>(u"Page"_s)->scene()->items()) {
+        if (auto* bv = qgraphicsitem_cast<DesignerBandView*>(g); bv && bv->index() == index)
+            return bv;
+    }
+    return nullptr;
+}
 
 void TestReportDesigner::undoRedo_data()
 {
@@ -142,6 +166,8 @@ void TestReportDesigner::undoRedo_data()
     QTest::newRow("dropped field") << Edit::DropField;
     QTest::newRow("move with the mouse") << Edit::MouseMove;
     QTest::newRow("remove the selection") << Edit::Remove;
+    QTest::newRow("tool placed by a click") << Edit::PlaceByClick;
+    QTest::newRow("dragged into another band") << Edit::DragToBand;
 }
 
 void TestReportDesigner::undoRedo()
@@ -151,6 +177,13 @@ void TestReportDesigner::undoRedo()
     ReportDesigner d(ReportTemplate{}, f.data, f.folder);
     const int band = d.addBand(BandKind::MasterData, u"B_Client"_s);
     const QString id = d.addItem(band, ItemKind::Text, QRectF(10, 1, 30, 5));
+    if (edit == Edit::DragToBand)
+        QCOMPARE(d.addBand(BandKind::ReportSummary), 1);
+    if (edit == Edit::PlaceByClick || edit == Edit::DragToBand) {
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        Fixture::settle();
+    }
     const ReportTemplate before = d.currentTemplate();
     const int steps = d.undoStack()->count();
 
@@ -176,6 +209,41 @@ void TestReportDesigner::undoRedo()
         QCOMPARE(d.currentTemplate().bands[0].items[0].geometryMm, QRectF(22, 1, 30, 5));
         break;
     }
+    case Edit::PlaceByClick: {
+        // The tool is armed, then the item lands where the band is clicked,
+        // not at the band's corner; the tool is put down afterwards.
+        auto* tool = d.findChild<QAction*>(u"AjouterRectangle"_s);
+        tool->trigger();
+        QCOMPARE(d.placing(), std::optional<ItemKind>(ItemKind::Rect));
+        auto* view = d.findChild<QGraphicsView*>(u"Page"_s);
+        const QPointF at = bandView(d, band)->mapToScene(QPointF(60.2, 0.8));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
+        Fixture::settle();
+        const auto& items = d.currentTemplate().bands[0].items;
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(items[1].kind, ItemKind::Rect);
+        // 40 x 10 by default, lowered to the band's 8 mm; its corner at the click.
+        QCOMPARE(items[1].geometryMm, QRectF(60, 0, 40, 8));
+        QVERIFY(!d.placing());
+        QVERIFY(!tool->isChecked());
+        break;
+    }
+    case Edit::DragToBand: {
+        QGraphicsItem* item = viewOf(d, id);
+        QVERIFY(item);
+        // From the item's top-left area to 4 mm into the summary band, 20 mm to the right.
+        const QPointF grab = item->mapToScene(QPointF(1, 1));
+        const QPointF drop = bandView(d, 1)->mapToScene(QPointF(31, 2));
+        dragInScene(d, grab, drop);
+        QVERIFY(d.currentTemplate().bands[0].items.empty());
+        QCOMPARE(d.currentTemplate().bands[1].items.size(), size_t(1));
+        QCOMPARE(d.currentTemplate().bands[1].items[0].name, id);
+        // The band is 12 mm high: the 5 mm text fits from 1 mm down.
+        QCOMPARE(d.currentTemplate().bands[1].items[0].geometryMm, QRectF(30, 1, 30, 5));
+        QCOMPARE(d.selectedItem(), id);
+        QCOMPARE(d.selectedBand(), 1);
+        break;
+    }
     case Edit::Remove:
         d.select(band, id);
         d.findChild<QAction*>(u"Supprimer"_s)->trigger();
@@ -195,7 +263,7 @@ void TestReportDesigner::undoRedo()
     QVERIFY(f.messages.said().isEmpty());
 }
 
-enum class Refused { BadExpression, BadFormat, FontSize, BandHeight, SecondPageHeader, UnknownField, Margins,
+enum class Refused { BadExpression, BadFormat, FontSize, BandHeight, FlatDataBand, SecondPageHeader, UnknownField, Margins,
                      SaveOutside, SaveParent, SaveThroughLink, OpenOutside };
 
 void TestReportDesigner::refusedChanges_data()
@@ -206,6 +274,7 @@ void TestReportDesigner::refusedChanges_data()
     QTest::newRow("format too long") << Refused::BadFormat << u"Format trop long"_s;
     QTest::newRow("font size 0") << Refused::FontSize << u"taille de police"_s;
     QTest::newRow("band taller than the page") << Refused::BandHeight << u"hauteur de la bande"_s;
+    QTest::newRow("flat data band") << Refused::FlatDataBand << u"au moins 1 mm"_s;
     QTest::newRow("second page header") << Refused::SecondPageHeader << u"En-tête de page"_s;
     QTest::newRow("field not offered") << Refused::UnknownField << u"B_Client.Solde"_s;
     QTest::newRow("margins eat the page") << Refused::Margins << u"marges"_s;
@@ -233,6 +302,7 @@ void TestReportDesigner::refusedChanges()
     case Refused::BadFormat: ok = d.setItemProperty(id, u"format"_s, u"#"_s.repeated(101)); break;
     case Refused::FontSize: ok = d.setItemProperty(id, u"fontSize"_s, 0); break;
     case Refused::BandHeight: ok = d.setBandProperty(1, u"height"_s, 400.0); break;
+    case Refused::FlatDataBand: ok = d.setBandProperty(1, u"height"_s, 0.4); break;
     case Refused::SecondPageHeader: ok = d.addBand(BandKind::PageHeader) >= 0; break;
     case Refused::UnknownField: ok = !d.dropField(1, u"B_Client"_s, u"Solde"_s, QPointF()).isEmpty(); break;
     case Refused::Margins: {
@@ -320,6 +390,94 @@ void TestReportDesigner::closingAsksToSave()
     clean.reject();
     QVERIFY(!clean.isVisible());
     QCOMPARE(f.messages.said().size(), answer ? 2 : 1);
+}
+
+void TestReportDesigner::destroyedDesignerHearsNothing()
+{
+    // Designers closed with items, a saved path and undo history on either
+    // side of the clean state: while one is destroyed nothing of it (its
+    // undo stack, its scene) may call back into it. Its title is the witness:
+    // only the designer's own slots change it. Under a memory checker this
+    // loop also shows a read of its freed members.
+    Fixture f;
+    for (int n = 0; n < 12; ++n) {
+        auto* d = new ReportDesigner(ReportTemplate{}, f.data, f.folder);
+        d->show();
+        buildClientList(*d);
+        if (n % 2 == 0)
+            QVERIFY(d->save(u"fermeture%1"_s.arg(n)));
+        const int band = d->addBand(BandKind::ReportSummary);
+        d->addItem(band, ItemKind::Rect, QRectF(0, 0, 10, 5));
+        for (int i = 0; i < (n / 2) % 2; ++i)
+            d->undo();
+        Fixture::settle();
+        QVERIFY(d->isModified());
+        int titleChanges = 0;
+        QObject witness;
+        connect(d, &QWidget::windowTitleChanged, &witness, [&] { ++titleChanges; });
+        delete d;
+        QCOMPARE(titleChanges, 0);
+    }
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+void TestReportDesigner::barcodeAndRichTextItems()
+{
+    Fixture f;
+    ReportDesigner d(ReportTemplate{}, f.data, f.folder);
+    const int band = d.addBand(BandKind::MasterData, u"B_Client"_s);
+    QVERIFY(d.setBandProperty(band, u"height"_s, 25.0));
+    d.resize(1280, 820);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Fixture::settle();
+    auto* view = d.findChild<QGraphicsView*>(u"Page"_s);
+    const auto place = [&](const QString& tool, const QPointF& at) {
+        d.findChild<QAction*>(tool)->trigger();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(bandView(d, band)->mapToScene(at)));
+        Fixture::settle();
+        return d.currentTemplate().bands[0].items.back();
+    };
+    const ReportItem code = place(u"AjouterCodeBarres"_s, QPointF(10, 2));
+    QCOMPARE(code.kind, ItemKind::Barcode);
+    QCOMPARE(code.geometryMm, QRectF(10, 2, 40, 15));
+    QCOMPARE(code.barcodeType, BarcodeType::Code128);
+    const ReportItem letter = place(u"AjouterTexteRiche"_s, QPointF(80, 2));
+    QCOMPARE(letter.kind, ItemKind::RichText);
+    QCOMPARE(letter.geometryMm, QRectF(80, 2, 60, 10));
+
+    // Fixed data is checked against the code as it is typed; data from a field when printing.
+    QVERIFY(!d.setItemProperty(code.name, u"barcodeType"_s, int(BarcodeType::Ean13)));
+    QVERIFY(d.setItemProperty(code.name, u"text"_s, u"400638133393"_s));
+    QVERIFY(d.setItemProperty(code.name, u"barcodeType"_s, int(BarcodeType::Ean13)));
+    QVERIFY(!d.setItemProperty(code.name, u"text"_s, u"40063813339A"_s));
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{
+        {ScriptedMessages::Warn, u"Code-barres EAN-13 invalide : 12 chiffres (ou 13 avec la clé) sont attendus, « 12345678 » en compte 8."_s},
+        {ScriptedMessages::Warn, u"Code-barres EAN-13 invalide : « 40063813339A » ne doit contenir que des chiffres."_s}}));
+    QCOMPARE(d.currentTemplate().bands[0].items[0].text, u"400638133393"_s);
+    d.select(band, code.name);
+    Fixture::settle();
+    QCOMPARE(d.findChild<QComboBox*>(u"TypeCode"_s)->currentText(), u"EAN-13"_s);
+    QVERIFY(d.grab().save(test::screenshotFolder() + u"/report-ReportDesigner-codes.png"_s));
+    QVERIFY(d.setItemProperty(code.name, u"text"_s, u"[B_Client.\"Nom\"]"_s));
+    QVERIFY(d.setItemProperty(letter.name, u"text"_s, u"<b>Client :</b> [B_Client.\"Nom\"]"_s));
+
+    QVERIFY(d.save(u"codes"_s));
+    ReportDesigner reopened(ReportTemplate{}, f.data, f.folder);
+    QVERIFY(reopened.load(QDir(f.folder).filePath(u"codes.trep"_s)));
+    QCOMPARE(reopened.currentTemplate(), d.currentTemplate());
+
+    // Printed: a name is no EAN-13, which the page says in place of the code.
+    const QStringList dump = ReportLayout::dumpText(ReportLayout::layout(d.currentTemplate(), f.data)).split(u'\n');
+    for (const QString& line : {
+             u"page 1 | barcode | 20.0,12.0,40.0,15.0 | ean13 Benali (Code-barres EAN-13 invalide : « Benali » ne doit contenir que des chiffres.)"_s,
+             u"page 1 | richtext | 90.0,12.0,60.0,10.0 | Client : Benali"_s,
+             u"page 1 | richtext | 90.0,37.0,60.0,10.0 | Client : Haddad"_s})
+        QVERIFY2(dump.contains(line), qPrintable(line + u"\nnot in:\n"_s + dump.join(u'\n')));
+
+    d.undo();
+    QCOMPARE(d.currentTemplate().bands[0].items[1].text, u"Texte <b>riche</b>"_s);
+    QCOMPARE(f.messages.said().size(), 2);
 }
 
 void TestReportDesigner::screenshot()

@@ -450,6 +450,74 @@ private Q_SLOTS:
         QCOMPARE(pdfInfo(path, u"Pages"_s), u"2"_s);
     }
 
+    void richTextAndBarcodesInEveryOutput()
+    {
+        // A label per debtor: a letter in rich text, an EAN-13 and a QR code of its file number.
+        ReportDataRegistry data;
+        data.add(ReportDataset::fromRows(u"B_Debiteur"_s, {{u"Nom"_s, db::Type::Text}, {u"Code"_s, db::Type::Text}},
+                                         {{u"Benali"_s, u"400638133393"_s}, {u"Haddad"_s, u"590123412345"_s}}));
+        ReportItem letter;
+        letter.kind = ItemKind::RichText;
+        letter.text = u"Madame, Monsieur <b>[B_Debiteur.\"Nom\"]</b>"_s;
+        letter.geometryMm = QRectF(0, 0, 90, 8);
+        ReportItem ean;
+        ean.kind = ItemKind::Barcode;
+        ean.barcodeType = BarcodeType::Ean13;
+        ean.text = u"[B_Debiteur.\"Code\"]"_s;
+        ean.geometryMm = QRectF(100, 0, 40, 20);
+        ReportItem qr = ean;
+        qr.barcodeType = BarcodeType::QrCode;
+        qr.geometryMm = QRectF(150, 0, 20, 20);
+        ReportBand labels = band(BandKind::MasterData, u"Etiquettes"_s, 25, {letter, ean, qr});
+        labels.dataset = u"B_Debiteur"_s;
+        ReportTemplate tpl;
+        tpl.bands.push_back(labels);
+        const auto pages = ReportLayout::layout(tpl, data);
+        QTemporaryDir dir;
+
+        const QString pdf = dir.filePath(u"etiquettes.pdf"_s);
+        exportPdf(pages, pdf);
+        const QString text = pdfText(pdf);
+        for (const QString& expected : {u"Madame, Monsieur Benali"_s, u"Madame, Monsieur Haddad"_s, u"006381"_s, u"901234"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u" not in "_s + text));
+
+        // JPEG: the bars are there, at their place (10 px per mm).
+        const QImage page(exportJpeg(pages, dir.filePath(u"etiquettes"_s), 254).value(0));
+        QVERIFY(!page.isNull());
+        const auto dark = [&](const QRectF& mm) {
+            int n = 0;
+            for (int y = int(mm.top() * 10); y < int(mm.bottom() * 10); ++y)
+                for (int x = int(mm.left() * 10); x < int(mm.right() * 10); ++x)
+                    n += qGray(page.pixel(x, y)) < 100;
+            return n;
+        };
+        QVERIFY(dark(QRectF(110, 10, 40, 20)) > 10000);
+        QVERIFY(dark(QRectF(160, 10, 20, 20)) > 10000);
+        QCOMPARE(dark(QRectF(150, 10, 9, 20)), 0);
+
+        // XLSX: the rich text's words in a cell, each code a picture of its size over its cell.
+        const QString xlsx = dir.filePath(u"etiquettes.xlsx"_s);
+        exportXlsx(pages, xlsx);
+        QStringList cells;
+        for (const QJsonValue& c : xlsxCells(xlsx))
+            cells << u"%1,%2:%3"_s.arg(c[0].toInt()).arg(c[1].toInt()).arg(c[3].toString());
+        QCOMPARE(cells, (QStringList{u"1,1:Madame, Monsieur Benali"_s, u"2,1:Madame, Monsieur Haddad"_s}));
+        // The drawing's anchors: the cell of each picture's corner and its size in millimetres.
+        const QString script = u"import json, sys, zipfile, re\n"
+                               "x = zipfile.ZipFile(sys.argv[1]).read('xl/drawings/drawing1.xml').decode()\n"
+                               "out = []\n"
+                               "for a in re.findall(r'<xdr:twoCellAnchor.*?</xdr:twoCellAnchor>', x, re.S):\n"
+                               "    col = int(re.search(r'<xdr:col>(\\d+)', a).group(1))\n"
+                               "    row = int(re.search(r'<xdr:row>(\\d+)', a).group(1))\n"
+                               "    cx, cy = map(int, re.search(r'<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"', a).groups())\n"
+                               "    out.append([row + 1, col + 1, round(cx / 36000), round(cy / 36000)])\n"
+                               "print(json.dumps(sorted(out)))\n"_s;
+        const QJsonArray pictures =
+            QJsonDocument::fromJson(run(u"/usr/bin/python3"_s, {u"-c"_s, script, xlsx}).toUtf8()).array();
+        QCOMPARE(QJsonDocument(pictures).toJson(QJsonDocument::Compact),
+                 QByteArray("[[1,2,40,20],[1,3,20,20],[2,2,40,20],[2,3,20,20]]"));
+    }
+
 private:
     std::vector<LaidOutPage> m_pages;
 };

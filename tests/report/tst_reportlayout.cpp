@@ -33,6 +33,10 @@ private Q_SLOTS:
     void refusesWhatTheDataLacks_data();
     void refusesWhatTheDataLacks();
     void painterDrawsAtTheLaidOutPlaces();
+    void richTextAndBarcodes();
+    void richTextLoadsNothing();
+    void boundedWhateverTheTemplateAndRows_data();
+    void boundedWhateverTheTemplateAndRows();
 };
 
 namespace {
@@ -463,6 +467,181 @@ void TestReportLayout::refusesWhatTheDataLacks()
     Tpl t;
     Tpl::text(t.band(BandKind::MasterData, u"M"_s, 5, dataset), 0, 50, text);
     QCOMPARE(test::reportErrorOf([&] { ReportLayout::layout(t.t, casework()); }), message);
+}
+
+namespace {
+
+// Pixels of the page image darker than mid-grey inside a box (millimetres), at 10 px per mm.
+int darkPixels(const QImage& page, const QRectF& boxMm)
+{
+    int n = 0;
+    const QRect px(QPointF(boxMm.topLeft() * 10).toPoint(), QPointF(boxMm.bottomRight() * 10).toPoint());
+    for (int y = std::max(0, px.top()); y < std::min(page.height(), px.bottom()); ++y)
+        for (int x = std::max(0, px.left()); x < std::min(page.width(), px.right()); ++x)
+            n += qGray(page.pixel(x, y)) < 128;
+    return n;
+}
+
+ReportItem barcode(BarcodeType type, const QString& data, const QRectF& geometry)
+{
+    ReportItem it;
+    it.kind = ItemKind::Barcode;
+    it.barcodeType = type;
+    it.text = data;
+    it.geometryMm = geometry;
+    return it;
+}
+
+} // namespace
+
+void TestReportLayout::richTextAndBarcodes()
+{
+    ReportDataRegistry r;
+    r.add(ReportDataset::fromRows(u"B_Article"_s, {{u"Nom"_s, Type::Text}, {u"Code"_s, Type::Text}},
+                                  {{u"Vis <i>&</i> écrou"_s, u"400638133393"_s}, {u"Clou"_s, u"4006381A3393"_s}}));
+    Tpl t;
+    ReportBand& rows = t.band(BandKind::MasterData, u"Articles"_s, 30, u"B_Article"_s);
+    rows.stretch = true;
+    ReportItem rich;
+    rich.kind = ItemKind::RichText;
+    rich.geometryMm = QRectF(0, 0, 60, 5);
+    // Markup of the template is rich text; a value's own "<i>" is just text.
+    rich.text = u"<b>Article :</b> [B_Article.\"Nom\"]<br/>Code&nbsp;: [B_Article.\"Code\"]"_s;
+    rows.items.push_back(rich);
+    rows.items.push_back(barcode(BarcodeType::Ean13, u"[B_Article.\"Code\"]"_s, QRectF(70, 0, 40, 20)));
+    rows.items.push_back(barcode(BarcodeType::QrCode, u"[B_Article.\"Nom\"]"_s, QRectF(120, 0, 40, 20)));
+    rows.items.push_back(barcode(BarcodeType::DataMatrix, u"TULM-[B_Article.\"Code\"]"_s, QRectF(165, 0, 20, 20)));
+    rows.items.push_back(barcode(BarcodeType::Code128, u"[B_Article.\"Code\"]"_s, QRectF(0, 22, 60, 8)));
+    QCOMPARE(t.t.validate(), QString());
+
+    const auto pages = ReportLayout::layout(t.t, r);
+    QCOMPARE(pages.size(), size_t(1));
+    const auto& items = pages[0].items;
+    QCOMPARE(items.size(), size_t(10));
+    QCOMPARE(items[0].kind, Primitive::Kind::RichText);
+    QCOMPARE(items[0].lines, (QStringList{u"Article : Vis <i>&</i> écrou"_s, u"Code : 400638133393"_s}));
+    // Two lines of 10 pt do not fit 5 mm: the stretching band grows the box.
+    QVERIFY2(items[0].rectMm.height() > 7 && items[0].rectMm.height() < 12, qPrintable(QString::number(items[0].rectMm.height())));
+
+    // EAN-13: its 12 digits take their check digit; letters make no code but a reason.
+    QCOMPARE(items[1].kind, Primitive::Kind::Barcode);
+    QVERIFY(items[1].error.isEmpty());
+    QVERIFY(!items[1].bars.empty());
+    QStringList digits;
+    for (const auto& label : items[1].labels)
+        digits << label.text;
+    QCOMPARE(digits.join(QString()).remove(u' ').remove(u'>'), u"4006381333931"_s);
+    QCOMPARE(items[6].error, u"Code-barres EAN-13 invalide : « 4006381A3393 » ne doit contenir que des chiffres."_s);
+    QVERIFY(items[6].bars.empty());
+    // A linear code fills its box; a matrix code is a centred square.
+    QRectF linear, matrix;
+    for (const QRectF& b : items[1].bars)
+        linear |= b;
+    for (const QRectF& b : items[2].bars)
+        matrix |= b;
+    QVERIFY2(linear.width() > 30 && linear.right() <= 40.01, qPrintable(u"%1 %2"_s.arg(linear.left()).arg(linear.width())));
+    QVERIFY(qAbs(matrix.width() - matrix.height()) < 0.01);
+    QVERIFY(matrix.height() <= 20.01 && matrix.height() > 15);
+    QVERIFY(qAbs(matrix.center().x() - 20) < 0.5);
+    QVERIFY(items[4].error.isEmpty()); // Code 128 of the same data
+    QVERIFY(items[3].error.isEmpty());
+    QCOMPARE(items[9].error, QString()); // Code 128 takes letters
+
+    // The dump says the kind, the data and the bars or the reason.
+    const QStringList d = ReportLayout::dumpText(pages).split(u'\n');
+    QVERIFY2(d[1].startsWith(u"page 1 | barcode | 80.0,10.0,40.0,20.0 | ean13 400638133393 ("_s), qPrintable(d[1]));
+    QVERIFY2(d[1].endsWith(u" barres)"_s), qPrintable(d[1]));
+
+    // Painted: bars in the boxes of valid codes, a red box for the refused one, text for the rich text.
+    const QImage page = ReportPainter::render(pages[0], 254);
+    QVERIFY(page.copy(0, 0, page.width(), 900).save(test::screenshotFolder() + u"/report-codes-barres.png"_s));
+    const auto px = [&](const Primitive& p) { return darkPixels(page, p.rectMm); };
+    QVERIFY(px(items[1]) > 2000);
+    QVERIFY(px(items[2]) > 2000);
+    QVERIFY(px(items[0]) > 100);
+    const QRect refused = QRectF(items[6].rectMm.topLeft() * 10, items[6].rectMm.size() * 10).toRect();
+    int reddish = 0;
+    for (int y = refused.top() + 2; y < refused.bottom() - 2; ++y)
+        for (int x = refused.left() + 2; x < refused.right() - 2; ++x) {
+            const QColor c = page.pixelColor(x, y);
+            reddish += c.red() > c.green() + 10;
+        }
+    QVERIFY(reddish > refused.width() * refused.height() / 2);
+}
+
+void TestReportLayout::richTextLoadsNothing()
+{
+    // An image the markup names by path, in a folder the report may not read.
+    QTemporaryDir dir;
+    const QString red = dir.filePath(u"rouge.png"_s);
+    QFile f(red);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(png(QSize(50, 50)));
+    f.close();
+    ReportDataRegistry r;
+    Tpl t;
+    ReportBand& title = t.band(BandKind::ReportTitle, u"Titre"_s, 40);
+    ReportItem rich;
+    rich.kind = ItemKind::RichText;
+    rich.geometryMm = QRectF(0, 0, 100, 40);
+    rich.text = u"<img src=\"%1\" width=\"200\" height=\"100\"/><p style=\"background-image: url(%2)\">x</p>"_s
+                    .arg(red, QUrl::fromLocalFile(red).toString());
+    title.items.push_back(rich);
+    const QImage page = ReportPainter::render(ReportLayout::layout(t.t, r)[0], 254);
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) {
+            const QColor c = page.pixelColor(x, y);
+            QVERIFY2(!(c.red() > 200 && c.green() < 80), "a file named in the rich text was read");
+        }
+}
+
+void TestReportLayout::boundedWhateverTheTemplateAndRows_data()
+{
+    QTest::addColumn<int>("items");     // line items of the data band
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("height"); // of the data band
+    QTest::addColumn<int>("budget");    // 0: the default
+    QTest::addColumn<QString>("message");
+    const QString over = u"Le rapport dépasse %1 éléments mis en page : limitez les données (période, client…) "
+                         "ou simplifiez le modèle."_s;
+    QTest::newRow("exactly the budget") << 4 << 25 << 5.0 << 100 << QString();
+    QTest::newRow("one row over the budget") << 4 << 26 << 5.0 << 100 << over.arg(100);
+    QTest::newRow("largest template over many rows") << ReportTemplate::MaxItems << 2000 << 5.0 << 0
+                                                     << over.arg(LayoutOptions{}.maxItems);
+    QTest::newRow("flat data band") << 1 << 1000 << 0.0 << 0
+                                    << u"La bande de données « Lignes » doit avoir une hauteur d'au moins 1 mm."_s;
+}
+
+void TestReportLayout::boundedWhateverTheTemplateAndRows()
+{
+    QFETCH(int, items);
+    QFETCH(int, rows);
+    QFETCH(double, height);
+    QFETCH(int, budget);
+    QFETCH(QString, message);
+    QList<QVariantList> data;
+    for (int i = 0; i < rows; ++i)
+        data.append(QVariantList{i});
+    ReportDataRegistry r;
+    r.add(ReportDataset::fromRows(u"B_L"_s, {{u"N"_s, Type::Integer}}, data));
+    Tpl t;
+    ReportBand& band = t.band(BandKind::MasterData, u"Lignes"_s, height, u"B_L"_s);
+    for (int i = 0; i < items; ++i) {
+        ReportItem line;
+        line.kind = ItemKind::Line;
+        line.geometryMm = QRectF(i % 190, 0, 1, 0);
+        band.items.push_back(line);
+    }
+    LayoutOptions o;
+    if (budget > 0)
+        o.maxItems = budget;
+    std::vector<LaidOutPage> pages;
+    // Past the budget the layout gives nothing at all, never the pages laid out so far.
+    QCOMPARE(test::reportErrorOf([&] { pages = ReportLayout::layout(t.t, r, o); }), message);
+    size_t laidOut = 0;
+    for (const LaidOutPage& p : pages)
+        laidOut += p.items.size();
+    QCOMPARE(laidOut, message.isEmpty() ? size_t(items) * size_t(rows) : size_t(0));
 }
 
 void TestReportLayout::painterDrawsAtTheLaidOutPlaces()

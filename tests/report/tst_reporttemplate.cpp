@@ -103,13 +103,36 @@ ReportTemplate richTemplate()
     page.text = u"Page [Page] / [TotalPages]"_s;
     page.alignment = Qt::AlignRight | Qt::AlignBottom;
     pageFooter.items.push_back(page);
-    ReportBand& summary = band(BandKind::ReportSummary, "Resume", 10);
+    ReportBand& summary = band(BandKind::ReportSummary, "Resume", 35);
     ReportItem box;
     box.kind = ItemKind::Rect;
     box.name = u"Cadre"_s;
     box.geometryMm = QRectF(0, 0, 100, 10);
     box.lineWidthMm = 0.3;
     summary.items.push_back(box);
+    ReportItem letter;
+    letter.kind = ItemKind::RichText;
+    letter.name = u"Lettre"_s;
+    letter.geometryMm = QRectF(0, 12, 150, 20);
+    letter.text = u"<p align=\"justify\">Cher <b>[B_Client.\"Nom\"]</b>,<br/>vous devez <font color=\"#c00000\">[SUM(B_Debiteur.\"Montant\", Detail)]</font></p>"_s;
+    letter.format = u"### ###.00"_s;
+    letter.font = FontSpec{u"DejaVu Serif"_s, 11, false, false, false, QColor(u"#202020"_s)};
+    letter.frameSides = FrameTop;
+    summary.items.push_back(letter);
+    ReportItem ean;
+    ean.kind = ItemKind::Barcode;
+    ean.geometryMm = QRectF(160, 0, 40, 15);
+    ean.barcodeType = BarcodeType::Ean13;
+    ean.text = u"4006381333931"_s;
+    ean.barcodeText = false;
+    summary.items.push_back(ean);
+    ReportItem qr = ean;
+    qr.name = u"QR"_s;
+    qr.geometryMm = QRectF(210, 0, 20, 20);
+    qr.barcodeType = BarcodeType::QrCode;
+    qr.text = u"Client [B_Client.\"Nom\"] <&>"_s;
+    qr.barcodeText = true;
+    summary.items.push_back(qr);
     ReportItem logoValue;
     logoValue.kind = ItemKind::Picture;
     logoValue.geometryMm = QRectF(110, 0, 10, 10);
@@ -194,6 +217,29 @@ void TestReportTemplate::refusesHostileTemplates_data()
     QTest::newRow("band taller than the page")
         << doc("<band kind=\"pageHeader\" name=\"H\" height=\"5000\"/>")
         << u"Hauteur de la bande « H » hors limites : 5000 mm."_s;
+    QTest::newRow("data band of height 0")
+        << doc("<band kind=\"masterData\" name=\"M\" height=\"0\" dataset=\"B_X\"/>")
+        << u"La bande de données « M » doit avoir une hauteur d'au moins 1 mm."_s;
+    QTest::newRow("flat detail band")
+        << doc("<band kind=\"masterData\" name=\"M\" height=\"5\" dataset=\"B_X\"/>"
+               "<band kind=\"detailData\" name=\"D\" height=\"0.2\" dataset=\"B_Y\" master=\"M\"/>")
+        << u"La bande de données « D » doit avoir une hauteur d'au moins 1 mm."_s;
+    QTest::newRow("raw markup in rich text") << band("<richtext x=\"0\"><b>a</b></richtext>")
+                                             << u"Élément inconnu « b » dans le modèle (ligne 2)."_s;
+    QTest::newRow("unknown bar code") << band("<barcode type=\"pdf417\">1</barcode>")
+                                      << u"Valeur invalide pour « type » : « pdf417 » (ligne 2)."_s;
+    QTest::newRow("EAN-13 with letters") << band("<barcode type=\"ean13\" width=\"30\" height=\"10\">40063813339A</barcode>")
+                                         << u"Code-barres EAN-13 invalide : « 40063813339A » ne doit contenir que des chiffres."_s;
+    QTest::newRow("EAN-13 too short") << band("<barcode type=\"ean13\" width=\"30\" height=\"10\">4006381</barcode>")
+                                      << u"Code-barres EAN-13 invalide : 12 chiffres (ou 13 avec la clé) sont attendus, « 4006381 » en compte 7."_s;
+    QTest::newRow("EAN-13 wrong key") << band("<barcode type=\"ean13\" width=\"30\" height=\"10\">4006381333932</barcode>")
+                                      << u"Code-barres EAN-13 invalide : la clé de « 4006381333932 » devrait être 1."_s;
+    QTest::newRow("Code 128 beyond Latin") << band("<barcode width=\"30\" height=\"10\">تولم</barcode>")
+                                           << u"Code-barres Code 128 invalide : « تولم » contient des caractères que ce code ne peut pas écrire."_s;
+    QTest::newRow("empty bar code") << band("<barcode type=\"qrcode\" width=\"30\" height=\"30\"></barcode>")
+                                    << u"Code-barres QR Code invalide : aucune donnée à coder."_s;
+    QTest::newRow("code in bar-code data") << band("<barcode>[Shell(\"x\")]</barcode>")
+                                           << u"Expression invalide : [Shell(\"x\")]"_s;
     QTest::newRow("huge item") << band("<rect x=\"0\" y=\"0\" width=\"99999\" height=\"5\"/>")
                                << u"Dimensions hors limites pour un élément de la bande « M »."_s;
     QTest::newRow("huge font") << band("<text font-size=\"5000\">a</text>")
