@@ -2,6 +2,8 @@
 
 #include <zint.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -71,26 +73,28 @@ bool isLinear(BarcodeType type)
     return type == BarcodeType::Code128 || type == BarcodeType::Ean13;
 }
 
+namespace {
+
+struct TypeNames { BarcodeType type; const char16_t* name; const char16_t* label; };
+constexpr TypeNames Names[] = {
+    {BarcodeType::Code128, u"code128", u"Code 128"}, {BarcodeType::Ean13, u"ean13", u"EAN-13"},
+    {BarcodeType::QrCode, u"qrcode", u"QR Code"}, {BarcodeType::DataMatrix, u"datamatrix", u"Data Matrix"}};
+
+const TypeNames& namesOf(BarcodeType type)
+{
+    return *std::find_if(std::begin(Names), std::end(Names), [type](const TypeNames& n) { return n.type == type; });
+}
+
+} // namespace
+
 QString barcodeTypeName(BarcodeType type)
 {
-    switch (type) {
-    case BarcodeType::Code128: return u"code128"_s;
-    case BarcodeType::Ean13: return u"ean13"_s;
-    case BarcodeType::QrCode: return u"qrcode"_s;
-    case BarcodeType::DataMatrix: return u"datamatrix"_s;
-    }
-    return {};
+    return QString::fromUtf16(namesOf(type).name);
 }
 
 QString barcodeTypeLabel(BarcodeType type)
 {
-    switch (type) {
-    case BarcodeType::Code128: return u"Code 128"_s;
-    case BarcodeType::Ean13: return u"EAN-13"_s;
-    case BarcodeType::QrCode: return u"QR Code"_s;
-    case BarcodeType::DataMatrix: return u"Data Matrix"_s;
-    }
-    return {};
+    return QString::fromUtf16(namesOf(type).label);
 }
 
 std::optional<BarcodeType> barcodeTypeFromName(const QString& name)

@@ -375,8 +375,15 @@ ReportDesigner::~ReportDesigner()
 {
     // Children outlive this destructor and QDialog's deletes them with the
     // designer half gone: nothing they emit may reach it then. The undo stack
-    // signals its clearing and the scene's items call back into the designer,
-    // so both go now, while the designer is whole.
+    // signals its clearing, the scene's items call back into the designer,
+    // and an editor of the property panel commits what it holds when it
+    // loses the focus (QDialog hides itself on destruction): all go now,
+    // while the designer is whole.
+    if (QWidget* panel = m_panel->widget()) {
+        for (QObject* editor : panel->findChildren<QObject*>())
+            editor->blockSignals(true);
+        delete panel;
+    }
     m_undo->disconnect(this);
     delete m_undo;
     m_undo = nullptr;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -418,6 +419,32 @@ void TestReportDesigner::destroyedDesignerHearsNothing()
         delete d;
         QCOMPARE(titleChanges, 0);
     }
+    QVERIFY(f.messages.said().isEmpty());
+
+    // A designer destroyed while shown, an edit typed in its panel but not
+    // yet committed: the editor loses the focus when the dialog hides itself
+    // on destruction, and must not commit into the half-destroyed designer.
+    auto* d = new ReportDesigner(ReportTemplate{}, f.data, f.folder);
+    buildClientList(*d);
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    d->select(1, d->currentTemplate().bands[1].items[0].name);
+    Fixture::settle();
+    auto* edit = d->findChild<QLineEdit*>(u"Texte"_s);
+    QVERIFY(edit);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, u" plus"_s);
+    const int steps = d->undoStack()->count();
+    int titleChanges = 0, highestStep = 0;
+    QObject witness;
+    connect(d, &QWidget::windowTitleChanged, &witness, [&] { ++titleChanges; });
+    // Clearing the stack says step 0; a commit would say one more than there were.
+    connect(d->undoStack(), &QUndoStack::indexChanged, &witness, [&](int i) { highestStep = std::max(highestStep, i); });
+    delete d;
+    QCOMPARE(titleChanges, 0);
+    QVERIFY(highestStep <= steps);
     QVERIFY(f.messages.said().isEmpty());
 }
 
