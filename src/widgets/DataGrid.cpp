@@ -34,6 +34,9 @@ namespace {
 // that fast typing searches once.
 constexpr int FindDelayMs = 20;
 
+// Room around a footer's text inside its cell (the cell's frame and margins).
+constexpr int FooterPadding = 14;
+
 const char* const InitialValue = "tulmInitialValue";
 
 // An amount as typed back into an editor: every significant decimal, at
@@ -288,9 +291,13 @@ void DataGrid::setColumns(const QList<GridColumn>& columns)
     for (const GridColumn& c : columns)
         names << c.field;
     m_source->setColumns(names);
-    for (int i = 0; i < columns.size(); ++i)
+    m_columns = columns;
+    for (int i = 0; i < columns.size(); ++i) {
         if (!columns[i].caption.isEmpty())
             m_source->setHeaderData(i, Qt::Horizontal, columns[i].caption);
+        if (columns[i].width > 0)
+            m_widths.insert(columns[i].field.toLower(), columns[i].width);
+    }
     m_sized = false;
     restoreWidths();
     syncFromDataset();
@@ -423,6 +430,10 @@ void DataGrid::footerChanged()
 {
     m_sumsDirty = true;
     m_footer->update();
+    if (!m_fitPending && !m_footer->isHidden()) {
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, &DataGrid::fitFooters, Qt::QueuedConnection);
+    }
 }
 
 void DataGrid::ensureSummaries() const
@@ -577,15 +588,37 @@ void DataGrid::restoreWidths()
         }
         m_sizeWhenShown = false;
         m_view->resizeColumnsToContents();
-        for (int c = 0; c < header->count(); ++c)
-            header->resizeSection(c, std::clamp(header->sectionSize(c), 60, 320));
+        for (int c = 0; c < header->count(); ++c) {
+            const int fixed = c < m_columns.size() ? m_columns[c].width : 0;
+            header->resizeSection(c, fixed > 0 ? fixed : std::clamp(header->sectionSize(c), 60, 320));
+        }
         m_sized = true;
+        fitFooters();
         return;
     }
     for (int c = 0; c < header->count(); ++c) {
         const auto it = m_widths.constFind(m_model->fieldName(c).toLower());
         if (it != m_widths.constEnd())
             header->resizeSection(c, *it);
+    }
+    fitFooters();
+}
+
+// A total is never cut: its column widens to show it whole.
+void DataGrid::fitFooters()
+{
+    m_fitPending = false;
+    if (m_footer->isHidden())
+        return;
+    QHeaderView* header = m_view->horizontalHeader();
+    const QFontMetrics metrics = m_footer->fontMetrics();
+    for (int c = 0; c < header->count(); ++c) {
+        const QString field = m_model->fieldName(c);
+        if (m_summaries.value(field.toLower(), Summary::None) == Summary::None)
+            continue;
+        const int needed = metrics.horizontalAdvance(footerText(field)) + FooterPadding;
+        if (header->sectionSize(c) < needed)
+            header->resizeSection(c, needed);
     }
 }
 

@@ -24,11 +24,12 @@ namespace tulm::widgets {
 
 class GridFooter;
 
-// One column of a grid: the field it shows and its caption (empty: the
-// field's label).
+// One column of a grid: the field it shows, its caption (empty: the field's
+// label) and its width in pixels (0: sized to its contents).
 struct GridColumn {
     QString field;
     QString caption;
+    int width = 0;
 };
 
 // What a grid's footer shows under a column, over the rows that pass the
@@ -74,6 +75,7 @@ public:
 
     // The fields shown, in order, with their captions.
     void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columns; }
 
     // --- finding ------------------------------------------------------------
     void setFindPanelVisible(bool visible);
@@ -133,6 +135,7 @@ private:
     void footerChanged();
     void keepWidths();
     void restoreWidths();
+    void fitFooters();
 
     QPointer<db::Dataset> m_dataset;
     db::DatasetModel* m_source = nullptr;
@@ -145,9 +148,11 @@ private:
     QHash<QString, QStringList> m_pickLists; // by lower-cased field name
     mutable QHash<QString, QVariant> m_sums; // computed summaries, by lower-cased field name
     mutable bool m_sumsDirty = true;
+    QList<GridColumn> m_columns;
     QHash<QString, int> m_widths;           // column widths kept across re-reads
     bool m_sized = false;                   // columns sized to their contents once
     bool m_sizeWhenShown = false;           // rows came while hidden: sized at the first show
+    bool m_fitPending = false;
     bool m_syncing = false;
     bool m_finding = false;
 };
