@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QTableView;
 class QTimer;
@@ -89,6 +90,24 @@ public:
     // The dataset has a current row and the grid shows it.
     bool hasCurrentRow() const;
 
+    // A condition the shown rows meet beyond the find text, set by the
+    // window; a bar over the grid says "Filtre : <description>" with an
+    // "Effacer" button that clears it. Footers and exports count only the
+    // rows that pass it (and the find text); the dataset keeps every row.
+    void setRowFilter(const QString& description, std::function<bool(const db::RowView&)> filter);
+    void clearRowFilter();
+    bool hasRowFilter() const;
+
+    // --- ticks ------------------------------------------------------------------
+    // A first column of check boxes bound to no field, with a box in its
+    // header that ticks or unticks every shown row. Ticks are kept by the
+    // values of `keyFields` across re-reads.
+    void setTickColumn(const QStringList& keyFields, const QString& caption = {});
+    bool isTicked(int datasetRow) const;
+    void setTicked(int datasetRow, bool ticked);
+    QList<int> tickedRows() const; // dataset rows, ascending
+    void clearTicks();
+
     // --- footer ---------------------------------------------------------------
     void setFooter(const QString& field, Summary summary);
     // What the footer shows under a field (empty when nothing), and its value
@@ -113,6 +132,13 @@ public:
     void refreshEditability();
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+    // Enter moves to the next editable cell (after the last one of a row,
+    // the first of the next row) instead of only closing the editor.
+    void setEnterMovesToNextCell(bool moves);
+    bool enterMovesToNextCell() const { return m_enterMoves; }
+    // Makes the next editable cell after the current one current, and opens
+    // its editor. False when there is none.
+    bool moveToNextCell();
 
     // The shown rows and columns, for the spreadsheet export.
     GridRows exportRows() const;
@@ -120,6 +146,9 @@ public:
 Q_SIGNALS:
     // A row was double-clicked.
     void rowActivated();
+    // The user cleared the row filter ("Effacer").
+    void rowFilterCleared();
+    void ticksChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,12 +165,15 @@ private:
     void keepWidths();
     void restoreWidths();
     void fitFooters();
+    void refilterFollowing(const std::function<void()>& change);
 
     QPointer<db::Dataset> m_dataset;
     db::DatasetModel* m_source = nullptr;
     GridModel* m_model = nullptr;
     QTableView* m_view = nullptr;
     QLineEdit* m_find = nullptr;
+    QWidget* m_filterBar = nullptr;
+    QLabel* m_filterLabel = nullptr;
     QTimer* m_findTimer = nullptr;
     GridFooter* m_footer = nullptr;
     QHash<QString, Summary> m_summaries;    // by lower-cased field name
@@ -153,6 +185,7 @@ private:
     bool m_sized = false;                   // columns sized to their contents once
     bool m_sizeWhenShown = false;           // rows came while hidden: sized at the first show
     bool m_fitPending = false;
+    bool m_enterMoves = false;
     bool m_syncing = false;
     bool m_finding = false;
 };
