@@ -3,6 +3,7 @@
 // deletion, keys and rights, on a small client register.
 #include "db/Dataset.h"
 #include "db/Money.h"
+#include "support/FormHarness.h"
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 #include "widgets/Abort.h"
@@ -68,6 +69,7 @@ struct Fixture {
     ScriptedMessages messages;
     widgets::ScopedMessages scoped{messages};
     std::unique_ptr<ClientForm> form;
+    test::FormHarness h;
 
     Fixture()
     {
@@ -85,22 +87,19 @@ struct Fixture {
                 d[u"Num_Client"_s] = db.connection().scalar(u"select coalesce(max(Num_Client), 0) + 1 from Client"_s);
         });
         form = std::make_unique<ClientForm>(clients);
+        h.setForm(form.get());
     }
 
-    void show()
-    {
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
+    void show() { h.show(); }
     QAbstractButton* command(const char* name) const { return form->command(QLatin1String(name)); }
-    void click(const char* name) { QTest::mouseClick(command(name), Qt::LeftButton); }
+    void click(const char* name) { h.click(QLatin1String(name)); }
     template <typename W = QWidget>
     W* editor(const char* field) const
     {
         return qobject_cast<W*>(form->editor(QLatin1String(field)));
     }
     QWidget* focus() const { return QApplication::focusWidget(); }
-    QString currentTab() const { return form->recordTabs()->tabText(form->recordTabs()->currentIndex()); }
+    QString currentTab() const { return h.currentTab(form->recordTabs()); }
     int clientCount() { return db.connection().scalar(u"select count(*) from Client"_s).toInt(); }
     QString stored(int num)
     {
@@ -153,6 +152,7 @@ private Q_SLOTS:
     void unknownCommandNamesFail();
     void closingCancelsThePendingEdit_data();
     void closingCancelsThePendingEdit();
+    void destroyedWithANoteFocused();
     void screenshots();
 };
 
@@ -226,24 +226,18 @@ void TestRecordForm::addChecksRequiredFieldsInOrder()
     QCOMPARE(f.focus(), f.editor("Nom"));
     QCOMPARE(f.enabled(), Editing);
 
-    // Each Valider stops, silently, on the first empty required field.
+    // Each Valider stops, silently, on the first empty required field, its
+    // tab shown (from another tab too).
     f.form->recordTabs()->setCurrentIndex(1);
     f.click("Valider");
     QCOMPARE(f.currentTab(), u"Général"_s);
     QCOMPARE(f.focus(), f.editor("Nom"));
-    QTest::keyClicks(f.editor("Nom"), u"Delta"_s);
-    f.click("Valider");
-    QCOMPARE(f.currentTab(), u"Adresse"_s);
-    QCOMPARE(f.focus(), f.editor("Ville"));
-    QTest::keyClicks(f.editor("Ville"), u"   "_s); // blank once trimmed
-    f.click("Valider");
-    QCOMPARE(f.focus(), f.editor("Ville"));
-    QCOMPARE(f.clients.state(), Dataset::Insert);
+    test::checkRequiredInOrder(f.h, u"Valider"_s, {u"Nom"_s, u"Ville"_s},
+                               [&] { return f.clients.state() == Dataset::Insert; },
+                               [](const QString& field) { return field == u"Nom"_s ? u"Delta"_s : u"Blida"_s; });
     QCOMPARE(f.clientCount(), 3);
     QVERIFY(f.messages.said().isEmpty());
 
-    f.editor<QLineEdit>("Ville")->clear();
-    QTest::keyClicks(f.editor("Ville"), u"Blida"_s);
     f.click("Valider");
     QCOMPARE(f.clients.state(), Dataset::Browse);
     QVERIFY(!f.form->isRecordPageShown());
@@ -645,15 +639,45 @@ void TestRecordForm::closingCancelsThePendingEdit()
     QCOMPARE(f.form->result(), int(QDialog::Rejected));
 }
 
+// The focus leaves the note while the form's children go: the form, half
+// destroyed by then, hears nothing of it.
+void TestRecordForm::destroyedWithANoteFocused()
+{
+    Fixture f;
+    int calls = 0;
+    f.form->onNoteFocus([&calls](bool) { ++calls; });
+    int commandUpdates = 0;
+    f.form->addCommand({u"Suivi"_s, u"Suivi"_s, [] {}, {}, [&commandUpdates] {
+                            ++commandUpdates;
+                            return true;
+                        }});
+    f.show();
+    f.click("Modifier");
+    f.form->recordTabs()->setCurrentIndex(1);
+    f.editor("Note")->setFocus();
+    QTest::keyClicks(f.editor("Note"), u"en cours"_s);
+    QCOMPARE(calls, 1);
+    QVERIFY(f.clients.isEditing());
+    calls = 0;
+    commandUpdates = 0;
+    f.form.reset();
+    QCOMPARE(calls, 0);
+    QCOMPARE(commandUpdates, 0);
+    // The dataset, the owner's, lives on: its edit is still to be decided.
+    QVERIFY(f.clients.isEditing());
+    f.clients.cancel();
+    QCOMPARE(commandUpdates, 0);
+}
+
 void TestRecordForm::screenshots()
 {
     Fixture f;
     f.show();
-    QVERIFY(f.form->grab().save(test::screenshotFolder() + u"/widgets-recordform-list.png"_s));
+    f.h.screenshot(u"widgets-recordform-list"_s);
     f.doubleClickRow(0);
-    QVERIFY(f.form->grab().save(test::screenshotFolder() + u"/widgets-recordform-record.png"_s));
+    f.h.screenshot(u"widgets-recordform-record"_s);
     f.form->recordTabs()->setCurrentIndex(1);
-    QVERIFY(f.form->grab().save(test::screenshotFolder() + u"/widgets-recordform-record-2.png"_s));
+    f.h.screenshot(u"widgets-recordform-record-2"_s);
 }
 
 QTEST_MAIN(TestRecordForm)
