@@ -280,6 +280,9 @@ protected:
             if (m_grid->m_summaries.value(field.toLower(), Summary::None) == Summary::None)
                 continue;
             const QString text = m_grid->footerText(field);
+            const int needed = fontMetrics().horizontalAdvance(text) + FooterPadding;
+            if (header->sectionSize(column) < needed)
+                m_grid->widenForFooter(column, needed);
             const QRect cell(left + header->sectionViewportPosition(column) + 1, 3, header->sectionSize(column) - 3,
                              height() - 6);
             p.fillRect(cell, pal.base());
@@ -395,7 +398,18 @@ DataGrid::DataGrid(Dataset* dataset, QWidget* parent) : QWidget(parent), m_datas
     syncFromDataset();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The children go after this part of the grid: nothing the dataset, the
+    // models or the selection say meanwhile may reach it. The view goes
+    // first, while the models it shows still exist.
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    disconnect(m_model, nullptr, this, nullptr);
+    disconnect(m_view->selectionModel(), nullptr, this, nullptr);
+    delete m_view;
+    m_view = nullptr;
+}
 
 void DataGrid::setColumns(const QList<GridColumn>& columns)
 {
@@ -629,14 +643,19 @@ void DataGrid::setFooter(const QString& field, Summary summary)
     footerChanged();
 }
 
+void DataGrid::widenForFooter(int column, int width)
+{
+    m_footerWidths.insert(column, width);
+    if (!m_fitPending) {
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, &DataGrid::fitFooters, Qt::QueuedConnection);
+    }
+}
+
 void DataGrid::footerChanged()
 {
     m_sumsDirty = true;
     m_footer->update();
-    if (!m_fitPending && !m_footer->isHidden()) {
-        m_fitPending = true;
-        QMetaObject::invokeMethod(this, &DataGrid::fitFooters, Qt::QueuedConnection);
-    }
 }
 
 void DataGrid::ensureSummaries() const
@@ -800,7 +819,6 @@ void DataGrid::restoreWidths()
             header->resizeSection(c, fixed > 0 ? fixed : std::clamp(header->sectionSize(c), 60, 320));
         }
         m_sized = true;
-        fitFooters();
         return;
     }
     for (int c = 0; c < header->count(); ++c) {
@@ -808,25 +826,18 @@ void DataGrid::restoreWidths()
         if (it != m_widths.constEnd())
             header->resizeSection(c, *it);
     }
-    fitFooters();
 }
 
-// A total is never cut: its column widens to show it whole.
+// A total is never cut: the footer, which measures its texts as it paints
+// them, asks for the columns too narrow to show them whole.
 void DataGrid::fitFooters()
 {
     m_fitPending = false;
-    if (m_footer->isHidden())
-        return;
     QHeaderView* header = m_view->horizontalHeader();
-    const QFontMetrics metrics = m_footer->fontMetrics();
-    for (int c = 0; c < header->count(); ++c) {
-        const QString field = m_model->fieldName(c);
-        if (m_summaries.value(field.toLower(), Summary::None) == Summary::None)
-            continue;
-        const int needed = metrics.horizontalAdvance(footerText(field)) + FooterPadding;
-        if (header->sectionSize(c) < needed)
-            header->resizeSection(c, needed);
-    }
+    for (auto it = m_footerWidths.cbegin(); it != m_footerWidths.cend(); ++it)
+        if (it.key() < header->count() && header->sectionSize(it.key()) < it.value())
+            header->resizeSection(it.key(), it.value());
+    m_footerWidths.clear();
 }
 
 // --- export ---------------------------------------------------------------------------

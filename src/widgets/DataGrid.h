@@ -165,6 +165,7 @@ private:
     void keepWidths();
     void restoreWidths();
     void fitFooters();
+    void widenForFooter(int column, int width);
     void refilterFollowing(const std::function<void()>& change);
 
     QPointer<db::Dataset> m_dataset;
@@ -184,6 +185,7 @@ private:
     QHash<QString, int> m_widths;           // column widths kept across re-reads
     bool m_sized = false;                   // columns sized to their contents once
     bool m_sizeWhenShown = false;           // rows came while hidden: sized at the first show
+    QHash<int, int> m_footerWidths;         // columns the footer needs wider
     bool m_fitPending = false;
     bool m_enterMoves = false;
     bool m_syncing = false;

@@ -188,7 +188,15 @@ RecordForm::RecordForm(QWidget* owner, Dataset& dataset) : QDialog(owner), m_dat
     updateCommands();
 }
 
-RecordForm::~RecordForm() = default;
+RecordForm::~RecordForm()
+{
+    // The children go after this part of the form: focus moving and values
+    // committed meanwhile must not reach its handlers (nor a derived form's,
+    // connected with this form as their context).
+    disconnect(qApp, nullptr, this, nullptr);
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+}
 
 QToolButton* RecordForm::makeCommand(const QString& objectName, const QString& caption, const QIcon& icon,
                                      std::function<void()> action, bool whileEditing)
@@ -203,7 +211,9 @@ QToolButton* RecordForm::makeCommand(const QString& objectName, const QString& c
     m_commandBar->insertWidget(m_commandBar->count() - 1, button);
     const bool hasAction = bool(action);
     connectCommand(button, std::move(action));
-    Command c{button, true, whileEditing};
+    Command c;
+    c.button = button;
+    c.whileEditing = whileEditing;
     c.hasAction = hasAction;
     m_commands.push_back(std::move(c));
     return button;
