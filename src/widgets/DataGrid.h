@@ -100,8 +100,8 @@ public:
 
     // --- ticks ------------------------------------------------------------------
     // A first column of check boxes bound to no field, with a box in its
-    // header that ticks or unticks every shown row. Ticks are kept by the
-    // values of `keyFields` across re-reads.
+    // header that ticks or unticks every shown row (the caption is its
+    // hint). Ticks are kept by the values of `keyFields` across re-reads.
     void setTickColumn(const QStringList& keyFields, const QString& caption = {});
     bool isTicked(int datasetRow) const;
     void setTicked(int datasetRow, bool ticked);

@@ -559,7 +559,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && isTickColumn(section)) {
-        if (role == Qt::DisplayRole)
+        // The header shows its box; the caption is its hint.
+        if (role == Qt::ToolTipRole)
             return m_tickCaption;
         if (role == Qt::CheckStateRole)
             return headerTickState();
@@ -630,11 +631,14 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 void GridModel::setTickColumn(const QStringList& keyFields, const QString& caption)
 {
+    m_changing = true;
     beginResetModel();
     m_tickKeys = keyFields;
     m_tickCaption = caption;
     m_ticked.clear();
+    m_headerTick = -1;
     endResetModel();
+    m_changing = false;
 }
 
 QString GridModel::tickKey(int sourceRow) const
@@ -642,7 +646,8 @@ QString GridModel::tickKey(int sourceRow) const
     const Dataset* ds = dataset();
     QString key;
     for (const QString& field : m_tickKeys) {
-        const QVariant v = ds->value(sourceRow, ds->fieldIndex(field));
+        const int index = ds->fieldIndex(field);
+        const QVariant v = index >= 0 ? ds->value(sourceRow, index) : QVariant();
         key += (v.isNull() ? QStringLiteral("\x1e") : v.toString()) + u'\x1f';
     }
     return key;

@@ -80,7 +80,7 @@ public:
     // A first column of check boxes bound to no field: the ticked rows are
     // kept by the values of `keyFields`, so a re-read keeps them. Its header
     // is checked when every shown row is ticked; setting it ticks (or
-    // unticks) every shown row.
+    // unticks) every shown row; the caption is the header's hint.
     void setTickColumn(const QStringList& keyFields, const QString& caption = {});
     bool hasTickColumn() const { return !m_tickKeys.isEmpty(); }
     bool isTickColumn(int column) const { return hasTickColumn() && column == 0; }

@@ -27,7 +27,8 @@ class RecordForm;
 // A command of a form: the button's object name and caption, what it does,
 // the right that allows it (a name the form's rights lookup answers; empty:
 // allowed to everyone) and the condition under which it is enabled (empty:
-// always), asked again whenever the form refreshes its commands.
+// always), asked again whenever the form refreshes its commands (at every
+// change of the row too: keep it to reading values, no query).
 struct CommandSpec {
     QString name;
     QString caption;

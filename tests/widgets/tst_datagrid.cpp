@@ -97,6 +97,16 @@ struct Fixture {
         view()->edit(cell(row, field));
         return view()->viewport()->findChild<Editor*>();
     }
+    // A click in the check box of a cell.
+    void clickCheckBox(const QModelIndex& index)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view());
+        option.rect = view()->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view());
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, box.center());
+    }
     QVariant stored(const QString& sql) { return db.connection().scalar(sql); }
     // The cell editor open now (a closed one is hidden until it goes).
     template <typename Editor>
@@ -305,12 +315,7 @@ void TestDataGrid::checkBoxToggleEditsTheRow()
     f.show();
     const QModelIndex actif = f.cell(1, "Actif"); // beta, not active
     QCOMPARE(actif.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    QStyleOptionViewItem option;
-    option.initFrom(f.view());
-    option.rect = f.view()->visualRect(actif);
-    option.features = QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = f.view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, f.view());
-    QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {}, box.center());
+    f.clickCheckBox(actif);
     QCOMPARE(f.clients.recNo(), 1);
     QCOMPARE(f.clients.state(), Dataset::Edit);
     QCOMPARE(f.clients.value(u"Actif"_s), QVariant(true));
@@ -604,12 +609,7 @@ void TestDataGrid::tickColumnKeptAcrossRereads()
     QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
     // A click in the cell's box ticks the row; the dataset row is untouched.
-    QStyleOptionViewItem option;
-    option.initFrom(f.view());
-    option.rect = f.view()->visualRect(tick);
-    option.features = QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = f.view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, f.view());
-    QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {}, box.center());
+    f.clickCheckBox(tick);
     QVERIFY(f.grid->isTicked(1));
     QCOMPARE(f.clients.state(), Dataset::Browse);
     QCOMPARE(changed.count(), 1);
