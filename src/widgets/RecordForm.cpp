@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tulm::widgets {
@@ -178,12 +179,7 @@ RecordForm::RecordForm(QWidget* owner, Dataset& dataset) : QDialog(owner), m_dat
     layout->addWidget(m_pageTabs);
     layout->addWidget(m_pages, 1);
 
-    // Commands follow the state and the current row (their conditions may
-    // read the row).
-    connect(&dataset, &Dataset::stateChanged, this, &RecordForm::updateCommands);
-    connect(&dataset, &Dataset::currentChanged, this, &RecordForm::updateCommands);
-    connect(&dataset, &Dataset::rowsReset, this, &RecordForm::updateCommands);
-    connect(&dataset, &Dataset::rowChanged, this, &RecordForm::updateCommands);
+    followForCommands(dataset);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocusChanged(now); });
     updateCommands();
 }
@@ -196,6 +192,19 @@ RecordForm::~RecordForm()
     disconnect(qApp, nullptr, this, nullptr);
     if (m_dataset)
         disconnect(m_dataset, nullptr, this, nullptr);
+    for (const QPointer<Dataset>& detail : m_details)
+        if (detail)
+            disconnect(detail, nullptr, this, nullptr);
+}
+
+// Commands follow the state and the current row (their conditions may read
+// the row).
+void RecordForm::followForCommands(Dataset& dataset)
+{
+    connect(&dataset, &Dataset::stateChanged, this, &RecordForm::updateCommands);
+    connect(&dataset, &Dataset::currentChanged, this, &RecordForm::updateCommands);
+    connect(&dataset, &Dataset::rowsReset, this, &RecordForm::updateCommands);
+    connect(&dataset, &Dataset::rowChanged, this, &RecordForm::updateCommands);
 }
 
 QToolButton* RecordForm::makeCommand(const QString& objectName, const QString& caption, const QIcon& icon,
@@ -438,6 +447,10 @@ DetailTab RecordForm::addDetailTab(QTabWidget* tabs, const QString& caption, Dat
     grid->setObjectName(gridName);
     body->addWidget(grid, 3);
     tabs->addTab(page, caption);
+    if (&dataset != m_dataset && std::find(m_details.begin(), m_details.end(), &dataset) == m_details.end()) {
+        m_details.emplace_back(&dataset);
+        followForCommands(dataset);
+    }
     return DetailTab(this, page, commands, body, grid);
 }
 

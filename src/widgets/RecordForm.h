@@ -82,7 +82,8 @@ private:
 // them as its own (command(), setCommandAllowed(), setCommandCondition(),
 // refreshCommands()): hidden without their right, enabled by their condition,
 // disabled while they have no action. Unlike the command bar they do not
-// wait for the form's row to be validated.
+// wait for the form's row to be validated. The conditions are asked again
+// when the detail's state or current row changes too.
 class DetailTab {
 public:
     // A column: its caption (empty: the field's label), a fixed width in
@@ -246,6 +247,7 @@ private:
     QToolButton* makeCommand(const QString& objectName, const QString& caption, const QIcon& icon,
                              std::function<void()> action, bool whileEditing);
     void connectCommand(QAbstractButton* button, std::function<void()> action);
+    void followForCommands(db::Dataset& dataset);
     QAbstractButton* addRowCommand(QWidget* parent, QHBoxLayout* row, const CommandSpec& spec);
     Command& existingCommand(const QString& objectName);
     bool allowed(const Command& c) const;
@@ -275,6 +277,7 @@ private:
     bool m_noteFocused = false;
     std::function<void(bool)> m_noteFocus;
     std::function<bool(const QString&)> m_rights;
+    std::vector<QPointer<db::Dataset>> m_details; // datasets of the detail tabs
 };
 
 } // namespace tulm::widgets

@@ -515,6 +515,10 @@ void TestRecordForm::detailTabInOneCall()
     debtors.setMaster(&f.clients, {u"Num_Client"_s});
     QStringList ran;
     bool canAdd = true;
+    // Only a debtor owing something may be deleted: a condition on the detail's row.
+    const auto owes = [&debtors] {
+        return debtors.isActive() && !debtors.isEmpty() && debtors.value(u"Montant"_s).value<db::Money>() > db::Money();
+    };
     widgets::DataGrid* g =
         f.form->addDetailTab(u"Débiteurs"_s, debtors, u"G_Debiteur"_s)
             .column(u"Num_Debiteur"_s, u"N°"_s, 45, {}, true)
@@ -524,7 +528,7 @@ void TestRecordForm::detailTabInOneCall()
             .sum(u"Montant"_s)
             .command({u"Debiteur_Cree"_s, u"Créé"_s, [&] { ran << u"Cree"_s; }, {}, [&] { return canAdd; }})
             .command({u"Debiteur_Supprimer"_s, u"Supprimer"_s, [&] { ran << u"Supprimer"_s; },
-                      u"Debiteur_Supprimer"_s, {}})
+                      u"Debiteur_Supprimer"_s, owes})
             .command({u"Debiteur_Imprimer"_s, u"Imprimer"_s, {}, {}, {}});
     f.form->setTabsAtBottom(true);
     f.form->setRights([](const QString&) { return true; });
@@ -560,6 +564,14 @@ void TestRecordForm::detailTabInOneCall()
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     QTest::mouseClick(buttons[1], Qt::LeftButton);
     QCOMPARE(ran, (QStringList{u"Cree"_s, u"Supprimer"_s}));
+
+    // The detail's own row and values are followed too.
+    QVERIFY(buttons[1]->isEnabled());
+    debtors.edit();
+    debtors.setValue(u"Montant"_s, QVariant::fromValue(db::Money()));
+    QVERIFY(!buttons[1]->isEnabled());
+    debtors.cancel();
+    QVERIFY(buttons[1]->isEnabled());
 
     canAdd = false;
     f.clients.moveTo(1); // another client: the conditions are asked again
