@@ -133,7 +133,6 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
     renameCommand(u"Modifier"_s, u"Debiteur_Modifier"_s);
     renameCommand(u"Supprimer"_s, u"Debiteur_Supprimer"_s);
     renameCommand(u"Fermer"_s, u"Quitter"_s);
-    renameCommand(u"Annuler"_s, u"Anuller"_s);
     setWindowState(windowState() | Qt::WindowMaximized);
     resize(1100, 720);
 

@@ -524,12 +524,17 @@ void TF_PRINCIPAL::navigation(const QString& item)
 
 bool TF_PRINCIPAL::ouvrirFenetre(const QString& formClass)
 {
+    return openForm(formClass, this);
+}
+
+bool TF_PRINCIPAL::openForm(const QString& formClass, QWidget* owner)
+{
     const auto it = registre().constFind(formClass);
     if (it == registre().constEnd())
         return false;
     // A copy: the window may register others while it runs.
     const FormFactory factory = *it;
-    std::unique_ptr<QDialog> window = factory(this);
+    std::unique_ptr<QDialog> window = factory(owner ? owner : F_PRINCIPAL);
     if (!window)
         return false;
     ModalRunner::run(*window);

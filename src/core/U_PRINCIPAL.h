@@ -40,6 +40,12 @@ public:
     static void registerForm(const QString& formClass, FormFactory factory);
     static void unregisterForm(const QString& formClass);
     static bool isFormRegistered(const QString& formClass);
+    // Opens the registered window of that class modally, owned by `owner`
+    // (default: the main window), and destroys it when it closes: one window
+    // opens another this way without knowing its class (a debtor file opens
+    // a back-office window, which casework may not include). False, with
+    // nothing shown, when no window of that class is registered.
+    static bool openForm(const QString& formClass, QWidget* owner = nullptr);
 
     // Hint of a command whose window comes in a later version.
     static const QString ProchaineVersion;

@@ -2,6 +2,7 @@
 
 #include "widgets/Abort.h"
 #include "widgets/Messages.h"
+#include "widgets/WindowFit.h"
 
 #include <QLoggingCategory>
 #include <QThread>
@@ -49,7 +50,10 @@ bool guarded(Action&& action)
 
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    installWindowFitting(this);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

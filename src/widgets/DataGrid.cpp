@@ -10,12 +10,17 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
@@ -34,7 +39,21 @@ namespace {
 // that fast typing searches once.
 constexpr int FindDelayMs = 20;
 
+// Room around a footer's text inside its cell (the cell's frame and margins).
+constexpr int FooterPadding = 14;
+
 const char* const InitialValue = "tulmInitialValue";
+// The user closed the editor with Enter: what it shows is meant.
+const char* const Confirmed = "tulmConfirmed";
+
+// The width of the tick column: its check box and a margin.
+constexpr int TickWidth = 30;
+
+bool isEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 // An amount as typed back into an editor: every significant decimal, at
 // least two ("12.50", "0.1234").
@@ -108,7 +127,10 @@ public:
             return;
         }
         const QVariant value = editorValue(editor);
-        if (sameVariant(value, editor->property(InitialValue)))
+        // Unchanged, nothing is written, except that Enter stores what an
+        // editor proposed for an empty cell (a date editor shows today).
+        if (sameVariant(value, editor->property(InitialValue))
+            && !(editor->property(Confirmed).toBool() && index.data(Qt::EditRole).isNull()))
             return;
         const db::FieldDef* f = m_grid->model()->fieldDef(index.column());
         QVariant typed = value;
@@ -116,6 +138,7 @@ public:
         if (f && f->type == Type::Money && value.metaType().id() == QMetaType::QString) {
             const auto m = Money::parse(value.toString());
             if (!m) {
+                m_refused = true;
                 // Said the way the dataset says it of any value a field refuses.
                 Messages::warning(QStringLiteral("La valeur « %1 » n'est pas valide pour le champ « %2 ».")
                                       .arg(value.toString(),
@@ -124,7 +147,25 @@ public:
             }
             typed = QVariant::fromValue(*m);
         }
-        model->setData(index, typed, Qt::EditRole);
+        if (!model->setData(index, typed, Qt::EditRole))
+            m_refused = true;
+    }
+
+    // Enter stores the editor's value and closes it; in a grid where Enter
+    // moves on, the next editable cell follows unless the value was refused.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+            editor->setProperty(Confirmed, true);
+            m_refused = false;
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (m_grid->enterMovesToNextCell() && !m_refused)
+                m_grid->moveToNextCell();
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -148,6 +189,60 @@ private:
     }
 
     DataGrid* m_grid;
+    mutable bool m_refused = false; // the last value committed was refused
+};
+
+// The grid's header, with a check box over the tick column that ticks or
+// unticks every shown row.
+class TickHeader : public QHeaderView {
+public:
+    explicit TickHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        const QVariant state = tickState(logicalIndex);
+        if (!state.isValid())
+            return;
+        QStyleOptionButton box;
+        box.rect = boxRect(rect);
+        box.state = QStyle::State_Enabled;
+        switch (state.toInt()) {
+        case Qt::Checked: box.state |= QStyle::State_On; break;
+        case Qt::PartiallyChecked: box.state |= QStyle::State_NoChange; break;
+        default: box.state |= QStyle::State_Off; break;
+        }
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const int logicalIndex = logicalIndexAt(event->position().toPoint());
+        const QVariant state = tickState(logicalIndex);
+        if (state.isValid() && event->button() == Qt::LeftButton) {
+            model()->setHeaderData(logicalIndex, Qt::Horizontal,
+                                   state.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            event->accept();
+            return;
+        }
+        QHeaderView::mousePressEvent(event);
+    }
+
+private:
+    QVariant tickState(int logicalIndex) const
+    {
+        return logicalIndex >= 0 && model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::CheckStateRole)
+                                            : QVariant();
+    }
+    QRect boxRect(const QRect& section) const
+    {
+        const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+        const int h = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+        return QRect(section.center().x() - w / 2, section.center().y() - h / 2, w, h);
+    }
 };
 
 } // namespace
@@ -185,6 +280,9 @@ protected:
             if (m_grid->m_summaries.value(field.toLower(), Summary::None) == Summary::None)
                 continue;
             const QString text = m_grid->footerText(field);
+            const int needed = fontMetrics().horizontalAdvance(text) + FooterPadding;
+            if (header->sectionSize(column) < needed)
+                m_grid->widenForFooter(column, needed);
             const QRect cell(left + header->sectionViewportPosition(column) + 1, 3, header->sectionSize(column) - 3,
                              height() - 6);
             p.fillRect(cell, pal.base());
@@ -220,7 +318,25 @@ DataGrid::DataGrid(Dataset* dataset, QWidget* parent) : QWidget(parent), m_datas
     connect(m_find, &QLineEdit::textChanged, m_findTimer, qOverload<>(&QTimer::start));
     connect(m_find, &QLineEdit::returnPressed, this, &DataGrid::applyFind);
 
+    m_filterBar = new QWidget(this);
+    m_filterBar->setObjectName(QStringLiteral("FilterBar"));
+    auto* filterLayout = new QHBoxLayout(m_filterBar);
+    filterLayout->setContentsMargins(4, 0, 0, 0);
+    m_filterLabel = new QLabel(m_filterBar);
+    m_filterLabel->setObjectName(QStringLiteral("FilterText"));
+    auto* clearFilter = new QToolButton(m_filterBar);
+    clearFilter->setObjectName(QStringLiteral("ClearFilter"));
+    clearFilter->setText(QStringLiteral("Effacer"));
+    filterLayout->addWidget(m_filterLabel, 1);
+    filterLayout->addWidget(clearFilter);
+    m_filterBar->hide();
+    connect(clearFilter, &QToolButton::clicked, this, [this] {
+        clearRowFilter();
+        Q_EMIT rowFilterCleared();
+    });
+
     m_view = new QTableView(this);
+    m_view->setHorizontalHeader(new TickHeader(m_view));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new GridDelegate(this));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -241,6 +357,7 @@ DataGrid::DataGrid(Dataset* dataset, QWidget* parent) : QWidget(parent), m_datas
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(m_find);
+    layout->addWidget(m_filterBar);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
 
@@ -260,6 +377,7 @@ DataGrid::DataGrid(Dataset* dataset, QWidget* parent) : QWidget(parent), m_datas
     connect(header, &QHeaderView::sectionMoved, m_footer, repaintFooter);
     connect(header, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
+    connect(m_model, &GridModel::ticksChanged, this, &DataGrid::ticksChanged);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &DataGrid::footerChanged);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::footerChanged);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::footerChanged);
@@ -280,7 +398,18 @@ DataGrid::DataGrid(Dataset* dataset, QWidget* parent) : QWidget(parent), m_datas
     syncFromDataset();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The children go after this part of the grid: nothing the dataset, the
+    // models or the selection say meanwhile may reach it. The view goes
+    // first, while the models it shows still exist.
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    disconnect(m_model, nullptr, this, nullptr);
+    disconnect(m_view->selectionModel(), nullptr, this, nullptr);
+    delete m_view;
+    m_view = nullptr;
+}
 
 void DataGrid::setColumns(const QList<GridColumn>& columns)
 {
@@ -288,9 +417,13 @@ void DataGrid::setColumns(const QList<GridColumn>& columns)
     for (const GridColumn& c : columns)
         names << c.field;
     m_source->setColumns(names);
-    for (int i = 0; i < columns.size(); ++i)
+    m_columns = columns;
+    for (int i = 0; i < columns.size(); ++i) {
         if (!columns[i].caption.isEmpty())
             m_source->setHeaderData(i, Qt::Horizontal, columns[i].caption);
+        if (columns[i].width > 0)
+            m_widths.insert(columns[i].field.toLower(), columns[i].width);
+    }
     m_sized = false;
     restoreWidths();
     syncFromDataset();
@@ -317,10 +450,63 @@ QString DataGrid::findText() const
 void DataGrid::applyFind()
 {
     m_findTimer->stop();
+    refilterFollowing([this] { m_model->setFindText(m_find->text()); });
+}
+
+// The rows shown change: the dataset's cursor follows once they have.
+void DataGrid::refilterFollowing(const std::function<void()>& change)
+{
     m_finding = true;
-    m_model->setFindText(m_find->text());
+    change();
     m_finding = false;
     followFind();
+}
+
+void DataGrid::setRowFilter(const QString& description, std::function<bool(const db::RowView&)> filter)
+{
+    m_filterLabel->setText(QStringLiteral("Filtre : %1").arg(description));
+    m_filterBar->setVisible(bool(filter));
+    refilterFollowing([&] { m_model->setRowFilter(std::move(filter)); });
+}
+
+void DataGrid::clearRowFilter()
+{
+    setRowFilter(QString(), {});
+}
+
+bool DataGrid::hasRowFilter() const
+{
+    return m_model->hasRowFilter();
+}
+
+// --- ticks ---------------------------------------------------------------------
+
+void DataGrid::setTickColumn(const QStringList& keyFields, const QString& caption)
+{
+    keepWidths();
+    m_model->setTickColumn(keyFields, caption);
+    restoreWidths();
+    syncFromDataset();
+}
+
+bool DataGrid::isTicked(int datasetRow) const
+{
+    return m_model->isTicked(datasetRow);
+}
+
+void DataGrid::setTicked(int datasetRow, bool ticked)
+{
+    m_model->setTicked(datasetRow, ticked);
+}
+
+QList<int> DataGrid::tickedRows() const
+{
+    return m_model->tickedRows();
+}
+
+void DataGrid::clearTicks()
+{
+    m_model->clearTicks();
 }
 
 void DataGrid::followFind()
@@ -397,8 +583,46 @@ void DataGrid::syncToDataset(const QModelIndex& current)
         QMetaObject::invokeMethod(this, &DataGrid::syncFromDataset, Qt::QueuedConnection);
 }
 
+bool DataGrid::moveToNextCell()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QHeaderView* header = m_view->horizontalHeader();
+    for (int row = current.row(); row < m_model->rowCount(); ++row) {
+        for (int v = row == current.row() ? header->visualIndex(current.column()) + 1 : 0; v < header->count(); ++v) {
+            const int column = header->logicalIndex(v);
+            if (header->isSectionHidden(column) || m_model->isTickColumn(column))
+                continue;
+            const QModelIndex next = m_model->index(row, column);
+            const Qt::ItemFlags flags = m_model->flags(next);
+            if (!(flags & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+                continue;
+            m_view->setCurrentIndex(next);
+            // Another row: the dataset moved there (the row left was
+            // posted), unless the post was refused.
+            if (m_view->currentIndex() != next || (m_dataset && m_dataset->recNo() != m_model->sourceRow(row)))
+                return false;
+            if (flags & Qt::ItemIsEditable)
+                m_view->edit(next);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataGrid::setEnterMovesToNextCell(bool moves)
+{
+    m_enterMoves = moves;
+}
+
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view && event->type() == QEvent::KeyPress && m_enterMoves
+        && isEnter(static_cast<QKeyEvent*>(event))) {
+        moveToNextCell();
+        return true;
+    }
     if (watched == m_view && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_dataset && m_dataset->isEditing()) {
         runGuarded([&] { m_dataset->cancel(); });
@@ -417,6 +641,15 @@ void DataGrid::setFooter(const QString& field, Summary summary)
         any = any || s != Summary::None;
     m_footer->setVisible(any);
     footerChanged();
+}
+
+void DataGrid::widenForFooter(int column, int width)
+{
+    m_footerWidths.insert(column, width);
+    if (!m_fitPending) {
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, &DataGrid::fitFooters, Qt::QueuedConnection);
+    }
 }
 
 void DataGrid::footerChanged()
@@ -577,8 +810,14 @@ void DataGrid::restoreWidths()
         }
         m_sizeWhenShown = false;
         m_view->resizeColumnsToContents();
-        for (int c = 0; c < header->count(); ++c)
-            header->resizeSection(c, std::clamp(header->sectionSize(c), 60, 320));
+        for (int c = 0; c < header->count(); ++c) {
+            const QString field = m_model->fieldName(c);
+            int fixed = m_model->isTickColumn(c) ? TickWidth : 0;
+            for (const GridColumn& column : std::as_const(m_columns))
+                if (column.width > 0 && column.field.compare(field, Qt::CaseInsensitive) == 0)
+                    fixed = column.width;
+            header->resizeSection(c, fixed > 0 ? fixed : std::clamp(header->sectionSize(c), 60, 320));
+        }
         m_sized = true;
         return;
     }
@@ -587,6 +826,18 @@ void DataGrid::restoreWidths()
         if (it != m_widths.constEnd())
             header->resizeSection(c, *it);
     }
+}
+
+// A total is never cut: the footer, which measures its texts as it paints
+// them, asks for the columns too narrow to show them whole.
+void DataGrid::fitFooters()
+{
+    m_fitPending = false;
+    QHeaderView* header = m_view->horizontalHeader();
+    for (auto it = m_footerWidths.cbegin(); it != m_footerWidths.cend(); ++it)
+        if (it.key() < header->count() && header->sectionSize(it.key()) < it.value())
+            header->resizeSection(it.key(), it.value());
+    m_footerWidths.clear();
 }
 
 // --- export ---------------------------------------------------------------------------
@@ -599,7 +850,7 @@ GridRows DataGrid::exportRows() const
     std::vector<int> fields;
     for (int v = 0; v < header->count(); ++v) {
         const int column = header->logicalIndex(v);
-        if (header->isSectionHidden(column))
+        if (header->isSectionHidden(column) || m_model->isTickColumn(column))
             continue;
         out.fields << m_model->fieldName(column);
         out.captions << m_model->headerData(column, Qt::Horizontal).toString();

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QTableView;
 class QTimer;
@@ -24,11 +25,12 @@ namespace tulm::widgets {
 
 class GridFooter;
 
-// One column of a grid: the field it shows and its caption (empty: the
-// field's label).
+// One column of a grid: the field it shows, its caption (empty: the field's
+// label) and its width in pixels (0: sized to its contents).
 struct GridColumn {
     QString field;
     QString caption;
+    int width = 0;
 };
 
 // What a grid's footer shows under a column, over the rows that pass the
@@ -74,6 +76,7 @@ public:
 
     // The fields shown, in order, with their captions.
     void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columns; }
 
     // --- finding ------------------------------------------------------------
     void setFindPanelVisible(bool visible);
@@ -86,6 +89,24 @@ public:
     int gridRow(int datasetRow) const;     // -1 when hidden
     // The dataset has a current row and the grid shows it.
     bool hasCurrentRow() const;
+
+    // A condition the shown rows meet beyond the find text, set by the
+    // window; a bar over the grid says "Filtre : <description>" with an
+    // "Effacer" button that clears it. Footers and exports count only the
+    // rows that pass it (and the find text); the dataset keeps every row.
+    void setRowFilter(const QString& description, std::function<bool(const db::RowView&)> filter);
+    void clearRowFilter();
+    bool hasRowFilter() const;
+
+    // --- ticks ------------------------------------------------------------------
+    // A first column of check boxes bound to no field, with a box in its
+    // header that ticks or unticks every shown row (the caption is its
+    // hint). Ticks are kept by the values of `keyFields` across re-reads.
+    void setTickColumn(const QStringList& keyFields, const QString& caption = {});
+    bool isTicked(int datasetRow) const;
+    void setTicked(int datasetRow, bool ticked);
+    QList<int> tickedRows() const; // dataset rows, ascending
+    void clearTicks();
 
     // --- footer ---------------------------------------------------------------
     void setFooter(const QString& field, Summary summary);
@@ -111,6 +132,13 @@ public:
     void refreshEditability();
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+    // Enter moves to the next editable cell (after the last one of a row,
+    // the first of the next row) instead of only closing the editor.
+    void setEnterMovesToNextCell(bool moves);
+    bool enterMovesToNextCell() const { return m_enterMoves; }
+    // Makes the next editable cell after the current one current, and opens
+    // its editor. False when there is none.
+    bool moveToNextCell();
 
     // The shown rows and columns, for the spreadsheet export.
     GridRows exportRows() const;
@@ -118,6 +146,9 @@ public:
 Q_SIGNALS:
     // A row was double-clicked.
     void rowActivated();
+    // The user cleared the row filter ("Effacer").
+    void rowFilterCleared();
+    void ticksChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,21 +164,30 @@ private:
     void footerChanged();
     void keepWidths();
     void restoreWidths();
+    void fitFooters();
+    void widenForFooter(int column, int width);
+    void refilterFollowing(const std::function<void()>& change);
 
     QPointer<db::Dataset> m_dataset;
     db::DatasetModel* m_source = nullptr;
     GridModel* m_model = nullptr;
     QTableView* m_view = nullptr;
     QLineEdit* m_find = nullptr;
+    QWidget* m_filterBar = nullptr;
+    QLabel* m_filterLabel = nullptr;
     QTimer* m_findTimer = nullptr;
     GridFooter* m_footer = nullptr;
     QHash<QString, Summary> m_summaries;    // by lower-cased field name
     QHash<QString, QStringList> m_pickLists; // by lower-cased field name
     mutable QHash<QString, QVariant> m_sums; // computed summaries, by lower-cased field name
     mutable bool m_sumsDirty = true;
+    QList<GridColumn> m_columns;
     QHash<QString, int> m_widths;           // column widths kept across re-reads
     bool m_sized = false;                   // columns sized to their contents once
     bool m_sizeWhenShown = false;           // rows came while hidden: sized at the first show
+    QHash<int, int> m_footerWidths;         // columns the footer needs wider
+    bool m_fitPending = false;
+    bool m_enterMoves = false;
     bool m_syncing = false;
     bool m_finding = false;
 };

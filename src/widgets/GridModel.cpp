@@ -31,18 +31,25 @@ GridModel::GridModel(DatasetModel* source, QObject* parent) : QAbstractTableMode
         forgetTexts();
         refilter(false);
     });
-    connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    connect(source, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                const int shift = orientation == Qt::Horizontal ? columnCount() - m_source->columnCount() : 0;
+                Q_EMIT headerDataChanged(orientation, first + shift, last + shift);
+            });
     connect(source, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
                 const int first = topLeft.row(), last = bottomRight.row();
                 for (int r = std::max(first, 0); r <= last && size_t(r) < m_texts.size(); ++r)
                     dropText(r);
                 m_changedSinceFind = true;
+                m_headerTick = -1;
                 int begin = first, end = last + 1;
                 if (m_filtered)
                     std::tie(begin, end) = shownRange(first, last);
+                const int shift = columnCount() - m_source->columnCount();
                 if (begin < end)
-                    Q_EMIT dataChanged(index(begin, topLeft.column()), index(end - 1, bottomRight.column()), roles);
+                    Q_EMIT dataChanged(index(begin, topLeft.column() + shift),
+                                       index(end - 1, bottomRight.column() + shift), roles);
             });
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int last) {
         int at = first;
@@ -69,6 +76,7 @@ GridModel::GridModel(DatasetModel* source, QObject* parent) : QAbstractTableMode
             rebuildReverse();
         }
         endInsertRows();
+        m_headerTick = -1;
         m_changing = false;
     });
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
@@ -94,6 +102,7 @@ GridModel::GridModel(DatasetModel* source, QObject* parent) : QAbstractTableMode
         }
         if (m_removing.first < m_removing.second)
             endRemoveRows();
+        m_headerTick = -1;
         m_changing = false;
     });
 }
@@ -115,6 +124,16 @@ void GridModel::setFindText(const QString& text)
     m_changing = true;
     beginResetModel();
     refilter(narrowing);
+}
+
+void GridModel::setRowFilter(RowFilterFn filter)
+{
+    if (!filter && !m_rowFilter)
+        return;
+    m_rowFilter = std::move(filter);
+    m_changing = true;
+    beginResetModel();
+    refilter(false);
 }
 
 void GridModel::forgetTexts() const
@@ -352,7 +371,7 @@ void GridModel::refilter(bool narrowing)
 {
     const Dataset* ds = dataset();
     const int n = m_source ? m_source->rowCount() : 0;
-    if (m_needle.isEmpty() || !ds) {
+    if ((m_needle.isEmpty() && !m_rowFilter) || !ds) {
         m_filtered = false;
         m_rows.clear();
         m_shownAt.clear();
@@ -361,14 +380,17 @@ void GridModel::refilter(bool narrowing)
         const int pinned = ds->isEditing() ? ds->recNo() : -1;
         std::vector<int> rows;
         const auto test = [&](int r) {
-            if (r == pinned || matches(r, m_needle))
+            if (r == pinned
+                || ((m_needle.isEmpty() || matches(r, m_needle))
+                    && (!m_rowFilter || m_rowFilter(db::RowView(*ds, ds->bufferRow(r))))))
                 rows.push_back(r);
         };
         if (narrowing) {
             for (int r : m_rows)
                 test(r);
         } else {
-            buildTexts();
+            if (!m_needle.isEmpty())
+                buildTexts();
             rows.reserve(size_t(n));
             for (int r = 0; r < n; ++r)
                 test(r);
@@ -378,6 +400,7 @@ void GridModel::refilter(bool narrowing)
         rebuildReverse();
     }
     m_changedSinceFind = false;
+    m_headerTick = -1;
     endResetModel();
     m_changing = false;
     Q_EMIT refiltered();
@@ -418,7 +441,9 @@ int GridModel::rowOf(int sourceRow) const
 
 QString GridModel::fieldName(int column) const
 {
-    return m_source->headerData(column, Qt::Horizontal, Qt::UserRole).toString();
+    if (isTickColumn(column))
+        return {};
+    return m_source->headerData(sourceColumn(column), Qt::Horizontal, Qt::UserRole).toString();
 }
 
 const db::FieldDef* GridModel::fieldDef(int column) const
@@ -481,7 +506,7 @@ int GridModel::rowCount(const QModelIndex& parent) const
 
 int GridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_source ? 0 : m_source->columnCount();
+    return parent.isValid() || !m_source ? 0 : m_source->columnCount() + (hasTickColumn() ? 1 : 0);
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
@@ -489,6 +514,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const int row = sourceRow(index.row());
     if (!index.isValid() || row < 0)
         return {};
+    if (isTickColumn(index.column())) {
+        if (role == Qt::CheckStateRole)
+            return isTicked(row) ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignCenter);
+        if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+            return {};
+    }
     switch (role) {
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
@@ -519,20 +552,34 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
-    default: return m_source->data(m_source->index(row, index.column()), role);
+    default: return m_source->data(m_source->index(row, sourceColumn(index.column())), role);
     }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && isTickColumn(section)) {
+        // The header shows its box; the caption is its hint.
+        if (role == Qt::ToolTipRole)
+            return m_tickCaption;
+        if (role == Qt::CheckStateRole)
+            return headerTickState();
+        return {};
+    }
     if (orientation == Qt::Horizontal)
-        return m_source->headerData(section, orientation, role);
+        return m_source->headerData(sourceColumn(section), orientation, role);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 bool GridModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
 {
-    return orientation == Qt::Horizontal && m_source->setHeaderData(section, orientation, value, role);
+    if (orientation == Qt::Horizontal && isTickColumn(section)) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        setAllTicked(value.toInt() == Qt::Checked);
+        return true;
+    }
+    return orientation == Qt::Horizontal && m_source->setHeaderData(sourceColumn(section), orientation, value, role);
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
@@ -540,7 +587,10 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     const int row = sourceRow(index.row());
     if (!index.isValid() || row < 0)
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = m_source->flags(m_source->index(row, index.column()));
+    // Ticking a row changes no data: allowed in any grid.
+    if (isTickColumn(index.column()))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    Qt::ItemFlags flags = m_source->flags(m_source->index(row, sourceColumn(index.column())));
     if (isColumnReadOnly(index.column()) || (m_cellEditable && !m_cellEditable(row, fieldName(index.column()))))
         flags &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     return flags;
@@ -551,6 +601,12 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const int row = sourceRow(index.row());
     if (row < 0 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
+    if (isTickColumn(index.column())) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        setTicked(row, value.toInt() == Qt::Checked);
+        return true;
+    }
     bool done = false;
     const auto handler = m_editHandlers.constFind(fieldName(index.column()).toLower());
     if (handler != m_editHandlers.cend() && (role == Qt::EditRole || role == Qt::CheckStateRole)) {
@@ -567,8 +623,106 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         });
         return done;
     }
-    runGuarded([&] { done = m_source->setData(m_source->index(row, index.column()), value, role); });
+    runGuarded([&] { done = m_source->setData(m_source->index(row, sourceColumn(index.column())), value, role); });
     return done;
+}
+
+// --- ticks -------------------------------------------------------------------------
+
+void GridModel::setTickColumn(const QStringList& keyFields, const QString& caption)
+{
+    m_changing = true;
+    beginResetModel();
+    m_tickKeys = keyFields;
+    m_tickCaption = caption;
+    m_ticked.clear();
+    m_headerTick = -1;
+    endResetModel();
+    m_changing = false;
+}
+
+QString GridModel::tickKey(int sourceRow) const
+{
+    const Dataset* ds = dataset();
+    QString key;
+    for (const QString& field : m_tickKeys) {
+        const int index = ds->fieldIndex(field);
+        const QVariant v = index >= 0 ? ds->value(sourceRow, index) : QVariant();
+        key += (v.isNull() ? QStringLiteral("\x1e") : v.toString()) + u'\x1f';
+    }
+    return key;
+}
+
+bool GridModel::isTicked(int sourceRow) const
+{
+    const Dataset* ds = dataset();
+    if (!hasTickColumn() || !ds || sourceRow < 0 || sourceRow >= m_source->rowCount())
+        return false;
+    return m_ticked.contains(tickKey(sourceRow));
+}
+
+void GridModel::setTicked(int sourceRow, bool ticked)
+{
+    if (!hasTickColumn() || sourceRow < 0 || sourceRow >= m_source->rowCount() || isTicked(sourceRow) == ticked)
+        return;
+    if (ticked)
+        m_ticked.insert(tickKey(sourceRow));
+    else
+        m_ticked.remove(tickKey(sourceRow));
+    const int row = rowOf(sourceRow);
+    ticksTouched(row, row);
+}
+
+void GridModel::setAllTicked(bool ticked)
+{
+    if (!hasTickColumn())
+        return;
+    const int rows = rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (ticked)
+            m_ticked.insert(tickKey(sourceRow(r)));
+        else
+            m_ticked.remove(tickKey(sourceRow(r)));
+    }
+    ticksTouched(0, rows - 1);
+}
+
+void GridModel::clearTicks()
+{
+    m_ticked.clear();
+    ticksTouched(0, rowCount() - 1);
+}
+
+void GridModel::ticksTouched(int firstRow, int lastRow)
+{
+    m_headerTick = -1;
+    if (firstRow >= 0 && lastRow >= firstRow)
+        Q_EMIT dataChanged(index(firstRow, 0), index(lastRow, 0), {Qt::CheckStateRole});
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
+    Q_EMIT ticksChanged();
+}
+
+QList<int> GridModel::tickedRows() const
+{
+    QList<int> out;
+    if (!hasTickColumn() || m_ticked.isEmpty())
+        return out;
+    for (int r = 0, n = m_source->rowCount(); r < n; ++r)
+        if (m_ticked.contains(tickKey(r)))
+            out << r;
+    return out;
+}
+
+Qt::CheckState GridModel::headerTickState() const
+{
+    if (m_headerTick >= 0)
+        return Qt::CheckState(m_headerTick);
+    const int rows = rowCount();
+    int ticked = 0;
+    for (int r = 0; r < rows && !m_ticked.isEmpty(); ++r)
+        ticked += m_ticked.contains(tickKey(sourceRow(r))) ? 1 : 0;
+    m_headerTick = ticked == 0 ? Qt::Unchecked : ticked == rows ? Qt::Checked : Qt::PartiallyChecked;
+    return Qt::CheckState(m_headerTick);
 }
 
 } // namespace tulm::widgets

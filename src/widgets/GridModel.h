@@ -23,9 +23,10 @@ struct RowStyle {
 };
 
 // The model a DataGrid shows: the rows of a DatasetModel that pass the find
-// text, with the grid's own options (row styles, read-only columns or grid).
-// Rows map to the dataset's visible rows ("source rows"); columns are the
-// source's columns one to one.
+// text and the row filter, with the grid's own options (row styles,
+// read-only columns or grid, a tick column). Rows map to the dataset's
+// visible rows ("source rows"); columns are the source's columns one to one,
+// after the tick column when there is one.
 //
 // Finding works on one folded text per row (the display texts of the shown
 // columns, lower-cased without accents), built when first needed and dropped
@@ -45,6 +46,10 @@ public:
 
     // Applies a find text (empty: every row); compared folded.
     void setFindText(const QString& text);
+    // A condition the shown rows meet besides the find text (empty: none).
+    using RowFilterFn = std::function<bool(const db::RowView&)>;
+    void setRowFilter(RowFilterFn filter);
+    bool hasRowFilter() const { return bool(m_rowFilter); }
     const QString& findText() const { return m_findText; }
     bool isFiltered() const { return m_filtered; }
     // Rows are being inserted, removed or reset: a move of the view's
@@ -54,7 +59,7 @@ public:
     int sourceRow(int row) const;    // -1 when out of range
     int rowOf(int sourceRow) const;  // -1 when hidden or out of range
     QString fieldName(int column) const;
-    int fieldIndex(int column) const { return m_source->fieldIndex(column); }
+    int fieldIndex(int column) const { return isTickColumn(column) ? -1 : m_source->fieldIndex(sourceColumn(column)); }
     const db::FieldDef* fieldDef(int column) const;
 
     void setRowStyle(StyleFn style);
@@ -72,6 +77,21 @@ public:
     using EditFn = std::function<void(int sourceRow, const QVariant& value)>;
     void setEditHandler(const QString& field, EditFn handler);
 
+    // A first column of check boxes bound to no field: the ticked rows are
+    // kept by the values of `keyFields`, so a re-read keeps them. Its header
+    // is checked when every shown row is ticked; setting it ticks (or
+    // unticks) every shown row; the caption is the header's hint.
+    void setTickColumn(const QStringList& keyFields, const QString& caption = {});
+    bool hasTickColumn() const { return !m_tickKeys.isEmpty(); }
+    bool isTickColumn(int column) const { return hasTickColumn() && column == 0; }
+    bool isTicked(int sourceRow) const;
+    void setTicked(int sourceRow, bool ticked);
+    // Ticks or unticks every shown row.
+    void setAllTicked(bool ticked);
+    // The dataset's rows that are ticked, ascending (shown or not).
+    QList<int> tickedRows() const;
+    void clearTicks();
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -87,8 +107,14 @@ public:
 Q_SIGNALS:
     // The rows shown changed as a whole (a new find text or a re-read).
     void refiltered();
+    void ticksChanged();
 
 private:
+    // The source's column of a column, -1 for the tick column.
+    int sourceColumn(int column) const { return column - (hasTickColumn() ? 1 : 0); }
+    QString tickKey(int sourceRow) const;
+    Qt::CheckState headerTickState() const;
+    void ticksTouched(int firstRow, int lastRow);
     // The folded text of a row; valid until the next call.
     QStringView rowText(int sourceRow) const;
     void appendRowText(std::u16string& out, int sourceRow) const;
@@ -126,6 +152,11 @@ private:
     QSet<QString> m_readOnlyFields; // lower-cased field names
     CellFn m_cellEditable;
     QHash<QString, EditFn> m_editHandlers; // by lower-cased field name
+    RowFilterFn m_rowFilter;
+    QStringList m_tickKeys;
+    QString m_tickCaption;
+    QSet<QString> m_ticked;
+    mutable int m_headerTick = -1; // the header's check state, -1 until asked
     std::pair<int, int> m_removing{0, 0};
     bool m_changing = false;
 };

@@ -13,6 +13,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -21,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tulm::widgets {
@@ -176,12 +179,33 @@ RecordForm::RecordForm(QWidget* owner, Dataset& dataset) : QDialog(owner), m_dat
     layout->addWidget(m_pageTabs);
     layout->addWidget(m_pages, 1);
 
-    connect(&dataset, &Dataset::stateChanged, this, &RecordForm::updateCommands);
+    followForCommands(dataset);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocusChanged(now); });
     updateCommands();
 }
 
-RecordForm::~RecordForm() = default;
+RecordForm::~RecordForm()
+{
+    // The children go after this part of the form: focus moving and values
+    // committed meanwhile must not reach its handlers (nor a derived form's,
+    // connected with this form as their context).
+    disconnect(qApp, nullptr, this, nullptr);
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    for (const QPointer<Dataset>& detail : m_details)
+        if (detail)
+            disconnect(detail, nullptr, this, nullptr);
+}
+
+// Commands follow the state and the current row (their conditions may read
+// the row).
+void RecordForm::followForCommands(Dataset& dataset)
+{
+    connect(&dataset, &Dataset::stateChanged, this, &RecordForm::updateCommands);
+    connect(&dataset, &Dataset::currentChanged, this, &RecordForm::updateCommands);
+    connect(&dataset, &Dataset::rowsReset, this, &RecordForm::updateCommands);
+    connect(&dataset, &Dataset::rowChanged, this, &RecordForm::updateCommands);
+}
 
 QToolButton* RecordForm::makeCommand(const QString& objectName, const QString& caption, const QIcon& icon,
                                      std::function<void()> action, bool whileEditing)
@@ -194,19 +218,55 @@ QToolButton* RecordForm::makeCommand(const QString& objectName, const QString& c
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     m_commandBar->insertWidget(m_commandBar->count() - 1, button);
-    connect(button, &QToolButton::clicked, this, [this, button, action = std::move(action)] {
+    const bool hasAction = bool(action);
+    connectCommand(button, std::move(action));
+    Command c;
+    c.button = button;
+    c.whileEditing = whileEditing;
+    c.hasAction = hasAction;
+    m_commands.push_back(std::move(c));
+    return button;
+}
+
+QAbstractButton* RecordForm::addRowCommand(QWidget* parent, QHBoxLayout* row, const CommandSpec& spec)
+{
+    auto* button = new QPushButton(spec.caption, parent);
+    button->setObjectName(spec.name);
+    button->setAutoDefault(false);
+    // Before the row's closing stretch.
+    row->insertWidget(row->count() - 1, button);
+    connectCommand(button, spec.action);
+    Command c;
+    c.button = button;
+    c.inBar = false;
+    c.hasAction = bool(spec.action);
+    c.right = spec.right;
+    c.enabledWhen = spec.enabledWhen;
+    m_commands.push_back(std::move(c));
+    updateCommands();
+    return button;
+}
+
+void RecordForm::connectCommand(QAbstractButton* button, std::function<void()> action)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, button, action = std::move(action)] {
         // The button may be clicked by code: a command the user has no
         // right to never runs. Its current name counts (a form may rename it).
-        if (isCommandAllowed(button->objectName()))
+        if (action && isCommandAllowed(button->objectName()))
             runGuarded(action);
     });
-    m_commands.push_back({button, true, whileEditing});
-    return button;
 }
 
 QAbstractButton* RecordForm::addCommand(const QString& objectName, const QString& caption, std::function<void()> action)
 {
-    QToolButton* button = makeCommand(objectName, caption, QIcon(), std::move(action), false);
+    return addCommand(CommandSpec{objectName, caption, std::move(action), {}, {}});
+}
+
+QAbstractButton* RecordForm::addCommand(const CommandSpec& spec)
+{
+    QToolButton* button = makeCommand(spec.name, spec.caption, QIcon(), spec.action, false);
+    m_commands.back().right = spec.right;
+    m_commands.back().enabledWhen = spec.enabledWhen;
     updateCommands();
     return button;
 }
@@ -219,26 +279,64 @@ QAbstractButton* RecordForm::command(const QString& objectName) const
     return nullptr;
 }
 
+RecordForm::Command& RecordForm::existingCommand(const QString& name)
+{
+    for (Command& c : m_commands)
+        if (c.button && c.button->objectName() == name)
+            return c;
+    const std::string what =
+        objectName().toStdString() + ": no command named \"" + name.toStdString() + '"';
+    Q_ASSERT_X(false, "RecordForm", what.c_str());
+    throw std::logic_error(what);
+}
+
 void RecordForm::renameCommand(const QString& objectName, const QString& newObjectName)
 {
-    if (QAbstractButton* button = command(objectName))
-        button->setObjectName(newObjectName);
+    existingCommand(objectName).button->setObjectName(newObjectName);
 }
 
 void RecordForm::setCommandAllowed(const QString& objectName, bool allowed)
 {
-    for (Command& c : m_commands)
-        if (c.button && c.button->objectName() == objectName)
-            c.allowed = allowed;
+    existingCommand(objectName).allowed = allowed;
     updateCommands();
+}
+
+void RecordForm::setCommandRight(const QString& objectName, const QString& right)
+{
+    existingCommand(objectName).right = right;
+    updateCommands();
+}
+
+void RecordForm::setCommandCondition(const QString& objectName, std::function<bool()> enabledWhen)
+{
+    existingCommand(objectName).enabledWhen = std::move(enabledWhen);
+    updateCommands();
+}
+
+void RecordForm::setRights(std::function<bool(const QString&)> lookup)
+{
+    m_rights = std::move(lookup);
+    updateCommands();
+}
+
+bool RecordForm::allowed(const Command& c) const
+{
+    if (!c.allowed)
+        return false;
+    return c.right.isEmpty() || (m_rights && m_rights(c.right));
 }
 
 bool RecordForm::isCommandAllowed(const QString& objectName) const
 {
     for (const Command& c : m_commands)
         if (c.button && c.button->objectName() == objectName)
-            return c.allowed;
+            return allowed(c);
     return false;
+}
+
+void RecordForm::refreshCommands()
+{
+    updateCommands();
 }
 
 void RecordForm::updateCommands()
@@ -247,8 +345,17 @@ void RecordForm::updateCommands()
     for (Command& c : m_commands) {
         if (!c.button)
             continue;
-        c.button->setVisible(c.allowed);
-        c.button->setEnabled(c.allowed && editing == c.whileEditing);
+        const bool ok = allowed(c);
+        bool enabled = ok && c.hasAction && (!c.inBar || editing == c.whileEditing);
+        if (enabled && c.enabledWhen) {
+            // A condition that fails to answer leaves its command disabled;
+            // the failure itself is shown.
+            bool yes = false;
+            runGuarded([&] { yes = c.enabledWhen(); });
+            enabled = yes;
+        }
+        c.button->setVisible(ok);
+        c.button->setEnabled(enabled);
     }
     // The row is validated or cancelled before the list comes back.
     m_pageTabs->setTabEnabled(0, !editing || !isRecordPageShown());
@@ -299,9 +406,97 @@ bool RecordForm::isRecordPageShown() const
 
 RecordPage* RecordForm::addTab(const QString& caption)
 {
-    auto* page = new RecordPage(this, m_tabs);
-    m_tabs->addTab(page, caption);
+    // A page taller or wider than the window scrolls inside its tab: the
+    // window never grows past the screen to show it, and the command bar
+    // stays in reach.
+    auto* scroll = new QScrollArea(m_tabs);
+    scroll->setObjectName(QStringLiteral("Scroll_") + caption);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new RecordPage(this, scroll);
+    scroll->setWidget(page);
+    m_tabs->addTab(scroll, caption);
     return page;
+}
+
+void RecordForm::setTabsAtBottom(bool bottom)
+{
+    m_tabs->setTabPosition(bottom ? QTabWidget::South : QTabWidget::North);
+}
+
+DetailTab RecordForm::addDetailTab(const QString& caption, Dataset& dataset, const QString& gridName)
+{
+    return addDetailTab(m_tabs, caption, dataset, gridName);
+}
+
+DetailTab RecordForm::addDetailTab(QTabWidget* tabs, const QString& caption, Dataset& dataset,
+                                   const QString& gridName)
+{
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QStringLiteral("Onglet_") + gridName);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* commands = new QHBoxLayout;
+    commands->setContentsMargins(0, 0, 0, 0);
+    commands->addStretch(1);
+    layout->addLayout(commands);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(body, 1);
+    auto* grid = new DataGrid(&dataset, page);
+    grid->setObjectName(gridName);
+    body->addWidget(grid, 3);
+    tabs->addTab(page, caption);
+    if (&dataset != m_dataset && std::find(m_details.begin(), m_details.end(), &dataset) == m_details.end()) {
+        m_details.emplace_back(&dataset);
+        followForCommands(dataset);
+    }
+    return DetailTab(this, page, commands, body, grid);
+}
+
+// --- DetailTab ---------------------------------------------------------------------------
+
+DetailTab& DetailTab::column(const QString& field, const QString& caption, int width, const QStringList& pickList,
+                             bool readOnly)
+{
+    QList<GridColumn> columns = m_grid->columns();
+    columns.append({field, caption, width});
+    m_grid->setColumns(columns);
+    if (!pickList.isEmpty())
+        m_grid->setPickList(field, pickList);
+    if (readOnly)
+        m_grid->setColumnReadOnly(field, true);
+    return *this;
+}
+
+DetailTab& DetailTab::count(const QString& field)
+{
+    m_grid->setFooter(field, Summary::Count);
+    return *this;
+}
+
+DetailTab& DetailTab::sum(const QString& field)
+{
+    m_grid->setFooter(field, Summary::Sum);
+    return *this;
+}
+
+DetailTab& DetailTab::command(const CommandSpec& spec)
+{
+    m_form->addRowCommand(m_page, m_commands, spec);
+    return *this;
+}
+
+DetailTab& DetailTab::readOnly(bool readOnly)
+{
+    m_grid->setReadOnly(readOnly);
+    return *this;
+}
+
+DetailTab& DetailTab::beside(QWidget* widget, int stretch)
+{
+    m_body->addWidget(widget, stretch);
+    return *this;
 }
 
 QWidget* RecordForm::createEditor(const QString& fieldName)

@@ -164,6 +164,7 @@ private Q_SLOTS:
     void chordTogglesAdministration();
     void lateAlertShowsOnceAfterActivation();
     void commandsOpenAndCloseWindows();
+    void oneWindowOpensAnotherByClassName();
     void aboutBox();
     void applicationName_data();
     void applicationName();
@@ -579,6 +580,35 @@ void TestPrincipal::commandsOpenAndCloseWindows()
     w.showAs(u"agent1"_s);
     w.main.dxNavBar1->groupHeader(u"Quitter"_s)->click();
     QVERIFY(!w.main.isVisible());
+}
+
+// A window opens another by its class name through the registry, without
+// knowing its class: owned by the window that asked (the main window when
+// none did), destroyed when it closes; a class nobody registered opens nothing.
+void TestPrincipal::oneWindowOpensAnotherByClassName()
+{
+    Window w;
+    w.loginAs(u"agent1"_s);
+    registerStandIn(u"TF_Client"_s, u"F_Client"_s);
+    QDialog caller(&w.main);
+    QPointer<QDialog> opened;
+    QWidget* owner = nullptr;
+    w.runner.on(u"F_Client"_s, [&](QDialog& d) {
+        opened = &d;
+        owner = d.parentWidget();
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(TF_PRINCIPAL::openForm(u"TF_Client"_s, &caller));
+    QCOMPARE(owner, &caller);
+    QVERIFY(!opened);
+    QCOMPARE(F_PRINCIPAL, &w.main);
+    QVERIFY(TF_PRINCIPAL::openForm(u"TF_Client"_s));
+    QCOMPARE(owner, &w.main);
+    QCOMPARE(w.runner.ran(), QStringList({u"F_Client"_s, u"F_Client"_s}));
+
+    QVERIFY(!TF_PRINCIPAL::openForm(u"TF_Cheque"_s, &caller));
+    QCOMPARE(w.runner.ran().size(), 2);
+    QVERIFY(w.messages.said().isEmpty());
 }
 
 void TestPrincipal::aboutBox()

@@ -11,7 +11,10 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
@@ -94,7 +97,26 @@ struct Fixture {
         view()->edit(cell(row, field));
         return view()->viewport()->findChild<Editor*>();
     }
+    // A click in the check box of a cell.
+    void clickCheckBox(const QModelIndex& index)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view());
+        option.rect = view()->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view());
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, box.center());
+    }
     QVariant stored(const QString& sql) { return db.connection().scalar(sql); }
+    // The cell editor open now (a closed one is hidden until it goes).
+    template <typename Editor>
+    Editor* openedEditor() const
+    {
+        for (Editor* e : view()->viewport()->findChildren<Editor*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
     // Enter in an editor: the view commits and closes it once the key is handled.
     static void commit(QWidget* editor)
     {
@@ -125,6 +147,11 @@ private Q_SLOTS:
     void cursorFollowsBothWays();
     void editability();
     void exportHonoursTheFind();
+    void rowFilterWithAVisibleClear();
+    void tickColumnKeptAcrossRereads();
+    void enterMovesToTheNextCell();
+    void enterStoresTheProposedDate();
+    void totalsAreNeverCut();
     void screenshot();
 };
 
@@ -288,12 +315,7 @@ void TestDataGrid::checkBoxToggleEditsTheRow()
     f.show();
     const QModelIndex actif = f.cell(1, "Actif"); // beta, not active
     QCOMPARE(actif.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    QStyleOptionViewItem option;
-    option.initFrom(f.view());
-    option.rect = f.view()->visualRect(actif);
-    option.features = QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = f.view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, f.view());
-    QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {}, box.center());
+    f.clickCheckBox(actif);
     QCOMPARE(f.clients.recNo(), 1);
     QCOMPARE(f.clients.state(), Dataset::Edit);
     QCOMPARE(f.clients.value(u"Actif"_s), QVariant(true));
@@ -523,6 +545,193 @@ void TestDataGrid::exportHonoursTheFind()
     // Screen order: a column the user moved is exported where it shows.
     f.view()->horizontalHeader()->moveSection(1, 0);
     QCOMPARE(f.grid->exportRows().captions.mid(0, 2), (QStringList{u"Nom"_s, u"N° Client"_s}));
+}
+
+void TestDataGrid::rowFilterWithAVisibleClear()
+{
+    Fixture f;
+    f.grid->setFooter(u"Num_Client"_s, Summary::Count);
+    f.grid->setFooter(u"Solde"_s, Summary::Sum);
+    QSignalSpy cleared(f.grid.get(), &DataGrid::rowFilterCleared);
+    f.show();
+    auto* bar = f.grid->findChild<QWidget*>(u"FilterBar"_s);
+    QVERIFY(bar && !bar->isVisible());
+    f.clients.moveTo(1); // beta, which the filter hides
+
+    f.grid->setRowFilter(u"clients actifs"_s, [](const db::RowView& row) { return row.value(u"Actif"_s).toBool(); });
+    QVERIFY(f.grid->hasRowFilter());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(f.grid->findChild<QLabel*>(u"FilterText"_s)->text(), u"Filtre : clients actifs"_s);
+    QCOMPARE(f.shownNames(), (QStringList{u"Alpha"_s, u"Gamma"_s, u"Société Générale"_s}));
+    QCOMPARE(f.clients.recNo(), 0); // the cursor leaves the hidden row
+    QCOMPARE(f.clients.recordCount(), 4);
+
+    // With the find text on top; footers and export count what is shown.
+    f.grid->setFindText(u"alger"_s);
+    QCOMPARE(f.shownNames(), (QStringList{u"Alpha"_s, u"Gamma"_s}));
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"2"_s);
+    QCOMPARE(f.grid->footerText(u"Solde"_s), u"402.00"_s);
+    QCOMPARE(f.grid->exportRows().rows.size(), 2);
+    f.grid->setFindText({});
+    QCOMPARE(f.grid->exportRows().rows.size(), 3);
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"3"_s);
+
+    // A re-read applies it again.
+    f.db.connection().exec(u"update Client set Actif = :a where Num_Client = 2"_s, {{u"a"_s, true}});
+    f.clients.refresh();
+    QCOMPARE(f.grid->rowCount(), 4);
+    f.db.connection().exec(u"update Client set Actif = :a where Num_Client = 2"_s, {{u"a"_s, false}});
+    f.clients.refresh();
+    QCOMPARE(f.grid->rowCount(), 3);
+
+    QTest::mouseClick(f.grid->findChild<QToolButton*>(u"ClearFilter"_s), Qt::LeftButton);
+    QCOMPARE(cleared.count(), 1);
+    QVERIFY(!f.grid->hasRowFilter());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(f.grid->rowCount(), 4);
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"4"_s);
+}
+
+void TestDataGrid::tickColumnKeptAcrossRereads()
+{
+    Fixture f;
+    f.grid->setReadOnly(true); // ticking changes no data: allowed in a read-only list
+    f.grid->setFooter(u"Num_Client"_s, Summary::Count);
+    QSignalSpy changed(f.grid.get(), &DataGrid::ticksChanged);
+    f.grid->setTickColumn({u"Num_Client"_s});
+    f.show();
+    auto* model = f.grid->model();
+    QCOMPARE(model->columnCount(), 7);
+    QCOMPARE(f.cell(0, "Nom").column(), 2);
+    QCOMPARE(f.cell(0, "Nom").data().toString(), u"Alpha"_s);
+    const QModelIndex tick = model->index(1, 0);
+    QVERIFY(model->flags(tick) & Qt::ItemIsUserCheckable);
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    // A click in the cell's box ticks the row; the dataset row is untouched.
+    f.clickCheckBox(tick);
+    QVERIFY(f.grid->isTicked(1));
+    QCOMPARE(f.clients.state(), Dataset::Browse);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
+
+    // The header's box ticks every shown row, and only those.
+    f.grid->setFindText(u"alger"_s);
+    QHeaderView* header = f.view()->horizontalHeader();
+    const QPoint headerBox(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerBox);
+    QCOMPARE(f.grid->tickedRows(), (QList<int>{0, 1, 2}));
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    f.grid->setFindText({});
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
+
+    // A re-read keeps the ticks by key, wherever the rows come back.
+    f.clients.setSql(u"select * from Client order by Num_Client desc"_s); // closes it
+    f.clients.open();
+    QCOMPARE(f.grid->tickedRows(), (QList<int>{1, 2, 3})); // clients 3, 2, 1
+    QVERIFY(!f.grid->isTicked(0));
+
+    // Neither the export nor the footer know of the tick column.
+    QCOMPARE(f.grid->exportRows().fields.first(), u"Num_Client"_s);
+    QCOMPARE(f.grid->footerText(u"Num_Client"_s), u"4"_s);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerBox); // all four now
+    QCOMPARE(f.grid->tickedRows().size(), 4);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerBox);
+    QVERIFY(f.grid->tickedRows().isEmpty());
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+// Enter stores the cell and moves on to the next editable one: read-only
+// columns are passed over, after the last column comes the next row (the
+// row left is posted); a refused value stays where it is.
+void TestDataGrid::enterMovesToTheNextCell()
+{
+    Fixture f;
+    f.grid->setColumnReadOnly(u"Num_Client"_s);
+    f.grid->setEnterMovesToNextCell(true);
+    f.show();
+    auto* nom = f.openEditor<QLineEdit>(0, "Nom");
+    QVERIFY(nom);
+    nom->selectAll();
+    QTest::keyClicks(nom, u"Alef"_s);
+    QTest::keyClick(nom, Qt::Key_Return);
+    QCOMPARE(f.view()->currentIndex(), f.cell(0, "Ville"));
+    QCOMPARE(f.clients.value(u"Nom"_s), QVariant(u"Alef"_s));
+    QTRY_VERIFY(f.openedEditor<QLineEdit>());
+    QTest::keyClick(f.openedEditor<QLineEdit>(), Qt::Key_Return); // unchanged: moves on all the same
+    QCOMPARE(f.view()->currentIndex(), f.cell(0, "Solde"));
+
+    QTRY_VERIFY(f.openedEditor<QLineEdit>());
+    auto* solde = f.openedEditor<QLineEdit>();
+    solde->selectAll();
+    QTest::keyClicks(solde, u"douze"_s);
+    QTest::keyClick(solde, Qt::Key_Return);
+    QCOMPARE(f.messages.said().size(), 1);
+    QCOMPARE(f.view()->currentIndex(), f.cell(0, "Solde"));
+
+    // From a cell without an editor open, Enter moves on too.
+    f.view()->setFocus();
+    f.view()->setCurrentIndex(f.cell(0, "Actif"));
+    QTest::keyClick(f.view(), Qt::Key_Return);
+    QCOMPARE(f.view()->currentIndex(), f.cell(0, "Date_Contrat"));
+    QTRY_VERIFY(f.openedEditor<QDateEdit>());
+    QTest::keyClick(f.openedEditor<QDateEdit>(), Qt::Key_Return);
+    QCOMPARE(f.view()->currentIndex(), f.cell(1, "Nom"));
+    QCOMPARE(f.clients.recNo(), 1);
+    QCOMPARE(f.stored(u"select Nom from Client where Num_Client = 1"_s).toString(), u"Alef"_s);
+
+    // Without the option Enter closes the editor and stays.
+    f.grid->setEnterMovesToNextCell(false);
+    auto* again = f.openEditor<QLineEdit>(1, "Nom");
+    QTest::keyClick(again, Qt::Key_Return);
+    QCOMPARE(f.view()->currentIndex(), f.cell(1, "Nom"));
+}
+
+// An empty date cell's editor proposes today: Enter stores it; leaving the
+// editor without Enter stores nothing.
+void TestDataGrid::enterStoresTheProposedDate()
+{
+    Fixture f;
+    f.db.connection().exec(u"update Client set Date_Contrat = null where Num_Client in (2, 3)"_s);
+    f.clients.refresh();
+    f.show();
+    auto* date = f.openEditor<QDateEdit>(1, "Date_Contrat");
+    QVERIFY(date);
+    QCOMPARE(date->date(), QDate::currentDate());
+    f.commit(date);
+    QCOMPARE(f.clients.value(u"Date_Contrat"_s), QVariant(QDate::currentDate()));
+
+    date = f.openEditor<QDateEdit>(2, "Date_Contrat"); // leaves row 1: posted
+    QVERIFY(date);
+    QPointer<QWidget> open(date);
+    f.click(3, "Nom");
+    QTRY_VERIFY(!open);
+    QCOMPARE(f.stored(u"select count(*) from Client where Date_Contrat is null"_s).toInt(), 1);
+    f.clients.moveTo(2);
+    QVERIFY(f.clients.value(u"Date_Contrat"_s).isNull());
+}
+
+void TestDataGrid::totalsAreNeverCut()
+{
+    Fixture f;
+    f.grid->setColumns({{u"Num_Client"_s, u"N°"_s, 20}, {u"Solde"_s, u"Solde"_s, 30}, {u"Nom"_s, u"Nom"_s}});
+    f.grid->setFooter(u"Solde"_s, Summary::Sum);
+    f.grid->setFooter(u"Num_Client"_s, Summary::Count);
+    f.clients.locate(u"Num_Client"_s, 4);
+    f.clients.edit();
+    f.clients.setValue(u"Solde"_s, QVariant::fromValue(*Money::parse(u"98765432.10"_s)));
+    f.clients.post();
+    f.show();
+    QHeaderView* header = f.view()->horizontalHeader();
+    const QFontMetrics metrics = f.grid->findChild<QWidget*>(u"Footer"_s)->fontMetrics();
+    QTRY_VERIFY(header->sectionSize(1) >= metrics.horizontalAdvance(f.grid->footerText(u"Solde"_s)) + 11);
+    // A total that grows widens its column again.
+    const int before = header->sectionSize(1);
+    f.clients.edit();
+    f.clients.setValue(u"Solde"_s, QVariant::fromValue(*Money::parse(u"9876543210987.10"_s)));
+    f.clients.post();
+    QTRY_VERIFY(header->sectionSize(1) > before);
+    QTRY_VERIFY(header->sectionSize(1) >= metrics.horizontalAdvance(f.grid->footerText(u"Solde"_s)) + 11);
 }
 
 void TestDataGrid::screenshot()

@@ -3,6 +3,7 @@
 // deletion, keys and rights, on a small client register.
 #include "db/Dataset.h"
 #include "db/Money.h"
+#include "support/FormHarness.h"
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 #include "widgets/Abort.h"
@@ -14,7 +15,9 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -66,6 +69,7 @@ struct Fixture {
     ScriptedMessages messages;
     widgets::ScopedMessages scoped{messages};
     std::unique_ptr<ClientForm> form;
+    test::FormHarness h;
 
     Fixture()
     {
@@ -83,22 +87,19 @@ struct Fixture {
                 d[u"Num_Client"_s] = db.connection().scalar(u"select coalesce(max(Num_Client), 0) + 1 from Client"_s);
         });
         form = std::make_unique<ClientForm>(clients);
+        h.setForm(form.get());
     }
 
-    void show()
-    {
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
+    void show() { h.show(); }
     QAbstractButton* command(const char* name) const { return form->command(QLatin1String(name)); }
-    void click(const char* name) { QTest::mouseClick(command(name), Qt::LeftButton); }
+    void click(const char* name) { h.click(QLatin1String(name)); }
     template <typename W = QWidget>
     W* editor(const char* field) const
     {
         return qobject_cast<W*>(form->editor(QLatin1String(field)));
     }
     QWidget* focus() const { return QApplication::focusWidget(); }
-    QString currentTab() const { return form->recordTabs()->tabText(form->recordTabs()->currentIndex()); }
+    QString currentTab() const { return h.currentTab(form->recordTabs()); }
     int clientCount() { return db.connection().scalar(u"select count(*) from Client"_s).toInt(); }
     QString stored(int num)
     {
@@ -144,8 +145,14 @@ private Q_SLOTS:
     void deleteAsksForConfirmation();
     void enterMovesLikeTabExceptInNotes();
     void rightsAndOwnCommands();
+    void commandsByRightName();
+    void conditionsHoldThroughTheFormsRefresh();
+    void detailTabInOneCall();
+    void unknownCommandNamesFail_data();
+    void unknownCommandNamesFail();
     void closingCancelsThePendingEdit_data();
     void closingCancelsThePendingEdit();
+    void destroyedWithANoteFocused();
     void screenshots();
 };
 
@@ -219,24 +226,18 @@ void TestRecordForm::addChecksRequiredFieldsInOrder()
     QCOMPARE(f.focus(), f.editor("Nom"));
     QCOMPARE(f.enabled(), Editing);
 
-    // Each Valider stops, silently, on the first empty required field.
+    // Each Valider stops, silently, on the first empty required field, its
+    // tab shown (from another tab too).
     f.form->recordTabs()->setCurrentIndex(1);
     f.click("Valider");
     QCOMPARE(f.currentTab(), u"Général"_s);
     QCOMPARE(f.focus(), f.editor("Nom"));
-    QTest::keyClicks(f.editor("Nom"), u"Delta"_s);
-    f.click("Valider");
-    QCOMPARE(f.currentTab(), u"Adresse"_s);
-    QCOMPARE(f.focus(), f.editor("Ville"));
-    QTest::keyClicks(f.editor("Ville"), u"   "_s); // blank once trimmed
-    f.click("Valider");
-    QCOMPARE(f.focus(), f.editor("Ville"));
-    QCOMPARE(f.clients.state(), Dataset::Insert);
+    test::checkRequiredInOrder(f.h, u"Valider"_s, {u"Nom"_s, u"Ville"_s},
+                               [&] { return f.clients.state() == Dataset::Insert; },
+                               [](const QString& field) { return field == u"Nom"_s ? u"Delta"_s : u"Blida"_s; });
     QCOMPARE(f.clientCount(), 3);
     QVERIFY(f.messages.said().isEmpty());
 
-    f.editor<QLineEdit>("Ville")->clear();
-    QTest::keyClicks(f.editor("Ville"), u"Blida"_s);
     f.click("Valider");
     QCOMPARE(f.clients.state(), Dataset::Browse);
     QVERIFY(!f.form->isRecordPageShown());
@@ -414,6 +415,208 @@ void TestRecordForm::rightsAndOwnCommands()
     QVERIFY(f.command("Supprimer")->isEnabled());
 }
 
+void TestRecordForm::commandsByRightName()
+{
+    Fixture f;
+    QStringList ran;
+    const auto run = [&](const QString& name) { return [&ran, name] { ran << name; }; };
+    f.form->addCommand({u"Imprimer"_s, u"Imprimer"_s, run(u"Imprimer"_s), u"Client_Imprimer"_s, {}});
+    f.form->addCommand({u"Exporter"_s, u"Exporter"_s, run(u"Exporter"_s), u"Client_Exporter"_s, {}});
+    f.show();
+    // No rights lookup yet: a command that needs a right is not allowed.
+    QVERIFY(!f.command("Imprimer")->isVisible());
+    f.command("Imprimer")->click();
+    QVERIFY(ran.isEmpty());
+
+    QStringList asked;
+    f.form->setRights([&](const QString& right) {
+        asked << right;
+        return right == u"Client_Imprimer"_s || right == u"Client_Supprimer"_s;
+    });
+    QVERIFY(f.command("Imprimer")->isVisible());
+    QVERIFY(f.command("Imprimer")->isEnabled());
+    QVERIFY(!f.command("Exporter")->isVisible());
+    QVERIFY(asked.contains(u"Client_Exporter"_s));
+    f.command("Imprimer")->click();
+    f.command("Exporter")->click();
+    QCOMPARE(ran, QStringList{u"Imprimer"_s});
+
+    // A standard command takes a right the same way; a plain refusal still wins.
+    f.form->setCommandRight(u"Supprimer"_s, u"Client_Supprimer"_s);
+    QVERIFY(f.command("Supprimer")->isVisible());
+    f.form->setCommandRight(u"Modifier"_s, u"Client_Modifier"_s);
+    QVERIFY(!f.command("Modifier")->isVisible());
+    f.form->setCommandAllowed(u"Imprimer"_s, false);
+    QVERIFY(!f.command("Imprimer")->isVisible());
+}
+
+// A condition disables its command whatever the form does next: Modifier,
+// Anuller, Valider, the list page, another row.
+void TestRecordForm::conditionsHoldThroughTheFormsRefresh()
+{
+    Fixture f;
+    bool confirmable = false;
+    int ran = 0;
+    f.form->addCommand({u"Confirmer"_s, u"Confirmer"_s, [&] { ++ran; }, {}, [&] { return confirmable; }});
+    // A condition on the current row: no delete of "beta".
+    f.form->setCommandCondition(u"Supprimer"_s,
+                                [&] { return f.clients.value(u"Nom"_s).toString() != u"beta"_s; });
+    f.show();
+    QAbstractButton* confirm = f.command("Confirmer");
+    QVERIFY(confirm->isVisible());
+    QVERIFY(!confirm->isEnabled());
+
+    f.click("Modifier");
+    QTest::keyClicks(f.editor("Nom"), u"X"_s);
+    QVERIFY(!confirm->isEnabled());
+    f.click("Anuller");
+    QVERIFY(!confirm->isEnabled());
+    f.click("Modifier");
+    QTest::keyClicks(f.editor("Nom"), u"Y"_s);
+    f.click("Valider");
+    QVERIFY(!confirm->isEnabled());
+    f.form->showRecordPage();
+    f.form->showListPage();
+    QVERIFY(!confirm->isEnabled());
+    f.clients.moveTo(2);
+    QVERIFY(!confirm->isEnabled());
+    confirm->click();
+    QCOMPARE(ran, 0);
+
+    confirmable = true;
+    f.form->refreshCommands();
+    QVERIFY(confirm->isEnabled());
+    f.click("Confirmer");
+    QCOMPARE(ran, 1);
+    // Enabled by its condition, it still waits while a row is edited.
+    f.click("Modifier");
+    QTest::keyClicks(f.editor("Nom"), u"Z"_s);
+    QVERIFY(!confirm->isEnabled());
+    f.click("Anuller");
+    QVERIFY(confirm->isEnabled());
+
+    // The row-bound condition follows the current row by itself.
+    QVERIFY(f.command("Supprimer")->isEnabled());
+    f.clients.moveTo(1);
+    QVERIFY(!f.command("Supprimer")->isEnabled());
+    f.clients.moveTo(0);
+    QVERIFY(f.command("Supprimer")->isEnabled());
+}
+
+// A client's debtors on a tab of their own: commands over a grid with its
+// columns, editors and footers, the commands under the form's rights and
+// conditions like the bar's.
+void TestRecordForm::detailTabInOneCall()
+{
+    Fixture f;
+    Dataset debtors(f.db.connection(), u"Debiteur"_s);
+    debtors.setTable(&test::testTable("Debiteur"));
+    debtors.setSql(u"select * from Debiteur where Num_Client = :Num_Client order by Num_Debiteur"_s);
+    debtors.setMaster(&f.clients, {u"Num_Client"_s});
+    QStringList ran;
+    bool canAdd = true;
+    // Only a debtor owing something may be deleted: a condition on the detail's row.
+    const auto owes = [&debtors] {
+        return debtors.isActive() && !debtors.isEmpty() && debtors.value(u"Montant"_s).value<db::Money>() > db::Money();
+    };
+    widgets::DataGrid* g =
+        f.form->addDetailTab(u"Débiteurs"_s, debtors, u"G_Debiteur"_s)
+            .column(u"Num_Debiteur"_s, u"N°"_s, 45, {}, true)
+            .column(u"Nom"_s, u"Nom"_s, 0, {u"D11"_s, u"D12"_s, u"D99"_s})
+            .column(u"Montant"_s, QString())
+            .count(u"Num_Debiteur"_s)
+            .sum(u"Montant"_s)
+            .command({u"Debiteur_Cree"_s, u"Créé"_s, [&] { ran << u"Cree"_s; }, {}, [&] { return canAdd; }})
+            .command({u"Debiteur_Supprimer"_s, u"Supprimer"_s, [&] { ran << u"Supprimer"_s; },
+                      u"Debiteur_Supprimer"_s, owes})
+            .command({u"Debiteur_Imprimer"_s, u"Imprimer"_s, {}, {}, {}});
+    f.form->setTabsAtBottom(true);
+    f.form->setRights([](const QString&) { return true; });
+    f.show();
+    debtors.open();
+
+    QCOMPARE(g->objectName(), u"G_Debiteur"_s);
+    QCOMPARE(f.form->recordTabs()->tabPosition(), QTabWidget::South);
+    QCOMPARE(f.form->recordTabs()->tabText(2), u"Débiteurs"_s);
+    QVERIFY(f.form->recordTabs()->widget(2)->isAncestorOf(g));
+    QCOMPARE(g->columns().size(), 3);
+    QCOMPARE(g->model()->headerData(0, Qt::Horizontal).toString(), u"N°"_s);
+    QCOMPARE(g->model()->headerData(2, Qt::Horizontal).toString(), u"Montant"_s); // the field's label
+    QCOMPARE(g->pickList(u"Nom"_s), (QStringList{u"D11"_s, u"D12"_s, u"D99"_s}));
+    QVERIFY(!(g->model()->flags(g->model()->index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(g->model()->flags(g->model()->index(0, 1)) & Qt::ItemIsEditable);
+    QCOMPARE(g->rowCount(), 2);
+    QCOMPARE(g->footerText(u"Num_Debiteur"_s), u"2"_s);
+    QCOMPARE(g->footerValue(u"Montant"_s).value<db::Money>(), db::Money::fromUnits(3000));
+
+    f.form->recordTabs()->setCurrentIndex(2);
+    f.form->showRecordPage();
+    f.form->recordTabs()->setCurrentIndex(2);
+    QTRY_COMPARE(g->view()->horizontalHeader()->sectionSize(0), 45);
+
+    // The row's commands, in order, before the grid; the form knows them.
+    const QList<QPushButton*> buttons = f.form->recordTabs()->widget(2)->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 3);
+    QCOMPARE(buttons[0]->text(), u"Créé"_s);
+    QCOMPARE(f.form->command(u"Debiteur_Cree"_s), buttons[0]);
+    QVERIFY(buttons[0]->isEnabled());
+    QVERIFY(!f.form->command(u"Debiteur_Imprimer"_s)->isEnabled()); // no action yet
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    QCOMPARE(ran, (QStringList{u"Cree"_s, u"Supprimer"_s}));
+
+    // The detail's own row and values are followed too.
+    QVERIFY(buttons[1]->isEnabled());
+    debtors.edit();
+    debtors.setValue(u"Montant"_s, QVariant::fromValue(db::Money()));
+    QVERIFY(!buttons[1]->isEnabled());
+    debtors.cancel();
+    QVERIFY(buttons[1]->isEnabled());
+
+    canAdd = false;
+    f.clients.moveTo(1); // another client: the conditions are asked again
+    QVERIFY(!buttons[0]->isEnabled());
+    QCOMPARE(g->rowCount(), 1);
+    f.form->setRights([](const QString& right) { return right != u"Debiteur_Supprimer"_s; });
+    QVERIFY(!buttons[1]->isVisible());
+    QVERIFY(f.form->command(u"Anuller"_s)->isVisible());
+}
+
+void TestRecordForm::unknownCommandNamesFail_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::newRow("rename") << 0;
+    QTest::newRow("allow") << 1;
+    QTest::newRow("right") << 2;
+    QTest::newRow("condition") << 3;
+}
+
+void TestRecordForm::unknownCommandNamesFail()
+{
+#ifndef QT_NO_DEBUG
+    QSKIP("A debug build asserts on the unknown name before it throws.");
+#endif
+    QFETCH(int, call);
+    Fixture f;
+    // The standard "Annuler" command is named Anuller: "Annuler" is no command.
+    const QString bad = u"Annuler"_s;
+    try {
+        switch (call) {
+        case 0: f.form->renameCommand(bad, u"Debiteur_Annuler"_s); break;
+        case 1: f.form->setCommandAllowed(bad, false); break;
+        case 2: f.form->setCommandRight(bad, u"Client_Annuler"_s); break;
+        default: f.form->setCommandCondition(bad, [] { return false; }); break;
+        }
+        QFAIL("an unknown command name was accepted");
+    } catch (const std::logic_error& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(u"\"Annuler\""_s), e.what());
+    }
+    // Nothing changed: the real command keeps its name and its state.
+    QVERIFY(f.command("Anuller"));
+    f.show();
+    QCOMPARE(f.enabled(), Browsing);
+}
+
 void TestRecordForm::closingCancelsThePendingEdit_data()
 {
     QTest::addColumn<bool>("closeDataset");
@@ -448,15 +651,45 @@ void TestRecordForm::closingCancelsThePendingEdit()
     QCOMPARE(f.form->result(), int(QDialog::Rejected));
 }
 
+// The focus leaves the note while the form's children go: the form, half
+// destroyed by then, hears nothing of it.
+void TestRecordForm::destroyedWithANoteFocused()
+{
+    Fixture f;
+    int calls = 0;
+    f.form->onNoteFocus([&calls](bool) { ++calls; });
+    int commandUpdates = 0;
+    f.form->addCommand({u"Suivi"_s, u"Suivi"_s, [] {}, {}, [&commandUpdates] {
+                            ++commandUpdates;
+                            return true;
+                        }});
+    f.show();
+    f.click("Modifier");
+    f.form->recordTabs()->setCurrentIndex(1);
+    f.editor("Note")->setFocus();
+    QTest::keyClicks(f.editor("Note"), u"en cours"_s);
+    QCOMPARE(calls, 1);
+    QVERIFY(f.clients.isEditing());
+    calls = 0;
+    commandUpdates = 0;
+    f.form.reset();
+    QCOMPARE(calls, 0);
+    QCOMPARE(commandUpdates, 0);
+    // The dataset, the owner's, lives on: its edit is still to be decided.
+    QVERIFY(f.clients.isEditing());
+    f.clients.cancel();
+    QCOMPARE(commandUpdates, 0);
+}
+
 void TestRecordForm::screenshots()
 {
     Fixture f;
     f.show();
-    QVERIFY(f.form->grab().save(test::screenshotFolder() + u"/widgets-recordform-list.png"_s));
+    f.h.screenshot(u"widgets-recordform-list"_s);
     f.doubleClickRow(0);
-    QVERIFY(f.form->grab().save(test::screenshotFolder() + u"/widgets-recordform-record.png"_s));
+    f.h.screenshot(u"widgets-recordform-record"_s);
     f.form->recordTabs()->setCurrentIndex(1);
-    QVERIFY(f.form->grab().save(test::screenshotFolder() + u"/widgets-recordform-record-2.png"_s));
+    f.h.screenshot(u"widgets-recordform-record-2"_s);
 }
 
 QTEST_MAIN(TestRecordForm)
