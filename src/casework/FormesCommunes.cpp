@@ -73,18 +73,21 @@ namespace {
 
 class Verrou : public QObject {
 public:
-    using QObject::QObject;
+    Verrou(QObject* parent, std::function<bool()> desactive) : QObject(parent), m_desactive(std::move(desactive)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::EnabledChange) {
             auto* w = static_cast<QWidget*>(watched);
-            if (w->isEnabled())
+            if (w->isEnabled() && m_desactive())
                 w->setEnabled(false);
         }
         return false;
     }
+
+private:
+    std::function<bool()> m_desactive;
 };
 
 } // namespace
@@ -96,9 +99,18 @@ void tenirDesactive(QWidget* widget, const QString& raison)
     widget->setEnabled(false);
     widget->setToolTip(raison);
     if (!widget->property("tulmVerrou").toBool()) {
-        widget->installEventFilter(new Verrou(widget));
+        tenirDesactiveSi(widget, [] { return true; });
         widget->setProperty("tulmVerrou", true);
     }
+}
+
+void tenirDesactiveSi(QWidget* widget, std::function<bool()> desactive)
+{
+    if (!widget)
+        return;
+    if (widget->isEnabled() && desactive())
+        widget->setEnabled(false);
+    widget->installEventFilter(new Verrou(widget, std::move(desactive)));
 }
 
 QLabel* etiquette(const QString& objectName, const QString& field)

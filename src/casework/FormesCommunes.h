@@ -51,6 +51,10 @@ QStringList valeursDistinctes(const QString& table, const QString& column);
 // version.
 void tenirDesactive(QWidget* widget, const QString& raison);
 
+// Keeps a widget disabled whenever `desactive` says so, whatever a command
+// bar later does with its enabled state; otherwise its state is left alone.
+void tenirDesactiveSi(QWidget* widget, std::function<bool()> desactive);
+
 // A read-only label showing a field of the bound row.
 QLabel* etiquette(const QString& objectName, const QString& field);
 

@@ -133,7 +133,6 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
     renameCommand(u"Modifier"_s, u"Debiteur_Modifier"_s);
     renameCommand(u"Supprimer"_s, u"Debiteur_Supprimer"_s);
     renameCommand(u"Fermer"_s, u"Quitter"_s);
-    renameCommand(u"Annuler"_s, u"Anuller"_s);
     setWindowState(windowState() | Qt::WindowMaximized);
     resize(1100, 720);
 
@@ -245,6 +244,9 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
     installerReglesPaiement();
     installerReglesEcheance();
     retenirBoutonsRegle();
+    // The command bar enables its commands again on every change of state
+    // or page: a confirmed debtor's "Confirmer" stays disabled all the same.
+    tulm::casework::tenirDesactiveSi(command(u"Debiteur_Confirmer"_s), [this] { return !m_regle.confirmerActif; });
     connect(qApp, &QApplication::focusChanged, this, &TF_Debiteur::posterEnQuittant);
 
     // The rule follows the current debtor and each change of its values.
@@ -694,11 +696,12 @@ void TF_Debiteur::appliquerRegle()
         ligne && tulm::casework::estProprietaire(Data1->currentUser(), d.value(u"utilisateur"_s).toString());
     const RegleDebiteur r = tulm::casework::regleDebiteur(code, cloture, proprietaire, *Data1);
 
-    // The remaining claim follows the debtor and its stored total.
+    // The remaining claim follows the debtor and its total as stored: a
+    // total being edited is read once it is posted.
     const QVariantList cle = ligne ? QVariantList{d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s),
                                                   d.value(u"Creances_Total"_s)}
                                    : QVariantList{};
-    if (cle != m_resteCle)
+    if (!d.isEditing() && cle != m_resteCle)
         rafraichirReste();
 
     // Most calls (a value typed, the stamps of a post) change nothing of the
@@ -737,7 +740,6 @@ void TF_Debiteur::appliquerRegle()
         G_Debiteur_Paiement->refreshEditability();
         G_ECHENCE->refreshEditability();
     }
-    // The command bar enables its commands again on every change of state.
     if (QAbstractButton* c = command(u"Debiteur_Confirmer"_s); c && !r.confirmerActif)
         c->setEnabled(false);
 }
@@ -912,13 +914,16 @@ void TF_Debiteur::chargerListes()
 
 void TF_Debiteur::showEvent(QShowEvent* event)
 {
+    // The pick lists are filled before the record is bound to them, or the
+    // values of the current debtor would find nothing to show.
+    if (!event->spontaneous())
+        tulm::widgets::runGuarded([this] { chargerListes(); });
     RecordForm::showEvent(event); // opens Data1.Debiteur, list page, first tab
     if (event->spontaneous())
         return;
     tulm::widgets::runGuarded([this] {
         for (const auto& afficher : m_bandes)
             afficher();
-        chargerListes();
         Onglets_Versement->setCurrentIndex(0);
         passationRecherche();
         for (Dataset* ds : {&Data1->Debiteur_P_amiable, &Data1->Debiteur_P_judiciaires, &Data1->Debiteur_Avocat,
@@ -1013,28 +1018,7 @@ void TF_Debiteur::validateRecord()
 
 void TF_Debiteur::Debiteur_ConfirmerClick()
 {
-    Dataset& d = Data1->Debiteur;
-    if (!d.isActive() || d.isEmpty() || !tulm::casework::estProvisoire(d.value(u"Num_Code_Debiteur"_s).toString()))
-        return;
-    const QDate contrat = d.value(u"Date_Contrat"_s).toDate();
-    // Another workstation may confirm at the same moment: the code is
-    // unique, so a clash reads the largest number again.
-    for (int essai = 0;; ++essai) {
-        if (!d.isEditing())
-            d.edit();
-        tulm::db::Transaction tr(Data1->C1);
-        const qint64 plusGrand =
-            tulm::core::largestCodeNumber(colonne(u"select Num_Code_Debiteur from Debiteur"_s));
-        d[u"Num_Code_Debiteur"_s] = tulm::core::codeDebiteurConfirme(contrat, plusGrand + 1);
-        try {
-            d.post();
-            tr.commit();
-            return;
-        } catch (const tulm::db::Error& e) {
-            if (!e.isUniqueViolation() || essai + 1 >= Dataset::PostRetries)
-                throw;
-        }
-    }
+    Data1->confirmerDebiteur();
 }
 
 void TF_Debiteur::supprimerPieces(tulm::db::Connection& c, const QVariant& numClient, const QVariant& numDebiteur)
@@ -1084,10 +1068,16 @@ void commandeFrais(QWidget* owner, const std::function<void(Dataset&)>& calcul)
         return;
     if (!d.isEditing())
         d.edit();
-    Dialogue dialogue(owner);
-    if (ModalRunner::run(dialogue) != QDialog::Accepted) {
+    // Cancelled or failed, the dialog leaves the debtor as it was.
+    try {
+        Dialogue dialogue(owner);
+        if (ModalRunner::run(dialogue) != QDialog::Accepted) {
+            d.cancel();
+            return;
+        }
+    } catch (...) {
         d.cancel();
-        return;
+        throw;
     }
     calcul(d);
     tulm::casework::PartsComptees parts;
@@ -1250,13 +1240,20 @@ void TF_Debiteur::reglerEcheance(bool valeur)
 void TF_Debiteur::saisirPaiement()
 {
     Dataset& p = Debiteur_Paiement;
-    TF_Ajoutter_Paiement_Avocat dialogue(this, p);
-    if (p.state() == Dataset::Insert)
-        dialogue.setVers(u"Client"_s);
-    // A payment whose amount box was emptied records nothing.
-    if (ModalRunner::run(dialogue) != QDialog::Accepted || p.value(u"Montant"_s).isNull()) {
+    // A dialog that fails leaves no payment half made behind it, as a
+    // cancelled one does: the next one starts afresh.
+    try {
+        TF_Ajoutter_Paiement_Avocat dialogue(this, p);
+        if (p.state() == Dataset::Insert)
+            dialogue.setVers(u"Client"_s);
+        // A payment whose amount box was emptied records nothing.
+        if (ModalRunner::run(dialogue) != QDialog::Accepted || p.value(u"Montant"_s).isNull()) {
+            p.cancel();
+            return;
+        }
+    } catch (...) {
         p.cancel();
-        return;
+        throw;
     }
     avecLeDebiteur(p, [&p] { p.post(); });
 }

@@ -190,6 +190,13 @@ public:
     // the last change anywhere in its file (nothing when there is none).
     void repostDebiteur();
 
+    // Gives the current debtor its confirmed "D" code, one above every code
+    // number in use (a pending edit of the debtor is posted first). Only a
+    // debtor still provisional in the database is written: when another
+    // workstation confirmed it meanwhile, the debtor is read again, the user
+    // is told and false is returned. Also what the debtor import runs.
+    bool confirmerDebiteur();
+
     // "Largest + 1" of a column, over the rows matching scope (column = value);
     // run inside the posting transaction. Table and column are the program's
     // own names; the scope's values are bound.
@@ -215,6 +222,7 @@ private:
 
 
     QByteArray m_pass1Key;
+    bool m_confirmation = false; // the debtor being posted is being confirmed
     QDate m_rechToday; // server date of the last Debiteur_rech read
 };
 

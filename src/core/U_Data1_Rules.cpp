@@ -12,7 +12,9 @@
 #include "core/CURRTODAFR.h"
 #include "core/Codes.h"
 #include "core/RecordPassword.h"
+#include "db/Error.h"
 #include "db/Money.h"
+#include "widgets/Messages.h"
 
 #include <cstdlib>
 
@@ -39,6 +41,9 @@ void setZero(Dataset& d, std::initializer_list<const char*> fields)
     for (const char* f : fields)
         d[QString::fromLatin1(f)] = zero();
 }
+
+// A confirmation that finds the debtor confirmed already in the database.
+struct DejaConfirme {};
 
 } // namespace
 
@@ -69,6 +74,35 @@ void TData1::repostDebiteur()
     if (!Debiteur.isEditing())
         Debiteur.edit();
     Debiteur.post();
+}
+
+bool TData1::confirmerDebiteur()
+{
+    Dataset& d = Debiteur;
+    if (!d.isActive() || d.isEmpty())
+        return false;
+    if (d.isEditing())
+        d.post();
+    if (!d.value(u"Num_Code_Debiteur"_s).toString().startsWith(u'P'))
+        return false;
+    d.edit();
+    m_confirmation = true;
+    try {
+        d.post();
+    } catch (const DejaConfirme&) {
+        m_confirmation = false;
+        // Another workstation confirmed it: show what the database holds.
+        d.cancel();
+        d.refresh();
+        tulm::widgets::Messages::information(
+            u"Ce dossier est déjà confirmé (code %1)."_s.arg(d.value(u"Num_Code_Debiteur"_s).toString()));
+        return false;
+    } catch (...) {
+        m_confirmation = false;
+        throw;
+    }
+    m_confirmation = false;
+    return true;
 }
 
 void TData1::installRules()
@@ -128,6 +162,28 @@ void TData1::installCaseworkRules()
             const QString code = tulm::core::codeDebiteurProvisoire(d[u"Date_Contrat"_s].toDate(), num);
             d[u"Num_Code_Debiteur"_s] = code;
             d[u"Mot_de_Passe"_s] = pass1(code);
+        }
+        if (m_confirmation) {
+            // Only a debtor still provisional is confirmed. This statement
+            // also holds the row until the post ends: a confirmation by
+            // another workstation is either seen here or waits for this one.
+            const int provisoire =
+                C1.exec(u"update Debiteur set Num_Code_Debiteur = Num_Code_Debiteur where Num_Client = :c "
+                        "and Num_Debiteur = :d and substr(Num_Code_Debiteur, 1, 1) = 'P'"_s,
+                        {{u"c"_s, d.value(u"Num_Client"_s)}, {u"d"_s, d.value(u"Num_Debiteur"_s)}})
+                    .numRowsAffected();
+            if (provisoire != 1)
+                throw DejaConfirme{};
+            // Read by the transaction that writes it; the code is unique, so
+            // a clash with another confirmation reads it again on the retry.
+            QStringList codes;
+            tulm::db::Query q(C1, u"select Num_Code_Debiteur from Debiteur"_s);
+            q.exec();
+            while (q.next())
+                codes << q.value(0).toString();
+            q.sql().finish();
+            d[u"Num_Code_Debiteur"_s] = tulm::core::codeDebiteurConfirme(
+                d[u"Date_Contrat"_s].toDate(), tulm::core::largestCodeNumber(codes) + 1);
         }
         const QDateTime now = GetDateHeureServer(); // one read for both stamps
         d[u"Date_Modification"_s] = now.date();

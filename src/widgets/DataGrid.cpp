@@ -35,6 +35,7 @@ namespace {
 constexpr int FindDelayMs = 20;
 
 const char* const InitialValue = "tulmInitialValue";
+const char* const OfferedForNull = "tulmOfferedForNull";
 
 // An amount as typed back into an editor: every significant decimal, at
 // least two ("12.50", "0.1234").
@@ -97,8 +98,21 @@ public:
             return;
         }
         // What the editor showed first: closing it unchanged edits nothing
-        // (a NULL date must not become today's date by a look at it).
+        // (a NULL date must not become today's date by a look at it)...
         editor->setProperty(InitialValue, editorValue(editor));
+        editor->setProperty(OfferedForNull, v.isNull());
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // ... but Enter takes what it shows, the date offered for an empty cell included.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* editor = qobject_cast<QWidget*>(object);
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor && editor->property(OfferedForNull).toBool())
+                editor->setProperty(InitialValue, QVariant());
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
