@@ -56,6 +56,15 @@ FieldDef readOnlyText(const QString& name, int size)
     return f;
 }
 
+FieldDef calculatedMoney(const QString& name)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = Type::Money;
+    f.calculated = true;
+    return f;
+}
+
 FieldDef calculatedInt(const QString& name)
 {
     FieldDef f;
@@ -119,6 +128,9 @@ void TData1::defineDatasets()
     define(Debiteur_Avocat_judicaires, &Debiteur_Avocat, assignment);
 
     define(Debiteur_Facture_Client, &Debiteur, debiteur);
+    define(Debiteur_Paiement, &Debiteur, debiteur, u"Num_Paiement"_s);
+    define(Debiteur_Echeance, &Debiteur, debiteur, u"Num"_s);
+    Debiteur_Echeance.declareField(calculatedMoney(u"Somme_Regler"_s));
     define(Debiteur_SMS, &Debiteur, debiteur, u"date_Envoi"_s);
     define(Client_SMS, &Client, client, u"date_Envoi"_s);
 

@@ -105,6 +105,37 @@ bool TData1::confirmerDebiteur()
     return true;
 }
 
+void TData1::stampDebiteurOf(const Dataset& row)
+{
+    const QVariant client = row.value(u"Num_Client"_s);
+    const QVariant numero = row.value(u"Num_Debiteur"_s);
+    Dataset& d = Debiteur;
+    if (d.isActive() && !d.isEmpty() && d.value(u"Num_Client"_s) == client && d.value(u"Num_Debiteur"_s) == numero) {
+        // Its own post rule stamps it (and writes a pending edit of it along).
+        const bool enEdition = d.isEditing();
+        if (!enEdition)
+            d.edit();
+        try {
+            d.post();
+        } catch (...) {
+            // Written with the row or not at all: a debtor this rule put in
+            // edit shows again what it held.
+            if (!enEdition && d.isEditing())
+                d.cancel();
+            throw;
+        }
+        return;
+    }
+    const QDateTime now = GetDateHeureServer();
+    tulm::db::Query q(C1, u"update Debiteur set Date_Modification = :d, Heur_Modification = :h "
+                          "where Num_Client = :c and Num_Debiteur = :n"_s);
+    q.bind(u"d"_s, now.date(), tulm::db::Type::Date);
+    q.bind(u"h"_s, now.time(), tulm::db::Type::Time);
+    q.bind(u"c"_s, client);
+    q.bind(u"n"_s, numero);
+    q.exec();
+}
+
 void TData1::installRules()
 {
     installCaseworkRules();
@@ -233,6 +264,74 @@ void TData1::installCaseworkRules()
                                                   {u"Num"_s, d.value(u"Num"_s)}});
     });
     Debiteur_Avocat_judicaires.afterPost([this](Dataset&) { repostDebiteur(); });
+
+    // --- payments and instalments of the current debtor -------------------------
+    // Both are numbered within their debtor and carry the agent's commission:
+    // the configured agent rate applied to the debtor's fee rate, and that
+    // rate applied to the amount, both kept to four decimals. Every write of
+    // one stamps its debtor in the same transaction.
+    const auto tauxHonoraires = [this](const Dataset& row) {
+        const QVariant client = row.value(u"Num_Client"_s);
+        const QVariant numero = row.value(u"Num_Debiteur"_s);
+        if (Debiteur.isActive() && !Debiteur.isEmpty() && Debiteur.value(u"Num_Client"_s) == client
+            && Debiteur.value(u"Num_Debiteur"_s) == numero)
+            return Debiteur[u"Taux_HONORAIRES"_s].toMoney();
+        tulm::db::Query q(C1, u"select Taux_HONORAIRES from Debiteur where Num_Client = :c and Num_Debiteur = :n"_s);
+        q.bind(u"c"_s, client);
+        q.bind(u"n"_s, numero);
+        q.exec();
+        const QVariant v = q.next() ? q.value(0, tulm::db::Type::Money) : QVariant();
+        q.sql().finish();
+        return v.isValid() ? v.value<Money>() : Money();
+    };
+    const auto ligneDuDossier = [this, tauxHonoraires](Dataset& d) {
+        d[u"regler"_s] = false;
+        d[u"Paiement_utilisateur"_s] = false;
+        tulm::db::Query q(C1, C1.dialect().limit(u"select Taux_utilisateur from t_configuration"_s, 1));
+        q.exec();
+        const QVariant agent = q.next() ? q.value(0, tulm::db::Type::Money) : QVariant();
+        q.sql().finish();
+        d[u"Taux_utilisateur"_s] = (agent.isValid() ? agent.value<Money>() : Money())
+                                       .percent(tauxHonoraires(d), Money::Round::FourDecimals);
+        d[u"utilisateur"_s] = currentUser();
+    };
+    const auto numeroDansLeDebiteur = [this](Dataset& d, const QString& table, const QString& column) {
+        if (isNew(d) && d.value(column).isNull())
+            d[column] = nextNumber(table, column,
+                                   {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
+                                    {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)}});
+    };
+    const auto commission = [](Dataset& d, const QString& montant) {
+        d[u"Somme_utilisateur"_s] =
+            d[montant].toMoney().percent(d[u"Taux_utilisateur"_s].toMoney(), Money::Round::FourDecimals);
+    };
+    const auto tamponDuDebiteur = [this](Dataset& d) { stampDebiteurOf(d); };
+
+    Debiteur_Paiement.afterInsert([this, ligneDuDossier](Dataset& d) {
+        d[u"Date_paiement"_s] = GetDateServer();
+        d[u"Mode_reglement"_s] = u"CASH"_s;
+        d[u"Montant"_s] = zero();
+        ligneDuDossier(d);
+    });
+    Debiteur_Paiement.beforePost([numeroDansLeDebiteur, commission](Dataset& d) {
+        numeroDansLeDebiteur(d, u"Debiteur_Paiement"_s, u"Num_Paiement"_s);
+        commission(d, u"Montant"_s);
+    });
+    Debiteur_Paiement.afterWrite(tamponDuDebiteur);
+
+    Debiteur_Echeance.afterInsert(ligneDuDossier);
+    Debiteur_Echeance.beforePost([numeroDansLeDebiteur, commission](Dataset& d) {
+        // A schedule numbers its instalments itself; one added alone comes next.
+        numeroDansLeDebiteur(d, u"Debiteur_Echeance"_s, u"Num"_s);
+        commission(d, u"Somme"_s);
+    });
+    Debiteur_Echeance.afterWrite(tamponDuDebiteur);
+    Debiteur_Echeance.onCalc([](Dataset& d, int row) {
+        const tulm::db::RowView v(d, row);
+        const QVariant somme = v.value(u"Somme"_s);
+        d.setCalc(row, u"Somme_Regler"_s,
+                  v.value(u"regler"_s).toBool() && somme.isValid() ? somme : zero());
+    });
 
     // --- invoices to the client -------------------------------------------------
     Debiteur_Facture_Client.afterInsert([this](Dataset& d) {
