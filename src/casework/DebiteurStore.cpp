@@ -1,5 +1,6 @@
 #include "casework/DebiteurStore.h"
 
+#include "casework/FormesCommunes.h"
 #include "db/Connection.h"
 
 using namespace Qt::StringLiterals;
@@ -19,17 +20,6 @@ Money montant(db::Query& q, int column)
 {
     const QVariant v = q.value(column, db::Type::Money);
     return v.isValid() && !v.isNull() ? v.value<Money>() : Money();
-}
-
-QStringList colonne(db::Connection& c, const QString& sql)
-{
-    db::Query q(c, sql);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    q.sql().finish();
-    return out;
 }
 
 } // namespace

@@ -40,7 +40,12 @@ void ListeSuggestions::focusInEvent(QFocusEvent* event)
 
 QStringList colonne(const QString& sql)
 {
-    tulm::db::Query q(Data1->C1, sql);
+    return colonne(Data1->C1, sql);
+}
+
+QStringList colonne(tulm::db::Connection& c, const QString& sql)
+{
+    tulm::db::Query q(c, sql);
     q.exec();
     QStringList out;
     while (q.next())

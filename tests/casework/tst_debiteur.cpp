@@ -212,6 +212,19 @@ struct Dossier {
                 + u" for each row execute function refus()"_s);
         }
     }
+    // A confirmed debtor with one open instalment (due 01/04/2026, 100.00,
+    // no settlement date), shown on the instalments tab.
+    void uneEcheanceAffichee()
+    {
+        const qlonglong n = debiteurConfirme();
+        sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, Somme, regler, "
+            "Paiement_utilisateur) values (1, :n, 1, :d, :m, :f, :f)"_s,
+            {{u"n"_s, n}, {u"d"_s, QDate(2026, 4, 1)}, {u"m"_s, QVariant::fromValue(m("100"))}, {u"f"_s, false}});
+        show();
+        form->showRecordPage();
+        form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
+        form->Onglets_Versement->setCurrentIndex(1);
+    }
     void save(const QString& name)
     {
         const QString dir = tulm::test::screenshotFolder();
@@ -957,14 +970,7 @@ void TestDebiteur::echeanceAjouteeEtReglee()
 void TestDebiteur::quitterLaGrillePoste()
 {
     Dossier f;
-    const qlonglong n = f.debiteurConfirme();
-    f.sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, Somme, regler, "
-          "Paiement_utilisateur) values (1, :n, 1, :d, :m, :f, :f)"_s,
-          {{u"n"_s, n}, {u"d"_s, QDate(2026, 4, 1)}, {u"m"_s, QVariant::fromValue(m("100"))}, {u"f"_s, false}});
-    f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
-    f.form->Onglets_Versement->setCurrentIndex(1);
+    f.uneEcheanceAffichee();
     tulm::widgets::GridModel* model = f.form->G_ECHENCE->model();
     const auto somme = [&] {
         return f.fx->row(u"select Somme from Debiteur_Echeance"_s, {tulm::db::Type::Money})[0].value<Money>();
@@ -990,14 +996,7 @@ void TestDebiteur::quitterLaGrillePoste()
 void TestDebiteur::dateProposeeValideeParEntree()
 {
     Dossier f;
-    const qlonglong n = f.debiteurConfirme();
-    f.sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, Somme, regler, "
-          "Paiement_utilisateur) values (1, :n, 1, :d, :m, :f, :f)"_s,
-          {{u"n"_s, n}, {u"d"_s, QDate(2026, 4, 1)}, {u"m"_s, QVariant::fromValue(m("100"))}, {u"f"_s, false}});
-    f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
-    f.form->Onglets_Versement->setCurrentIndex(1);
+    f.uneEcheanceAffichee();
     QTableView* view = f.form->G_ECHENCE->view();
     const QModelIndex cellule = Dossier::cellule(f.form->G_ECHENCE, 0, u"date_reglement"_s);
     // An empty settlement date: the editor offers today's date.
