@@ -6,7 +6,6 @@ namespace tulm::casework {
 
 namespace {
 constexpr auto Cent = Money::Round::Cent;
-constexpr auto FourDecimals = Money::Round::FourDecimals;
 } // namespace
 
 Money tauxHonorairesTranche(const QList<TrancheHonoraires>& tranches, Money montantCreance)
@@ -94,16 +93,6 @@ QDate dateEcheance(const QDate& dateDebut, int i)
 {
     // Counted from the start each time, so a 31st comes back after a short month.
     return dateDebut.addMonths(i - 1);
-}
-
-Money tauxUtilisateur(Money tauxUtilisateurConfiguration, Money tauxHonoraires)
-{
-    return tauxUtilisateurConfiguration.percent(tauxHonoraires, FourDecimals);
-}
-
-Money sommeUtilisateur(Money tauxUtilisateur, Money montant)
-{
-    return montant.percent(tauxUtilisateur, FourDecimals);
 }
 
 Money paiement1(const QList<PaiementDebiteur>& paiements)

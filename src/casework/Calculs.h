@@ -90,13 +90,6 @@ QList<Money> sommesEcheances(Money restant, int n);
 // the month's last day (31 January -> 28 or 29 February -> 31 March).
 QDate dateEcheance(const QDate& dateDebut, int i);
 
-// The agent's commission rate on a payment or instalment: the configured
-// agent rate applied to the debtor's fee rate, kept to four decimals.
-Money tauxUtilisateur(Money tauxUtilisateurConfiguration, Money tauxHonoraires);
-
-// The agent's commission on an amount at that rate, kept to four decimals.
-Money sommeUtilisateur(Money tauxUtilisateur, Money montant);
-
 struct PaiementDebiteur {
     Money Montant;
     bool regler = false;

@@ -4,6 +4,8 @@
 #include "widgets/FieldBinder.h"
 #include "widgets/FieldEditors.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -136,6 +138,54 @@ void DialogueSaisie::done(int result)
     if (!peutFermer(result))
         return;
     QDialog::done(result);
+}
+
+namespace {
+
+bool saisissable(QWidget* w)
+{
+    if (!w || w->isHidden() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+        return !spin->isReadOnly();
+    if (auto* note = qobject_cast<QPlainTextEdit*>(w))
+        return !note->isReadOnly();
+    return qobject_cast<QComboBox*>(w) != nullptr;
+}
+
+// The widgets of a form row, in order (a row may hold a layout of several).
+void widgetsDe(QLayoutItem* item, QList<QWidget*>& out)
+{
+    if (!item)
+        return;
+    if (QWidget* w = item->widget()) {
+        out << w;
+    } else if (QLayout* l = item->layout()) {
+        for (int i = 0; i < l->count(); ++i)
+            widgetsDe(l->itemAt(i), out);
+    }
+}
+
+} // namespace
+
+void DialogueSaisie::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    QList<QWidget*> champs;
+    for (int row = 0; row < m_champs->rowCount(); ++row)
+        widgetsDe(m_champs->itemAt(row, QFormLayout::FieldRole), champs);
+    for (QWidget* w : std::as_const(champs)) {
+        if (saisissable(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(w))
+                line->selectAll();
+            return;
+        }
+    }
 }
 
 void DialogueSaisie::keyPressEvent(QKeyEvent* event)

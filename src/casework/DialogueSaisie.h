@@ -59,6 +59,10 @@ protected:
     // Focuses the widget (selecting a line edit's text) and refuses to close.
     bool refuser(QWidget* widget);
 
+    // Showing the dialog focuses the first field that can be typed into
+    // (check boxes, disabled and read-only fields are passed over), so that
+    // what the user types first is not lost.
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

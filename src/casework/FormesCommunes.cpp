@@ -40,7 +40,12 @@ void ListeSuggestions::focusInEvent(QFocusEvent* event)
 
 QStringList colonne(const QString& sql)
 {
-    tulm::db::Query q(Data1->C1, sql);
+    return colonne(Data1->C1, sql);
+}
+
+QStringList colonne(tulm::db::Connection& c, const QString& sql)
+{
+    tulm::db::Query q(c, sql);
     q.exec();
     QStringList out;
     while (q.next())
@@ -73,18 +78,21 @@ namespace {
 
 class Verrou : public QObject {
 public:
-    using QObject::QObject;
+    Verrou(QObject* parent, std::function<bool()> desactive) : QObject(parent), m_desactive(std::move(desactive)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::EnabledChange) {
             auto* w = static_cast<QWidget*>(watched);
-            if (w->isEnabled())
+            if (w->isEnabled() && m_desactive())
                 w->setEnabled(false);
         }
         return false;
     }
+
+private:
+    std::function<bool()> m_desactive;
 };
 
 } // namespace
@@ -96,9 +104,18 @@ void tenirDesactive(QWidget* widget, const QString& raison)
     widget->setEnabled(false);
     widget->setToolTip(raison);
     if (!widget->property("tulmVerrou").toBool()) {
-        widget->installEventFilter(new Verrou(widget));
+        tenirDesactiveSi(widget, [] { return true; });
         widget->setProperty("tulmVerrou", true);
     }
+}
+
+void tenirDesactiveSi(QWidget* widget, std::function<bool()> desactive)
+{
+    if (!widget)
+        return;
+    if (widget->isEnabled() && desactive())
+        widget->setEnabled(false);
+    widget->installEventFilter(new Verrou(widget, std::move(desactive)));
 }
 
 QLabel* etiquette(const QString& objectName, const QString& field)

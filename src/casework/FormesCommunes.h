@@ -14,6 +14,9 @@ class QGroupBox;
 class QLabel;
 class QWidget;
 
+namespace tulm::db {
+class Connection;
+}
 namespace tulm::widgets {
 class RecordPage;
 }
@@ -37,6 +40,8 @@ private:
 // The first column of every row a query returns, as text. The query is the
 // program's own, never built from user input.
 QStringList colonne(const QString& sql);
+// The same on a given connection.
+QStringList colonne(tulm::db::Connection& c, const QString& sql);
 
 // An amount of the agency's configuration (the first row of
 // t_configuration), zero when none is set. The column is the program's own.
@@ -50,6 +55,10 @@ QStringList valeursDistinctes(const QString& table, const QString& column);
 // or a rule later does with its enabled state: its window comes with a later
 // version.
 void tenirDesactive(QWidget* widget, const QString& raison);
+
+// Keeps a widget disabled whenever `desactive` says so, whatever a command
+// bar later does with its enabled state; otherwise its state is left alone.
+void tenirDesactiveSi(QWidget* widget, std::function<bool()> desactive);
 
 // A read-only label showing a field of the bound row.
 QLabel* etiquette(const QString& objectName, const QString& field);

@@ -1,6 +1,7 @@
 #include "casework/U_Debiteur.h"
 
 #include "casework/Calculs.h"
+#include "casework/DebiteurStore.h"
 #include "casework/FormesCommunes.h"
 #include "casework/U_Ajoutter_Paiement_Avocat.h"
 #include "casework/U_Client_Documents.h"
@@ -9,11 +10,9 @@
 #include "casework/U_ajoutter_Frais_Depot_Dossier.h"
 #include "casework/U_ajoutter_HONORAIRES.h"
 #include "casework/U_ajoutter_HONORAIRES_Speciale.h"
-#include "core/Codes.h"
 #include "core/U_Data1.h"
 #include "core/U_PRINCIPAL.h"
 #include "db/DatasetModel.h"
-#include "db/Error.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
@@ -42,7 +41,6 @@
 using namespace Qt::StringLiterals;
 using tulm::casework::LigneReglement;
 using tulm::casework::RegleDebiteur;
-using tulm::casework::colonne;
 using tulm::db::Dataset;
 using tulm::db::Money;
 using tulm::widgets::DataGrid;
@@ -55,57 +53,17 @@ TF_Debiteur* F_Debiteur = nullptr;
 
 namespace {
 
-const QStringList Debiteur_Lien{u"Num_Client"_s, u"Num_Debiteur"_s};
 const QStringList VersListe{u"Client"_s, u"Locale"_s};
-
-// The tables holding a debtor's file besides its own row.
-const QStringList TablesDossier{u"Debiteur_Paiement"_s,       u"Debiteur_Echeance"_s,
-                                u"Debiteur_P_amiable"_s,      u"Debiteur_P_judiciaires"_s,
-                                u"Debiteur_Avocat_judicaires"_s, u"Debiteur_Avocat"_s,
-                                u"Debiteur_Facture_Client"_s, u"Debiteur_SMS"_s,
-                                u"Impression_Debiteur"_s,     u"Debiteur_Message_Admin"_s};
 
 bool vide(const QVariant& v)
 {
     return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty();
 }
 
-// Writes rows of the debtor's file and the debtor's stamps (re-posted by the
-// rows' after-post rules) in one transaction: both, or neither. After a
-// failure the datasets show again what the database kept; a row whose own
-// post failed stays in edit for the user to correct or cancel.
-void avecLeDebiteur(Dataset& d, const std::function<void()>& ecrire)
-{
-    try {
-        tulm::db::Transaction tr(Data1->C1);
-        ecrire();
-        tr.commit();
-    } catch (...) {
-        // Rolled back by now: read again what the database kept.
-        Dataset& debiteur = Data1->Debiteur;
-        if (debiteur.isEditing())
-            debiteur.cancel();
-        if (d.isActive() && !d.isEditing())
-            d.refresh();
-        throw;
-    }
-}
-
 Money montant(const Dataset& d, const QString& field)
 {
     const QVariant v = d.value(field);
     return v.isValid() && !v.isNull() ? v.value<Money>() : Money();
-}
-
-// What a new payment or instalment starts with: unsettled, its commission
-// unpaid, the agent's rate on the debtor's fee rate, the user who makes it.
-void nouvelleLigneDuDossier(Dataset& d)
-{
-    d[u"regler"_s] = false;
-    d[u"Paiement_utilisateur"_s] = false;
-    d[u"Taux_utilisateur"_s] = tulm::casework::tauxUtilisateur(
-        tulm::casework::montantConfiguration(u"Taux_utilisateur"_s), montant(Data1->Debiteur, u"Taux_HONORAIRES"_s));
-    d[u"utilisateur"_s] = Data1->currentUser();
 }
 
 void remplir(QComboBox* combo, const QStringList& items)
@@ -123,8 +81,8 @@ void remplir(QComboBox* combo, const QStringList& items)
 
 TF_Debiteur::TF_Debiteur(QWidget* owner)
     : RecordForm(owner, Data1->Debiteur),
-      Debiteur_Paiement(Data1->C1, u"Debiteur_Paiement"_s, this),
-      Debiteur_Echeance(Data1->C1, u"Debiteur_Echeance"_s, this)
+      Debiteur_Paiement(Data1->Debiteur_Paiement),
+      Debiteur_Echeance(Data1->Debiteur_Echeance)
 {
     setObjectName(u"F_Debiteur"_s);
     setWindowTitle(u"F_Debiteur"_s);
@@ -135,22 +93,6 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
     renameCommand(u"Fermer"_s, u"Quitter"_s);
     setWindowState(windowState() | Qt::WindowMaximized);
     resize(1100, 720);
-
-    tulm::core::defineDataset(Debiteur_Paiement, &Data1->Debiteur, Debiteur_Lien, u"Num_Paiement"_s);
-    tulm::core::defineDataset(Debiteur_Echeance, &Data1->Debiteur, Debiteur_Lien, u"Num"_s);
-    Debiteur_Echeance.onCalc([](Dataset& d, int row) {
-        const tulm::db::RowView v(d, row);
-        const QVariant somme = v.value(u"Somme"_s);
-        d.setCalc(row, u"Somme_Regler"_s,
-                  v.value(u"regler"_s).toBool() && somme.isValid() ? somme : QVariant::fromValue(Money()));
-    });
-    {
-        tulm::db::FieldDef f;
-        f.name = u"Somme_Regler"_s;
-        f.type = tulm::db::Type::Money;
-        f.calculated = true;
-        Debiteur_Echeance.declareField(f);
-    }
 
     // The window's title and the two strips of the client and the debtor.
     auto* entete = new QWidget(this);
@@ -244,6 +186,9 @@ TF_Debiteur::TF_Debiteur(QWidget* owner)
     installerReglesPaiement();
     installerReglesEcheance();
     retenirBoutonsRegle();
+    // The command bar enables its commands again on every change of state
+    // or page: a confirmed debtor's "Confirmer" stays disabled all the same.
+    tulm::casework::tenirDesactiveSi(command(u"Debiteur_Confirmer"_s), [this] { return !m_regle.confirmerActif; });
     connect(qApp, &QApplication::focusChanged, this, &TF_Debiteur::posterEnQuittant);
 
     // The rule follows the current debtor and each change of its values.
@@ -693,11 +638,12 @@ void TF_Debiteur::appliquerRegle()
         ligne && tulm::casework::estProprietaire(Data1->currentUser(), d.value(u"utilisateur"_s).toString());
     const RegleDebiteur r = tulm::casework::regleDebiteur(code, cloture, proprietaire, *Data1);
 
-    // The remaining claim follows the debtor and its stored total.
+    // The remaining claim follows the debtor and its total as stored: a
+    // total being edited is read once it is posted.
     const QVariantList cle = ligne ? QVariantList{d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s),
                                                   d.value(u"Creances_Total"_s)}
                                    : QVariantList{};
-    if (cle != m_resteCle)
+    if (!d.isEditing() && cle != m_resteCle)
         rafraichirReste();
 
     // Most calls (a value typed, the stamps of a post) change nothing of the
@@ -736,7 +682,6 @@ void TF_Debiteur::appliquerRegle()
         G_Debiteur_Paiement->refreshEditability();
         G_ECHENCE->refreshEditability();
     }
-    // The command bar enables its commands again on every change of state.
     if (QAbstractButton* c = command(u"Debiteur_Confirmer"_s); c && !r.confirmerActif)
         c->setEnabled(false);
 }
@@ -798,31 +743,16 @@ LigneReglement TF_Debiteur::ligne(const Dataset& d, int row) const
 
 void TF_Debiteur::installerReglesPaiement()
 {
+    // The record rules of payments and instalments are the data module's;
+    // the window follows them with the remaining claim and the note shown.
     Dataset& p = Debiteur_Paiement;
-    p.afterInsert([](Dataset& d) {
-        d[u"Date_paiement"_s] = Data1->GetDateServer();
-        d[u"Mode_reglement"_s] = u"CASH"_s;
-        d[u"Montant"_s] = Money();
-        nouvelleLigneDuDossier(d);
-    });
-    p.beforePost([](Dataset& d) {
-        // The number is read by the transaction that writes it.
-        if (d.state() == Dataset::Insert)
-            d[u"Num_Paiement"_s] = Data1->nextNumber(u"Debiteur_Paiement"_s, u"Num_Paiement"_s,
-                                                     {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
-                                                      {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)}});
-        d[u"Somme_utilisateur"_s] =
-            tulm::casework::sommeUtilisateur(montant(d, u"Taux_utilisateur"_s), montant(d, u"Montant"_s));
-    });
-    const auto apres = [this](Dataset&) {
-        rafraichirReste();
-        Data1->repostDebiteur();
-    };
-    p.afterPost(apres);
-    p.afterDelete(apres);
-    connect(&p, &Dataset::currentChanged, this, [this] { afficherObservationPaiement(); });
-    connect(&p, &Dataset::rowsReset, this, [this] { afficherObservationPaiement(); });
-    connect(&p, &Dataset::rowChanged, this, [this] { afficherObservationPaiement(); });
+    const auto reste = [this] { tulm::widgets::runGuarded([this] { rafraichirReste(); }); };
+    connect(&p, &Dataset::stateChanged, this, reste);
+    connect(&p, &Dataset::rowRemoved, this, reste);
+    const auto observation = [this] { afficherObservationPaiement(); };
+    connect(&p, &Dataset::currentChanged, this, observation);
+    connect(&p, &Dataset::rowsReset, this, observation);
+    connect(&p, &Dataset::rowChanged, this, observation);
 
     G_Debiteur_Paiement->setCellEditable([this](int row, const QString& field) {
         return tulm::casework::paiementEditable(m_regle, ligne(Debiteur_Paiement, row), field, *Data1);
@@ -832,17 +762,6 @@ void TF_Debiteur::installerReglesPaiement()
 
 void TF_Debiteur::installerReglesEcheance()
 {
-    Dataset& e = Debiteur_Echeance;
-    e.afterInsert([](Dataset& d) { nouvelleLigneDuDossier(d); });
-    e.beforePost([](Dataset& d) {
-        d[u"Somme_utilisateur"_s] =
-            tulm::casework::sommeUtilisateur(montant(d, u"Taux_utilisateur"_s), montant(d, u"Somme"_s));
-    });
-    e.afterPost([this](Dataset&) {
-        if (!m_generation)
-            Data1->repostDebiteur();
-    });
-
     G_ECHENCE->setCellEditable([this](int row, const QString& field) {
         return tulm::casework::echeanceEditable(m_regle, ligne(Debiteur_Echeance, row), field, *Data1);
     });
@@ -861,7 +780,7 @@ void TF_Debiteur::posterEnQuittant(QWidget* ancien, QWidget* nouveau)
             continue;
         Dataset* ds = g->dataset();
         if (ds && ds->isEditing())
-            tulm::widgets::runGuarded([ds] { avecLeDebiteur(*ds, [ds] { ds->post(); }); });
+            tulm::widgets::runGuarded([ds] { ds->post(); });
     }
 }
 
@@ -880,24 +799,9 @@ void TF_Debiteur::rafraichirReste()
     m_resteCle = ligne ? QVariantList{d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s),
                                       d.value(u"Creances_Total"_s)}
                        : QVariantList{};
-    if (ligne && !d.value(u"Num_Debiteur"_s).isNull()) {
-        // The total as stored, less what was settled.
-        tulm::db::Query q(Data1->C1,
-                          u"select d.Creances_Total, (select sum(p.Montant) from Debiteur_Paiement p "
-                          "where p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur and p.regler = :vrai) "
-                          "from Debiteur d where d.Num_Client = :c and d.Num_Debiteur = :d"_s);
-        q.bind(u"vrai"_s, true);
-        q.bind(u"c"_s, d.value(u"Num_Client"_s));
-        q.bind(u"d"_s, d.value(u"Num_Debiteur"_s));
-        q.exec();
-        if (q.next()) {
-            const QVariant total = q.value(0, tulm::db::Type::Money);
-            const QVariant regle = q.value(1, tulm::db::Type::Money);
-            m_reste = (total.isValid() ? total.value<Money>() : Money())
-                      - (regle.isValid() ? regle.value<Money>() : Money());
-        }
-        q.sql().finish();
-    }
+    if (ligne && !d.value(u"Num_Debiteur"_s).isNull())
+        m_reste = tulm::casework::DebiteurStore::resteAPayer(Data1->C1, d.value(u"Num_Client"_s),
+                                                             d.value(u"Num_Debiteur"_s));
     Rest_Creance->setText(tulm::db::DatasetModel::displayText(QVariant::fromValue(m_reste)));
 }
 
@@ -905,25 +809,33 @@ void TF_Debiteur::rafraichirReste()
 
 void TF_Debiteur::chargerListes()
 {
-    remplir(Nature_Creance, colonne(u"select Nature_Creance from Nature_Creance order by Nature_Creance"_s));
-    remplir(Suivie_Par, colonne(u"select utilisateur from utilisateur order by utilisateur"_s));
+    remplir(Nature_Creance, tulm::casework::DebiteurStore::naturesCreance(Data1->C1));
+    remplir(Suivie_Par, tulm::casework::DebiteurStore::utilisateurs(Data1->C1));
 }
 
 void TF_Debiteur::showEvent(QShowEvent* event)
 {
+    // The pick lists are filled before the record is bound to them, or the
+    // values of the current debtor would find nothing to show.
+    if (!event->spontaneous())
+        tulm::widgets::runGuarded([this] { chargerListes(); });
     RecordForm::showEvent(event); // opens Data1.Debiteur, list page, first tab
     if (event->spontaneous())
         return;
     tulm::widgets::runGuarded([this] {
         for (const auto& afficher : m_bandes)
             afficher();
-        chargerListes();
         Onglets_Versement->setCurrentIndex(0);
         passationRecherche();
         for (Dataset* ds : {&Data1->Debiteur_P_amiable, &Data1->Debiteur_P_judiciaires, &Data1->Debiteur_Avocat,
                             &Data1->Debiteur_Avocat_judicaires, &Data1->Trub, &Debiteur_Paiement, &Debiteur_Echeance,
-                            &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client})
-            ds->open();
+                            &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client}) {
+            // Read afresh: another window may have left one open.
+            if (ds->isActive())
+                ds->refresh();
+            else
+                ds->open();
+        }
         appliquerDroitsAffichage();
         appliquerRegle();
         passationRappel();
@@ -1000,10 +912,7 @@ void TF_Debiteur::validateRecord()
     if (d.state() == Dataset::Insert) {
         // The same name among the debtors of every client is probably the
         // same person typed again: a warning, not a refusal.
-        const QVariant n = Data1->C1.scalar(
-            u"select count(*) from Debiteur where Nom = :nom and Prenom = :prenom"_s,
-            {{u"nom"_s, d.value(u"Nom"_s)}, {u"prenom"_s, d.value(u"Prenom"_s)}});
-        if (n.toLongLong() > 0)
+        if (tulm::casework::DebiteurStore::nomExiste(Data1->C1, d.value(u"Nom"_s), d.value(u"Prenom"_s)))
             Messages::information(u"Debiteur Existe Vous les vous Ajoutter un Autre"_s);
     }
     if (d.isEditing())
@@ -1012,35 +921,7 @@ void TF_Debiteur::validateRecord()
 
 void TF_Debiteur::Debiteur_ConfirmerClick()
 {
-    Dataset& d = Data1->Debiteur;
-    if (!d.isActive() || d.isEmpty() || !tulm::casework::estProvisoire(d.value(u"Num_Code_Debiteur"_s).toString()))
-        return;
-    const QDate contrat = d.value(u"Date_Contrat"_s).toDate();
-    // Another workstation may confirm at the same moment: the code is
-    // unique, so a clash reads the largest number again.
-    for (int essai = 0;; ++essai) {
-        if (!d.isEditing())
-            d.edit();
-        tulm::db::Transaction tr(Data1->C1);
-        const qint64 plusGrand =
-            tulm::core::largestCodeNumber(colonne(u"select Num_Code_Debiteur from Debiteur"_s));
-        d[u"Num_Code_Debiteur"_s] = tulm::core::codeDebiteurConfirme(contrat, plusGrand + 1);
-        try {
-            d.post();
-            tr.commit();
-            return;
-        } catch (const tulm::db::Error& e) {
-            if (!e.isUniqueViolation() || essai + 1 >= Dataset::PostRetries)
-                throw;
-        }
-    }
-}
-
-void TF_Debiteur::supprimerPieces(tulm::db::Connection& c, const QVariant& numClient, const QVariant& numDebiteur)
-{
-    for (const QString& table : TablesDossier)
-        c.exec(u"delete from "_s + table + u" where Num_Client = :c and Num_Debiteur = :d"_s,
-               {{u"c"_s, numClient}, {u"d"_s, numDebiteur}});
+    Data1->confirmerDebiteur();
 }
 
 void TF_Debiteur::deleteRecord()
@@ -1053,7 +934,7 @@ void TF_Debiteur::deleteRecord()
     // The whole file goes, or nothing: the row leaves the list through the
     // dataset's own delete inside the same transaction.
     tulm::db::Transaction tr(Data1->C1);
-    supprimerPieces(Data1->C1, d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s));
+    tulm::casework::DebiteurStore::supprimerPieces(Data1->C1, d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s));
     d.remove();
     tr.commit();
 }
@@ -1083,10 +964,16 @@ void commandeFrais(QWidget* owner, const std::function<void(Dataset&)>& calcul)
         return;
     if (!d.isEditing())
         d.edit();
-    Dialogue dialogue(owner);
-    if (ModalRunner::run(dialogue) != QDialog::Accepted) {
+    // Cancelled or failed, the dialog leaves the debtor as it was.
+    try {
+        Dialogue dialogue(owner);
+        if (ModalRunner::run(dialogue) != QDialog::Accepted) {
+            d.cancel();
+            return;
+        }
+    } catch (...) {
         d.cancel();
-        return;
+        throw;
     }
     calcul(d);
     tulm::casework::PartsComptees parts;
@@ -1107,21 +994,6 @@ void stockerHonoraires(Dataset& d, const tulm::casework::Honoraires& h)
     d[u"HONORAIRES_TTC"_s] = h.HONORAIRES_TTC;
 }
 
-QList<tulm::casework::TrancheHonoraires> tranches()
-{
-    tulm::db::Query q(Data1->C1, u"select De, A, Taux_HONORAIRES from Taux_HONORAIRES order by De"_s);
-    q.exec();
-    QList<tulm::casework::TrancheHonoraires> out;
-    const auto m = [&q](int i) {
-        const QVariant v = q.value(i, tulm::db::Type::Money);
-        return v.isValid() ? v.value<Money>() : Money();
-    };
-    while (q.next())
-        out.push_back({m(0), m(1), m(2)});
-    q.sql().finish();
-    return out;
-}
-
 } // namespace
 
 void TF_Debiteur::Debiteur_Frais_Depot_DossierClick()
@@ -1138,7 +1010,8 @@ void TF_Debiteur::Debiteur_Frais_Depot_DossierClick()
 void TF_Debiteur::Debiteur_HONORAIRESClick()
 {
     commandeFrais<TF_ajoutter_HONORAIRES>(this, [](Dataset& d) {
-        stockerHonoraires(d, tulm::casework::honorairesTranche(montant(d, u"Montant_Creance"_s), tranches(),
+        const auto tranches = tulm::casework::DebiteurStore::tranchesHonoraires(Data1->C1);
+        stockerHonoraires(d, tulm::casework::honorairesTranche(montant(d, u"Montant_Creance"_s), tranches,
                                                                montant(d, u"HONORAIRES_Taxe_Tva"_s)));
     });
 }
@@ -1231,7 +1104,7 @@ void regler(Dataset& d, const QString& champDate, bool valeur)
         d.edit();
     d[u"regler"_s] = valeur;
     d[u"utilisateur_regler"_s] = Data1->currentUser();
-    avecLeDebiteur(d, [&d] { d.post(); });
+    d.post();
 }
 
 } // namespace
@@ -1249,15 +1122,24 @@ void TF_Debiteur::reglerEcheance(bool valeur)
 void TF_Debiteur::saisirPaiement()
 {
     Dataset& p = Debiteur_Paiement;
-    TF_Ajoutter_Paiement_Avocat dialogue(this, p);
-    if (p.state() == Dataset::Insert)
-        dialogue.setVers(u"Client"_s);
-    // A payment whose amount box was emptied records nothing.
-    if (ModalRunner::run(dialogue) != QDialog::Accepted || p.value(u"Montant"_s).isNull()) {
+    // A dialog that fails leaves no payment half made behind it, as a
+    // cancelled one does: the next one starts afresh.
+    try {
+        TF_Ajoutter_Paiement_Avocat dialogue(this, p);
+        if (p.state() == Dataset::Insert)
+            dialogue.setVers(u"Client"_s);
+        // A payment whose amount box was emptied records nothing.
+        if (ModalRunner::run(dialogue) != QDialog::Accepted || p.value(u"Montant"_s).isNull()) {
+            p.cancel();
+            return;
+        }
+        // Written with the debtor's stamps, or not at all; the error is
+        // said and the payment is entered again.
+        p.post();
+    } catch (...) {
         p.cancel();
-        return;
+        throw;
     }
-    avecLeDebiteur(p, [&p] { p.post(); });
 }
 
 void TF_Debiteur::Debiteur_Paiement_CreeClick()
@@ -1289,7 +1171,7 @@ void TF_Debiteur::Debiteur_Paiement_SupprimerClick()
     }
     if (!Messages::confirmDeletion(true))
         return;
-    avecLeDebiteur(p, [&p] { p.remove(); });
+    p.remove();
 }
 
 // --- instalments ------------------------------------------------------------------------------------
@@ -1322,11 +1204,9 @@ void TF_Debiteur::Debiteur_Echeances_CreeClick()
     const QVariant debiteur = d.value(u"Num_Debiteur"_s);
 
     // The old schedule goes and the new one comes in one transaction.
-    m_generation = true;
     try {
         tulm::db::Transaction tr(Data1->C1);
-        Data1->C1.exec(u"delete from Debiteur_Echeance where Num_Client = :c and Num_Debiteur = :d"_s,
-                       {{u"c"_s, client}, {u"d"_s, debiteur}});
+        tulm::casework::DebiteurStore::supprimerEcheances(Data1->C1, client, debiteur);
         e.refresh();
         for (int i = 1; i <= *n; ++i) {
             e.append();
@@ -1337,11 +1217,8 @@ void TF_Debiteur::Debiteur_Echeances_CreeClick()
             e[u"Somme"_s] = sommes[i - 1];
             e.post();
         }
-        m_generation = false;
-        Data1->repostDebiteur(); // one stamp for the whole schedule
         tr.commit();
     } catch (...) {
-        m_generation = false;
         if (e.isEditing())
             e.cancel();
         e.refresh(); // what the database kept: the old schedule
@@ -1377,21 +1254,14 @@ void TF_Debiteur::Debiteur_Echeances_AjoutterClick()
     date = date.isValid() ? date.addMonths(1) : Data1->GetDateServer().addMonths(1);
     if (e.isEditing())
         e.post();
-    for (int essai = 0;; ++essai) {
-        e.append();
-        e[u"Num"_s] = Data1->nextNumber(u"Debiteur_Echeance"_s, u"Num"_s,
-                                        {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
-                                         {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)}});
+    // Its number is the data module's: the next within the debtor.
+    e.append();
+    try {
         e[u"date_ech"_s] = date;
         e[u"Mode_reglement"_s] = mode;
-        try {
-            avecLeDebiteur(e, [&e] { e.post(); });
-            return;
-        } catch (const tulm::db::Error& err) {
-            e.cancel();
-            // Another workstation took the number meanwhile: take the next.
-            if (!err.isUniqueViolation() || essai + 1 >= Dataset::PostRetries)
-                throw;
-        }
+        e.post();
+    } catch (...) {
+        e.cancel();
+        throw;
     }
 }

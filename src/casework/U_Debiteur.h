@@ -45,9 +45,9 @@ public:
         Avocat, Versement, FacturationClient, SMS, MessageAdmin, Cloture
     };
 
-    // The window's own datasets.
-    tulm::db::Dataset Debiteur_Paiement;
-    tulm::db::Dataset Debiteur_Echeance;
+    // The current debtor's payments and instalments (the data module's).
+    tulm::db::Dataset& Debiteur_Paiement;
+    tulm::db::Dataset& Debiteur_Echeance;
 
     QMenu* MenuRecherche;
     QAction* Importer_Excel;
@@ -94,13 +94,6 @@ public:
     tulm::db::Money resteAPayer() const { return m_reste; }
     void rafraichirReste();
 
-    // Deletes everything of a debtor's file but its own row (payments,
-    // instalments, procedures, lawyer assignments and their steps, invoices,
-    // texts, prints, notes), inside the caller's transaction: deleting the
-    // debtor with them leaves no orphan row that could later attach itself
-    // to another debtor given the same number.
-    static void supprimerPieces(tulm::db::Connection& c, const QVariant& numClient, const QVariant& numDebiteur);
-
 public Q_SLOTS:
     void done(int result) override;
 
@@ -142,7 +135,6 @@ private:
     QList<QWidget*> m_groupesIdentite;
     std::vector<std::function<void()>> m_bandes; // the client and debtor strips, shown again
     tulm::db::Money m_reste;
-    bool m_generation = false; // a schedule is being rebuilt: one stamp at the end
 };
 
 extern TF_Debiteur* F_Debiteur;

@@ -80,6 +80,10 @@ public:
     Dataset Debiteur_Avocat1{C1, QStringLiteral("Debiteur_Avocat1"), this};
     Dataset Debiteur_Avocat_judicaires{C1, QStringLiteral("Debiteur_Avocat_judicaires"), this};
     Dataset Debiteur_Facture_Client{C1, QStringLiteral("Debiteur_Facture_Client"), this};
+    // The payments and the instalments of the current debtor; the cash book,
+    // lawyer payments, remittances and the import post them here too.
+    Dataset Debiteur_Paiement{C1, QStringLiteral("Debiteur_Paiement"), this};
+    Dataset Debiteur_Echeance{C1, QStringLiteral("Debiteur_Echeance"), this};
     Dataset Debiteur_SMS{C1, QStringLiteral("Debiteur_SMS"), this};
     Dataset Client_SMS{C1, QStringLiteral("Client_SMS"), this};
     Dataset Debiteur_rech{C1, QStringLiteral("Debiteur_rech"), this};
@@ -189,6 +193,17 @@ public:
     // Posts the current debtor again so that its modification stamps record
     // the last change anywhere in its file (nothing when there is none).
     void repostDebiteur();
+    // Stamps the debtor a row of its file belongs to, inside the caller's
+    // transaction: through the debtor dataset when that debtor is its current
+    // row (the row shows its new stamps), else by one statement.
+    void stampDebiteurOf(const Dataset& row);
+
+    // Gives the current debtor its confirmed "D" code, one above every code
+    // number in use (a pending edit of the debtor is posted first). Only a
+    // debtor still provisional in the database is written: when another
+    // workstation confirmed it meanwhile, the debtor is read again, the user
+    // is told and false is returned. Also what the debtor import runs.
+    bool confirmerDebiteur();
 
     // "Largest + 1" of a column, over the rows matching scope (column = value);
     // run inside the posting transaction. Table and column are the program's
@@ -215,6 +230,7 @@ private:
 
 
     QByteArray m_pass1Key;
+    bool m_confirmation = false; // the debtor being posted is being confirmed
     QDate m_rechToday; // server date of the last Debiteur_rech read
 };
 

@@ -56,11 +56,11 @@ FieldDef readOnlyText(const QString& name, int size)
     return f;
 }
 
-FieldDef calculatedInt(const QString& name)
+FieldDef calculated(const QString& name, Type type)
 {
     FieldDef f;
     f.name = name;
-    f.type = Type::Integer;
+    f.type = type;
     f.calculated = true;
     return f;
 }
@@ -119,6 +119,9 @@ void TData1::defineDatasets()
     define(Debiteur_Avocat_judicaires, &Debiteur_Avocat, assignment);
 
     define(Debiteur_Facture_Client, &Debiteur, debiteur);
+    define(Debiteur_Paiement, &Debiteur, debiteur, u"Num_Paiement"_s);
+    define(Debiteur_Echeance, &Debiteur, debiteur, u"Num"_s);
+    Debiteur_Echeance.declareField(calculated(u"Somme_Regler"_s, Type::Money));
     define(Debiteur_SMS, &Debiteur, debiteur, u"date_Envoi"_s);
     define(Client_SMS, &Client, client, u"date_Envoi"_s);
 
@@ -128,7 +131,7 @@ void TData1::defineDatasets()
         u"select d.*, (select u.Annexe from utilisateur u where u.utilisateur = d.utilisateur) as Annexe "
         "from Debiteur d where d.utilisateur = :utilisateur"_s);
     Debiteur_rech.declareField(readOnlyText(u"Annexe"_s, 150));
-    Debiteur_rech.declareField(calculatedInt(u"Jour_Modification"_s));
+    Debiteur_rech.declareField(calculated(u"Jour_Modification"_s, Type::Integer));
 
     define(Avocat, nullptr, {}, u"Num_Avocat"_s);
     define(Avocat_SMS, &Avocat, {u"Num_Avocat"_s}, u"date_Envoi"_s);
@@ -149,13 +152,13 @@ void TData1::defineDatasets()
     define(Reclamation_Procedure, &Reclamation, num, u"Date_Creation"_s);
     define(Reclamation_SMS, &Reclamation, num);
     define(Message_SMS);
-    Message_SMS.declareField(calculatedInt(u"Nombre_FR"_s));
-    Message_SMS.declareField(calculatedInt(u"Nombre_AR"_s));
+    Message_SMS.declareField(calculated(u"Nombre_FR"_s, Type::Integer));
+    Message_SMS.declareField(calculated(u"Nombre_AR"_s, Type::Integer));
 
     // Staff and payroll.
     define(Personnel, nullptr, {}, u"Num"_s);
     define(Personnel_Conge, &Personnel, num, u"Date_Debut"_s);
-    Personnel_Conge.declareField(calculatedInt(u"Nombre_Jour"_s));
+    Personnel_Conge.declareField(calculated(u"Nombre_Jour"_s, Type::Integer));
     define(Personnel_Pointage, &Personnel, num, u"Datep"_s);
     define(Personnel_Retard, &Personnel, num, u"Datep"_s);
     define(Personnel_Avertissement, &Personnel, num, u"Datep"_s);

@@ -12,7 +12,9 @@
 #include "core/CURRTODAFR.h"
 #include "core/Codes.h"
 #include "core/RecordPassword.h"
+#include "db/Error.h"
 #include "db/Money.h"
+#include "widgets/Messages.h"
 
 #include <cstdlib>
 
@@ -39,6 +41,9 @@ void setZero(Dataset& d, std::initializer_list<const char*> fields)
     for (const char* f : fields)
         d[QString::fromLatin1(f)] = zero();
 }
+
+// A confirmation that finds the debtor confirmed already in the database.
+struct DejaConfirme {};
 
 } // namespace
 
@@ -69,6 +74,66 @@ void TData1::repostDebiteur()
     if (!Debiteur.isEditing())
         Debiteur.edit();
     Debiteur.post();
+}
+
+bool TData1::confirmerDebiteur()
+{
+    Dataset& d = Debiteur;
+    if (!d.isActive() || d.isEmpty())
+        return false;
+    if (d.isEditing())
+        d.post();
+    if (!d.value(u"Num_Code_Debiteur"_s).toString().startsWith(u'P'))
+        return false;
+    d.edit();
+    m_confirmation = true;
+    try {
+        d.post();
+    } catch (const DejaConfirme&) {
+        m_confirmation = false;
+        // Another workstation confirmed it: show what the database holds.
+        d.cancel();
+        d.refresh();
+        tulm::widgets::Messages::information(
+            u"Ce dossier est déjà confirmé (code %1)."_s.arg(d.value(u"Num_Code_Debiteur"_s).toString()));
+        return false;
+    } catch (...) {
+        m_confirmation = false;
+        throw;
+    }
+    m_confirmation = false;
+    return true;
+}
+
+void TData1::stampDebiteurOf(const Dataset& row)
+{
+    const QVariant client = row.value(u"Num_Client"_s);
+    const QVariant numero = row.value(u"Num_Debiteur"_s);
+    Dataset& d = Debiteur;
+    if (d.isActive() && !d.isEmpty() && d.value(u"Num_Client"_s) == client && d.value(u"Num_Debiteur"_s) == numero) {
+        // Its own post rule stamps it (and writes a pending edit of it along).
+        const bool enEdition = d.isEditing();
+        if (!enEdition)
+            d.edit();
+        try {
+            d.post();
+        } catch (...) {
+            // Written with the row or not at all: a debtor this rule put in
+            // edit shows again what it held.
+            if (!enEdition && d.isEditing())
+                d.cancel();
+            throw;
+        }
+        return;
+    }
+    const QDateTime now = GetDateHeureServer();
+    tulm::db::Query q(C1, u"update Debiteur set Date_Modification = :d, Heur_Modification = :h "
+                          "where Num_Client = :c and Num_Debiteur = :n"_s);
+    q.bind(u"d"_s, now.date(), tulm::db::Type::Date);
+    q.bind(u"h"_s, now.time(), tulm::db::Type::Time);
+    q.bind(u"c"_s, client);
+    q.bind(u"n"_s, numero);
+    q.exec();
 }
 
 void TData1::installRules()
@@ -129,6 +194,28 @@ void TData1::installCaseworkRules()
             d[u"Num_Code_Debiteur"_s] = code;
             d[u"Mot_de_Passe"_s] = pass1(code);
         }
+        if (m_confirmation) {
+            // Only a debtor still provisional is confirmed. This statement
+            // also holds the row until the post ends: a confirmation by
+            // another workstation is either seen here or waits for this one.
+            const int provisoire =
+                C1.exec(u"update Debiteur set Num_Code_Debiteur = Num_Code_Debiteur where Num_Client = :c "
+                        "and Num_Debiteur = :d and substr(Num_Code_Debiteur, 1, 1) = 'P'"_s,
+                        {{u"c"_s, d.value(u"Num_Client"_s)}, {u"d"_s, d.value(u"Num_Debiteur"_s)}})
+                    .numRowsAffected();
+            if (provisoire != 1)
+                throw DejaConfirme{};
+            // Read by the transaction that writes it; the code is unique, so
+            // a clash with another confirmation reads it again on the retry.
+            QStringList codes;
+            tulm::db::Query q(C1, u"select Num_Code_Debiteur from Debiteur"_s);
+            q.exec();
+            while (q.next())
+                codes << q.value(0).toString();
+            q.sql().finish();
+            d[u"Num_Code_Debiteur"_s] = tulm::core::codeDebiteurConfirme(
+                d[u"Date_Contrat"_s].toDate(), tulm::core::largestCodeNumber(codes) + 1);
+        }
         const QDateTime now = GetDateHeureServer(); // one read for both stamps
         d[u"Date_Modification"_s] = now.date();
         d[u"Heur_Modification"_s] = now.time();
@@ -177,6 +264,74 @@ void TData1::installCaseworkRules()
                                                   {u"Num"_s, d.value(u"Num"_s)}});
     });
     Debiteur_Avocat_judicaires.afterPost([this](Dataset&) { repostDebiteur(); });
+
+    // --- payments and instalments of the current debtor -------------------------
+    // Both are numbered within their debtor and carry the agent's commission:
+    // the configured agent rate applied to the debtor's fee rate, and that
+    // rate applied to the amount, both kept to four decimals. Every write of
+    // one stamps its debtor in the same transaction.
+    const auto tauxHonoraires = [this](const Dataset& row) {
+        const QVariant client = row.value(u"Num_Client"_s);
+        const QVariant numero = row.value(u"Num_Debiteur"_s);
+        if (Debiteur.isActive() && !Debiteur.isEmpty() && Debiteur.value(u"Num_Client"_s) == client
+            && Debiteur.value(u"Num_Debiteur"_s) == numero)
+            return Debiteur[u"Taux_HONORAIRES"_s].toMoney();
+        tulm::db::Query q(C1, u"select Taux_HONORAIRES from Debiteur where Num_Client = :c and Num_Debiteur = :n"_s);
+        q.bind(u"c"_s, client);
+        q.bind(u"n"_s, numero);
+        q.exec();
+        const QVariant v = q.next() ? q.value(0, tulm::db::Type::Money) : QVariant();
+        q.sql().finish();
+        return v.isValid() ? v.value<Money>() : Money();
+    };
+    const auto ligneDuDossier = [this, tauxHonoraires](Dataset& d) {
+        d[u"regler"_s] = false;
+        d[u"Paiement_utilisateur"_s] = false;
+        tulm::db::Query q(C1, C1.dialect().limit(u"select Taux_utilisateur from t_configuration"_s, 1));
+        q.exec();
+        const QVariant agent = q.next() ? q.value(0, tulm::db::Type::Money) : QVariant();
+        q.sql().finish();
+        d[u"Taux_utilisateur"_s] = (agent.isValid() ? agent.value<Money>() : Money())
+                                       .percent(tauxHonoraires(d), Money::Round::FourDecimals);
+        d[u"utilisateur"_s] = currentUser();
+    };
+    const auto numeroDansLeDebiteur = [this](Dataset& d, const QString& table, const QString& column) {
+        if (isNew(d) && d.value(column).isNull())
+            d[column] = nextNumber(table, column,
+                                   {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
+                                    {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)}});
+    };
+    const auto commission = [](Dataset& d, const QString& montant) {
+        d[u"Somme_utilisateur"_s] =
+            d[montant].toMoney().percent(d[u"Taux_utilisateur"_s].toMoney(), Money::Round::FourDecimals);
+    };
+    const auto tamponDuDebiteur = [this](Dataset& d) { stampDebiteurOf(d); };
+
+    Debiteur_Paiement.afterInsert([this, ligneDuDossier](Dataset& d) {
+        d[u"Date_paiement"_s] = GetDateServer();
+        d[u"Mode_reglement"_s] = u"CASH"_s;
+        d[u"Montant"_s] = zero();
+        ligneDuDossier(d);
+    });
+    Debiteur_Paiement.beforePost([numeroDansLeDebiteur, commission](Dataset& d) {
+        numeroDansLeDebiteur(d, u"Debiteur_Paiement"_s, u"Num_Paiement"_s);
+        commission(d, u"Montant"_s);
+    });
+    Debiteur_Paiement.afterWrite(tamponDuDebiteur);
+
+    Debiteur_Echeance.afterInsert(ligneDuDossier);
+    Debiteur_Echeance.beforePost([numeroDansLeDebiteur, commission](Dataset& d) {
+        // A schedule numbers its instalments itself; one added alone comes next.
+        numeroDansLeDebiteur(d, u"Debiteur_Echeance"_s, u"Num"_s);
+        commission(d, u"Somme"_s);
+    });
+    Debiteur_Echeance.afterWrite(tamponDuDebiteur);
+    Debiteur_Echeance.onCalc([](Dataset& d, int row) {
+        const tulm::db::RowView v(d, row);
+        const QVariant somme = v.value(u"Somme"_s);
+        d.setCalc(row, u"Somme_Regler"_s,
+                  v.value(u"regler"_s).toBool() && somme.isValid() ? somme : zero());
+    });
 
     // --- invoices to the client -------------------------------------------------
     Debiteur_Facture_Client.afterInsert([this](Dataset& d) {

@@ -155,7 +155,7 @@ struct Dataset::Private {
     QVariantList lastLink;
 
     std::vector<Handler> onAfterOpen, onAfterClose, onAfterInsert, onBeforeEdit, onBeforePost, onAfterPost,
-        onBeforeDelete, onAfterDelete, onAfterScroll, onAfterCancel;
+        onBeforeDelete, onAfterDelete, onAfterScroll, onAfterCancel, onAfterWrite;
     std::vector<CalcHandler> onCalc;
 
     enum class Follow { Scroll, Reread, Open };
@@ -1135,6 +1135,7 @@ void Dataset::afterInsert(Handler h) { d->onAfterInsert.push_back(std::move(h));
 void Dataset::beforeEdit(Handler h) { d->onBeforeEdit.push_back(std::move(h)); }
 void Dataset::beforePost(Handler h) { d->onBeforePost.push_back(std::move(h)); }
 void Dataset::afterPost(Handler h) { d->onAfterPost.push_back(std::move(h)); }
+void Dataset::afterWrite(Handler h) { d->onAfterWrite.push_back(std::move(h)); }
 void Dataset::beforeDelete(Handler h) { d->onBeforeDelete.push_back(std::move(h)); }
 void Dataset::afterDelete(Handler h) { d->onAfterDelete.push_back(std::move(h)); }
 void Dataset::afterScroll(Handler h) { d->onAfterScroll.push_back(std::move(h)); }
@@ -1553,6 +1554,7 @@ void Dataset::post()
             d->run(d->onBeforePost);
             d->checkRequired(d->rows[size_t(b)].get());
             d->write(b);
+            d->run(d->onAfterWrite);
             m_connection.commit();
             break;
         } catch (const Error& e) {
@@ -1660,6 +1662,7 @@ void Dataset::remove()
         if (!query.exec())
             m_connection.fail(query, sql);
         query.finish();
+        d->run(d->onAfterWrite);
         m_connection.commit();
     } catch (...) {
         d->rollbackQuietly();

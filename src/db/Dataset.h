@@ -128,6 +128,9 @@ public:
     void beforeEdit(Handler h);
     void beforePost(Handler h);    // inside the post's transaction; may run again on a retry
     void afterPost(Handler h);     // after commit
+    // Inside the post's (or delete's) transaction, once the row is written
+    // (or deleted): what must be written with the row, or not at all.
+    void afterWrite(Handler h);
     void beforeDelete(Handler h);  // before the delete's transaction (may ask or refuse)
     void afterDelete(Handler h);
     void afterScroll(Handler h);

@@ -68,8 +68,6 @@ private Q_SLOTS:
     void sommesEcheances();
     void dateEcheance_data();
     void dateEcheance();
-    void commission_data();
-    void commission();
     void restCreance_data();
     void restCreance();
 };
@@ -302,34 +300,6 @@ void TestCalculs::dateEcheance()
     QFETCH(int, i);
     QFETCH(QDate, expected);
     QCOMPARE(tulm::casework::dateEcheance(debut, i), expected);
-}
-
-void TestCalculs::commission_data()
-{
-    QTest::addColumn<QString>("agent");
-    QTest::addColumn<QString>("fee");
-    QTest::addColumn<QString>("montant");
-    QTest::addColumn<QString>("taux");
-    QTest::addColumn<QString>("somme");
-    QTest::newRow("10 of 15") << u"10"_s << u"15"_s << u"2000"_s << u"1.5"_s << u"30"_s;
-    // Kept to four decimals, not cents: 1.66625 -> 1.6662 (half to even), 20.5702387 -> 20.5702.
-    QTest::newRow("four decimals") << u"12.5"_s << u"13.33"_s << u"1234.56"_s << u"1.6662"_s << u"20.5702"_s;
-    // The commission uses the stored rate (166.62), not the unrounded one (166.625).
-    QTest::newRow("stored rate used") << u"12.5"_s << u"13.33"_s << u"10000"_s << u"1.6662"_s << u"166.62"_s;
-    QTest::newRow("small amount") << u"7"_s << u"11"_s << u"333.33"_s << u"0.77"_s << u"2.5666"_s;
-    QTest::newRow("no agent rate") << u"0"_s << u"15"_s << u"2000"_s << u"0"_s << u"0"_s;
-}
-
-void TestCalculs::commission()
-{
-    QFETCH(QString, agent);
-    QFETCH(QString, fee);
-    QFETCH(QString, montant);
-    QFETCH(QString, taux);
-    QFETCH(QString, somme);
-    const Money t = tauxUtilisateur(m(agent), m(fee));
-    QCOMPARE(t.toString(4), m(taux).toString(4));
-    QCOMPARE(sommeUtilisateur(t, m(montant)).toString(4), m(somme).toString(4));
 }
 
 void TestCalculs::restCreance_data()

@@ -212,6 +212,19 @@ struct Dossier {
                 + u" for each row execute function refus()"_s);
         }
     }
+    // A confirmed debtor with one open instalment (due 01/04/2026, 100.00,
+    // no settlement date), shown on the instalments tab.
+    void uneEcheanceAffichee()
+    {
+        const qlonglong n = debiteurConfirme();
+        sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, Somme, regler, "
+            "Paiement_utilisateur) values (1, :n, 1, :d, :m, :f, :f)"_s,
+            {{u"n"_s, n}, {u"d"_s, QDate(2026, 4, 1)}, {u"m"_s, QVariant::fromValue(m("100"))}, {u"f"_s, false}});
+        show();
+        form->showRecordPage();
+        form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
+        form->Onglets_Versement->setCurrentIndex(1);
+    }
     void save(const QString& name)
     {
         const QString dir = tulm::test::screenshotFolder();
@@ -236,20 +249,26 @@ class TestDebiteur : public QObject {
 private Q_SLOTS:
     void ajouteValideEtConfirme();
     void confirmationsSimultanees();
+    void confirmationDejaFaiteAilleurs();
     void validationDansLOrdre_data();
     void validationDansLOrdre();
     void doublonAverti();
     void suppressionDuDossier_data();
     void suppressionDuDossier();
     void honorairesEtCreance();
+    void resteSuitChaqueChangement();
+    void listesRempliesAvantLaFiche();
+    void confirmerResteDesactive();
     void annulerUnFraisNeChangeRien();
     void paiements();
     void paiementEtTamponEnsemble();
+    void dialogueEnEchecNeLaisseRien();
     void reglementIncompletRefuse();
     void echeancier();
     void echeancierAtomique();
     void echeanceAjouteeEtReglee();
     void quitterLaGrillePoste();
+    void dateProposeeValideeParEntree();
     void proprieteEtCloture();
     void passations();
     void documentsDuDebiteur();
@@ -327,6 +346,41 @@ void TestDebiteur::confirmationsSimultanees()
     QCOMPARE(f.valeur(u"Num_Code_Debiteur"_s, a, tulm::db::Type::Text).toString(), u"D202603004"_s);
     QCOMPARE(f.valeur(u"Num_Code_Debiteur"_s, b, tulm::db::Type::Text).toString(), u"D202603003"_s);
     QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
+}
+
+void TestDebiteur::confirmationDejaFaiteAilleurs()
+{
+    Dossier f;
+    const qlonglong a = f.ajouterDebiteur(u"AAA"_s);
+    f.show();
+    QVERIFY(f.d().Debiteur.locate(u"Num_Debiteur"_s, a));
+    QVERIFY(f.command(u"Debiteur_Confirmer"_s)->isEnabled());
+    // Another workstation confirmed the file after this window read it.
+    f.sql(u"update Debiteur set Num_Code_Debiteur = 'D2026030077' where Num_Debiteur = :n"_s, {{u"n"_s, a}});
+    f.click(u"Debiteur_Confirmer"_s);
+    // Its code stays; this window reads it again and says so.
+    QCOMPARE(f.valeur(u"Num_Code_Debiteur"_s, a, tulm::db::Type::Text).toString(), u"D2026030077"_s);
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{
+                                    {ScriptedMessages::Inform, u"Ce dossier est déjà confirmé (code D2026030077)."_s}}));
+    QCOMPARE(f.d().Debiteur.value(u"Num_Code_Debiteur"_s).toString(), u"D2026030077"_s);
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
+    QVERIFY(!f.command(u"Debiteur_Confirmer"_s)->isEnabled());
+
+    if (tulm::test::TestDatabase::engine() != tulm::db::Engine::Postgres)
+        return;
+    // The same at the same moment: this workstation waits for the other's
+    // confirmation of the same debtor, then finds it confirmed.
+    const qlonglong b = f.ajouterDebiteur(u"BBB"_s);
+    QVERIFY(f.d().Debiteur.locate(u"Num_Debiteur"_s, b));
+    data1test::OtherWorkstation other(
+        f.fx->database().params(),
+        u"update Debiteur set Num_Code_Debiteur = 'D2026030088' where Num_Debiteur = "_s + QString::number(b), {},
+        [&] { f.form->Debiteur_ConfirmerClick(); });
+    QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
+    QVERIFY(other.sawWait);
+    QCOMPARE(f.valeur(u"Num_Code_Debiteur"_s, b, tulm::db::Type::Text).toString(), u"D2026030088"_s);
+    QCOMPARE(f.messages.said().size(), 2);
+    QCOMPARE(f.d().Debiteur.value(u"Num_Code_Debiteur"_s).toString(), u"D2026030088"_s);
 }
 
 void TestDebiteur::validationDansLOrdre_data()
@@ -518,6 +572,88 @@ void TestDebiteur::honorairesEtCreance()
     QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
 }
 
+void TestDebiteur::resteSuitChaqueChangement()
+{
+    Dossier f;
+    const qlonglong n = f.debiteurConfirme("1000");
+    f.sql(u"insert into Debiteur_Paiement (Num_Client, Num_Debiteur, Num_Paiement, Montant, regler) "
+          "values (1, :n, 1, :m, :t)"_s,
+          {{u"n"_s, n}, {u"m"_s, QVariant::fromValue(m("100"))}, {u"t"_s, true}});
+    f.show();
+    f.form->showRecordPage();
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
+    QCOMPARE(f.form->Rest_Creance->text(), u"900.00"_s);
+    // Each change of the total shows at once: the stored total less the 100 settled.
+    const auto reste = [&] {
+        QCOMPARE(f.form->resteAPayer(), f.montant(u"Creances_Total"_s, n) - m("100"));
+        QCOMPARE(f.form->Rest_Creance->text(),
+                 (f.montant(u"Creances_Total"_s, n) - m("100")).toString(2));
+    };
+    f.dialogue(u"F_ajoutter_HONORAIRES_Speciale"_s, {{u"A1"_s, u"2000"_s}, {u"A3"_s, u"10"_s}});
+    f.click(u"Debiteur_HONORAIRES_Speciale"_s);
+    QCOMPARE(f.montant(u"Creances_Total"_s, n), m("2238")); // 2000 + 200 + 38 of VAT
+    reste();
+    f.dialogue(u"F_ajoutter_Frais_Depot_Dossier"_s, {{u"A1"_s, u"100"_s}, {u"A2"_s, u"19"_s}});
+    f.click(u"Debiteur_Frais_Depot_Dossier"_s);
+    reste();
+    f.runner.on(u"F_Creances_Total"_s, [](QDialog& dlg) {
+        auto& t = static_cast<TF_Creances_Total&>(dlg);
+        t.c4->setChecked(true);
+        t.P->setText(u"300"_s);
+        return int(QDialog::Accepted);
+    });
+    f.click(u"Debiteur_Creances_Total"_s);
+    QCOMPARE(f.montant(u"Penalite"_s, n), m("300"));
+    reste();
+    f.runner.on(u"F_Creances_Total"_s, [](QDialog& dlg) {
+        static_cast<TF_Creances_Total&>(dlg).c1->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    f.click(u"Debiteur_Creances_Total"_s);
+    reste();
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+void TestDebiteur::listesRempliesAvantLaFiche()
+{
+    Dossier f;
+    f.sql(u"insert into Nature_Creance (Nature_Creance) values ('Cheque Impayé'), ('Facture Impayé')"_s);
+    const qlonglong n = f.ajouterDebiteur(u"HADDAD"_s);
+    f.sql(u"update Debiteur set utilisateur = 'agent2', Nature_Creance = 'Cheque Impayé' where Num_Debiteur = :n"_s,
+          {{u"n"_s, n}});
+    f.d().Debiteur.close();
+    f.fx->becomeUser(u"admin"_s);
+    f.show();
+    f.click(u"Debiteur_Modifier"_s);
+    QCOMPARE(f.form->Suivie_Par->currentText(), u"agent2"_s);
+    QCOMPARE(f.form->Nature_Creance->currentText(), u"Cheque Impayé"_s);
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
+}
+
+void TestDebiteur::confirmerResteDesactive()
+{
+    Dossier f;
+    f.debiteurConfirme();
+    f.show();
+    QAbstractButton* confirmer = f.command(u"Debiteur_Confirmer"_s);
+    QVERIFY(!confirmer->isHidden());
+    QVERIFY(!confirmer->isEnabled());
+    // Modifier, an edit and its Annuler, a return to the list: still disabled.
+    f.click(u"Debiteur_Modifier"_s);
+    QVERIFY(!confirmer->isEnabled());
+    f.typeField(u"Observation"_s, u"note"_s);
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Edit);
+    f.click(u"Anuller"_s);
+    QVERIFY(!f.form->isRecordPageShown());
+    QVERIFY(!confirmer->isEnabled());
+    f.click(u"Debiteur_Modifier"_s);
+    f.form->pages()->setCurrentIndex(0);
+    QVERIFY(!confirmer->isEnabled());
+    // A provisional debtor of the list can be confirmed.
+    f.ajouterDebiteur(u"NOUVEAU"_s);
+    QVERIFY(confirmer->isEnabled());
+}
+
 void TestDebiteur::annulerUnFraisNeChangeRien()
 {
     Dossier f;
@@ -645,6 +781,41 @@ void TestDebiteur::paiementEtTamponEnsemble()
     QCOMPARE(f.form->Debiteur_Paiement.recordCount(), 0);
     QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
     QCOMPARE(f.form->resteAPayer(), m("1000"));
+}
+
+void TestDebiteur::dialogueEnEchecNeLaisseRien()
+{
+    Dossier f;
+    const qlonglong n = f.debiteurConfirme();
+    f.show();
+    f.form->showRecordPage();
+    // The dialogs fail half-way, after something was typed.
+    f.runner.on(u"F_Ajoutter_Paiement_Avocat"_s, [&f](QDialog& dlg) -> int {
+        f.type(static_cast<TF_Ajoutter_Paiement_Avocat&>(dlg).Montant, u"500"_s);
+        throw std::runtime_error("échec du dialogue");
+    });
+    f.runner.on(u"F_ajoutter_HONORAIRES_Speciale"_s, [&f](QDialog& dlg) -> int {
+        f.type(dlg.findChild<QLineEdit*>(u"A1"_s), u"777"_s);
+        throw std::runtime_error("échec du dialogue");
+    });
+    f.click(u"Debiteur_Paiement_Cree"_s);
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::FraisHonoraires);
+    f.click(u"Debiteur_HONORAIRES_Speciale"_s);
+    QCOMPARE(f.said(ScriptedMessages::Error).size(), 2);
+    QCOMPARE(f.form->Debiteur_Paiement.state(), Dataset::Browse);
+    QCOMPARE(f.form->Debiteur_Paiement.recordCount(), 0);
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
+    QCOMPARE(f.d().Debiteur.value(u"Montant_Creance"_s).value<Money>(), Money());
+
+    // The next payment is the one typed then, and the only one.
+    f.dialogue(u"F_Ajoutter_Paiement_Avocat"_s, {{u"Montant"_s, u"100"_s}});
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
+    f.click(u"Debiteur_Paiement_Cree"_s);
+    QCOMPARE(f.fx->count(u"select count(*) from Debiteur_Paiement"_s), 1);
+    QCOMPARE(f.fx->row(u"select Num_Paiement, Montant from Debiteur_Paiement"_s,
+                       {tulm::db::Type::Integer, tulm::db::Type::Money}),
+             (QVariantList{1, QVariant::fromValue(m("100"))}));
+    QCOMPARE(f.montant(u"Montant_Creance"_s, n), Money());
 }
 
 void TestDebiteur::reglementIncompletRefuse()
@@ -799,14 +970,7 @@ void TestDebiteur::echeanceAjouteeEtReglee()
 void TestDebiteur::quitterLaGrillePoste()
 {
     Dossier f;
-    const qlonglong n = f.debiteurConfirme();
-    f.sql(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, Somme, regler, "
-          "Paiement_utilisateur) values (1, :n, 1, :d, :m, :f, :f)"_s,
-          {{u"n"_s, n}, {u"d"_s, QDate(2026, 4, 1)}, {u"m"_s, QVariant::fromValue(m("100"))}, {u"f"_s, false}});
-    f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Versement);
-    f.form->Onglets_Versement->setCurrentIndex(1);
+    f.uneEcheanceAffichee();
     tulm::widgets::GridModel* model = f.form->G_ECHENCE->model();
     const auto somme = [&] {
         return f.fx->row(u"select Somme from Debiteur_Echeance"_s, {tulm::db::Type::Money})[0].value<Money>();
@@ -827,6 +991,28 @@ void TestDebiteur::quitterLaGrillePoste()
     QCOMPARE(f.form->Debiteur_Echeance.state(), Dataset::Edit);
     QCOMPARE(f.fx->row(u"select date_ech from Debiteur_Echeance"_s, {tulm::db::Type::Date})[0].toDate(),
              QDate(2026, 4, 1));
+}
+
+void TestDebiteur::dateProposeeValideeParEntree()
+{
+    Dossier f;
+    f.uneEcheanceAffichee();
+    QTableView* view = f.form->G_ECHENCE->view();
+    const QModelIndex cellule = Dossier::cellule(f.form->G_ECHENCE, 0, u"date_reglement"_s);
+    // An empty settlement date: the editor offers today's date.
+    view->setFocus();
+    view->setCurrentIndex(cellule);
+    view->edit(cellule);
+    auto* editeur = qobject_cast<QDateEdit*>(QApplication::focusWidget());
+    QVERIFY(editeur);
+    QCOMPARE(editeur->date(), QDate::currentDate());
+    // Enter takes the date shown.
+    QTest::keyClick(editeur, Qt::Key_Return);
+    QTRY_VERIFY(!view->indexWidget(cellule) && !qobject_cast<QDateEdit*>(QApplication::focusWidget()));
+    QCOMPARE(f.form->Debiteur_Echeance.value(u"date_reglement"_s).toDate(), QDate::currentDate());
+    f.form->Debiteur_Echeance.post();
+    QCOMPARE(f.fx->row(u"select date_reglement from Debiteur_Echeance"_s, {tulm::db::Type::Date})[0].toDate(),
+             QDate::currentDate());
 }
 
 void TestDebiteur::proprieteEtCloture()

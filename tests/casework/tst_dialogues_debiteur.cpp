@@ -168,6 +168,8 @@ private Q_SLOTS:
     void paiementDateRight();
     void paiementValuesAndEmptiedAmount_data();
     void paiementValuesAndEmptiedAmount();
+    void firstEditableFieldFocused_data();
+    void firstEditableFieldFocused();
 };
 
 void TestDialoguesDebiteur::fraisBlankFieldKeepsTheDialogOpen_data()
@@ -586,6 +588,52 @@ void TestDialoguesDebiteur::paiementValuesAndEmptiedAmount()
     QCOMPARE(row[1].toString(), u"Cheque"_s);
     QCOMPARE(row[2].toString(), u"Locale"_s);
     QCOMPARE(row[3].toString(), u"ligne 1\nligne 2"_s);
+}
+
+void TestDialoguesDebiteur::firstEditableFieldFocused_data()
+{
+    QTest::addColumn<QString>("dialogue");
+    QTest::addColumn<bool>("rights");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("frais") << u"Frais"_s << true << u"A1"_s;
+    QTest::newRow("honoraires") << u"HONORAIRES"_s << true << u"A1"_s;
+    QTest::newRow("speciale") << u"Speciale"_s << true << u"A1"_s;
+    // Shown amounts and check boxes take no typing: the penalty does.
+    QTest::newRow("creances total") << u"Creances_Total"_s << true << u"P"_s;
+    QTest::newRow("paiement, date right") << u"Paiement"_s << true << u"Date_Paiement_Debiteur"_s;
+    QTest::newRow("paiement, no date right") << u"Paiement"_s << false << u"Mode_reglement"_s;
+    QTest::newRow("nombre ech: the date first") << u"Nombre_ECH"_s << true << u"date_debut"_s;
+}
+
+void TestDialoguesDebiteur::firstEditableFieldFocused()
+{
+    QFETCH(QString, dialogue);
+    QFETCH(bool, rights);
+    QFETCH(QString, focused);
+
+    Banc b;
+    b.d().Date_Paiement_Debiteur = rights;
+    b.d().Coche_Montant_Creance = b.d().Coche_HONORAIRES_TTC = b.d().Coche_Frais_Depot_Dossier_TTC = rights;
+    std::unique_ptr<Paiements> p;
+    std::unique_ptr<QDialog> dialog;
+    if (dialogue == u"Creances_Total")
+        dialog = std::make_unique<TF_Creances_Total>();
+    else if (dialogue == u"Nombre_ECH")
+        dialog = std::make_unique<TF_Nombre_ECH>();
+    else if (dialogue == u"Paiement")
+        dialog = std::make_unique<TF_Ajoutter_Paiement_Avocat>(nullptr, (p = std::make_unique<Paiements>(b))->ds);
+    else
+        dialog = dialogueFrais((b.debiteur().edit(), dialogue));
+    montrer(*dialog);
+    QWidget* expected = dialog->findChild<QWidget*>(focused);
+    QVERIFY(expected);
+    QCOMPARE(QApplication::focusWidget(), expected);
+    // What is typed first lands in that field.
+    if (auto* line = qobject_cast<QLineEdit*>(expected)) {
+        QTest::keyClicks(QApplication::focusWidget(), u"12"_s);
+        QCOMPARE(line->text(), u"12"_s);
+    }
 }
 
 QTEST_MAIN(TestDialoguesDebiteur)

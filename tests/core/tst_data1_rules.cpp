@@ -11,6 +11,7 @@
 #include <tuple>
 
 using namespace data1test;
+using namespace Qt::StringLiterals;
 using tulm::db::Query;
 using tulm::db::Type;
 
@@ -32,7 +33,7 @@ Dataset& byName(TData1& d, const QString& name)
                        &d.Debiteur_Avocat1, &d.Debiteur_Avocat_judicaires, &d.Debiteur_Facture_Client, &d.Avocat,
                        &d.Debiteur_Banque, &d.Client_List_Noir, &d.Client_Paiement_Liste_Noir, &d.Reclamation,
                        &d.Reclamation_Procedure, &d.utilisateur_Rondi_veau, &d.Encaissement_Decaissement,
-                       &d.Prospection_Reglement})
+                       &d.Prospection_Reglement, &d.Debiteur_Paiement, &d.Debiteur_Echeance})
         if (x->name() == name)
             return *x;
     throw std::logic_error("no dataset " + name.toStdString());
@@ -74,6 +75,12 @@ private Q_SLOTS:
     void debtorStampsComeFromOneClockRead();
     void changeInTheFileRepostsTheDebtor_data();
     void changeInTheFileRepostsTheDebtor();
+    void paymentsAndInstalmentsStampTheirDebtor_data();
+    void paymentsAndInstalmentsStampTheirDebtor();
+    void paymentAndStampsInOneTransaction();
+    void paymentsAndInstalmentsNumberedWithinTheirDebtor();
+    void commission_data();
+    void commission();
     void cashMovementIsStoredAtOnce();
     void masterDetailCascades();
     void searchListFollowsTheUser();
@@ -123,6 +130,16 @@ void TestData1Rules::insertDefaults_data()
                                              {"C_Montant_Creance", true}, {"C_HONORAIRES_TTC", true},
                                              {"C_Frais_Depot_Dossier_TTC", true}, {"C_Penalite", false},
                                              {"Original", false}};
+    // The agent's rate: 10 % configured, of the debtor's 12.5 % fee rate.
+    QTest::newRow("Debiteur_Paiement")
+        << "Debiteur_Paiement"
+        << QVariantMap{{"Num_Client", 1},         {"Num_Debiteur", 1},         {"Date_paiement", today},
+                       {"Mode_reglement", "CASH"}, {"Montant", m("0")},         {"regler", false},
+                       {"Paiement_utilisateur", false}, {"Taux_utilisateur", m("1.25")}, {"utilisateur", user}};
+    QTest::newRow("Debiteur_Echeance")
+        << "Debiteur_Echeance"
+        << QVariantMap{{"Num_Client", 1},           {"Num_Debiteur", 1},           {"regler", false},
+                       {"Paiement_utilisateur", false}, {"Taux_utilisateur", m("1.25")}, {"utilisateur", user}};
     QTest::newRow("Debiteur_P_amiable")
         << "Debiteur_P_amiable"
         << QVariantMap{{"Num_Client", 1}, {"Num_Debiteur", 1}, {"Date_Creation", today}, {"Etat", enCours}};
@@ -171,6 +188,7 @@ void TestData1Rules::insertDefaults()
     TData1& d = f.d();
     f.setClock(QDateTime(QDate(2026, 5, 20), QTime(10, 15, 30)));
     f.setup().exec(QStringLiteral("update Taxe_Tva set Taxe_Tva = :t"), {{QStringLiteral("t"), m("17.5")}});
+    f.setup().exec(QStringLiteral("update t_configuration set Taux_utilisateur = :t"), {{QStringLiteral("t"), m("10")}});
     f.setup().exec(QStringLiteral("insert into Prospection (Prospecteur) values ('Karim')"));
     f.setup().exec(QStringLiteral("insert into Reclamation (Date_Heur, Nom) values (:d, 'X')"),
                    {{QStringLiteral("d"), QDateTime(QDate(2026, 1, 1), QTime(8, 0))}});
@@ -417,6 +435,169 @@ void TestData1Rules::changeInTheFileRepostsTheDebtor()
     QCOMPARE(stamp.value(0).toDate(), QDate(2026, 2, 11));
     QCOMPARE(stamp.value(1).toTime().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("15:30:05"));
     QCOMPARE(d.Debiteur.state(), Dataset::Browse);
+}
+
+void TestData1Rules::paymentsAndInstalmentsStampTheirDebtor_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("current"); // the debtor is the current row of Debiteur
+    QTest::newRow("new payment") << "Debiteur_Paiement" << false << true;
+    QTest::newRow("payment deleted") << "Debiteur_Paiement" << true << true;
+    QTest::newRow("new instalment") << "Debiteur_Echeance" << false << true;
+    QTest::newRow("instalment deleted") << "Debiteur_Echeance" << true << true;
+    QTest::newRow("payment of a debtor not shown") << "Debiteur_Paiement" << false << false;
+}
+
+void TestData1Rules::paymentsAndInstalmentsStampTheirDebtor()
+{
+    QFETCH(QString, dataset);
+    QFETCH(bool, remove);
+    QFETCH(bool, current);
+    Fixture f;
+    TData1& d = f.d();
+    f.setClock(QDateTime(QDate(2026, 1, 10), QTime(9, 0)));
+    f.addClientAndDebtor();
+    Dataset& ds = byName(d, dataset);
+    const auto ajouter = [&] {
+        ds.append();
+        ds[QStringLiteral("Num_Client")] = 1;
+        ds[QStringLiteral("Num_Debiteur")] = 1;
+        if (ds.hasField(u"date_ech"))
+            ds[QStringLiteral("date_ech")] = QDate(2026, 3, 1);
+        ds.post();
+    };
+    if (remove)
+        ajouter();
+    if (!current) {
+        // Another debtor is current: the rows are the first debtor's all the same.
+        d.Debiteur.append();
+        d.Debiteur.post();
+    }
+    f.setClock(QDateTime(QDate(2026, 2, 11), QTime(15, 30, 5)));
+    if (remove)
+        ds.remove();
+    else
+        ajouter();
+
+    const QVariantList stamp = f.row(
+        QStringLiteral("select Date_Modification, Heur_Modification from Debiteur where Num_Debiteur = 1"),
+        {Type::Date, Type::Time});
+    QCOMPARE(stamp.value(0).toDate(), QDate(2026, 2, 11));
+    QCOMPARE(stamp.value(1).toTime().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("15:30:05"));
+    QCOMPARE(d.Debiteur.state(), Dataset::Browse);
+    if (current)
+        QCOMPARE(d.Debiteur.value(QStringLiteral("Date_Modification")).toDate(), QDate(2026, 2, 11));
+}
+
+// The payment and its debtor's stamps are written together or not at all,
+// whoever posts the payment.
+void TestData1Rules::paymentAndStampsInOneTransaction()
+{
+    Fixture f;
+    TData1& d = f.d();
+    f.addClientAndDebtor();
+    d.Debiteur_Paiement.append();
+    d.Debiteur_Paiement[QStringLiteral("Montant")] = money("100");
+    d.Debiteur_Paiement.post();
+    // The database now refuses any change of a debtor.
+    if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
+        f.setup().exec(QStringLiteral("create trigger refus before update on Debiteur "
+                                      "begin select raise(abort, 'refus'); end"));
+    } else {
+        f.setup().exec(QStringLiteral("create function refus() returns trigger as $$ begin "
+                                      "raise exception 'refus'; end $$ language plpgsql"));
+        f.setup().exec(QStringLiteral("create trigger refus before update on Debiteur "
+                                      "for each row execute function refus()"));
+    }
+    d.Debiteur_Paiement.append();
+    d.Debiteur_Paiement[QStringLiteral("Montant")] = money("50");
+    QVERIFY_THROWS_EXCEPTION(tulm::db::Error, d.Debiteur_Paiement.post());
+    QCOMPARE(d.Debiteur_Paiement.state(), Dataset::Insert);
+    d.Debiteur_Paiement.cancel();
+    QVERIFY(d.Debiteur_Paiement.locate(QStringLiteral("Num_Paiement"), 1));
+    QVERIFY_THROWS_EXCEPTION(tulm::db::Error, d.Debiteur_Paiement.remove());
+    QCOMPARE(f.count(QStringLiteral("select count(*) from Debiteur_Paiement")), 1);
+    QCOMPARE(d.Debiteur_Paiement.recordCount(), 1);
+    // The debtor is not left in edit by the stamp that failed.
+    QCOMPARE(d.Debiteur.state(), Dataset::Browse);
+}
+
+void TestData1Rules::paymentsAndInstalmentsNumberedWithinTheirDebtor()
+{
+    Fixture f;
+    TData1& d = f.d();
+    f.addClientAndDebtor(QStringLiteral("A"));
+    for (int i = 0; i < 3; ++i) {
+        d.Debiteur_Paiement.append();
+        d.Debiteur_Paiement.post();
+    }
+    // After deleting 2 of 1, 2, 3 the next is 4.
+    QVERIFY(d.Debiteur_Paiement.locate(QStringLiteral("Num_Paiement"), 2));
+    d.Debiteur_Paiement.remove();
+    d.Debiteur_Paiement.append();
+    d.Debiteur_Paiement.post();
+    QCOMPARE(d.Debiteur_Paiement.value(QStringLiteral("Num_Paiement")).toInt(), 4);
+    // An instalment numbered by its caller keeps its number; one added alone comes next.
+    for (int num : {7, 0}) {
+        d.Debiteur_Echeance.append();
+        if (num)
+            d.Debiteur_Echeance[QStringLiteral("Num")] = num;
+        d.Debiteur_Echeance[QStringLiteral("date_ech")] = QDate(2026, 4, 1);
+        d.Debiteur_Echeance.post();
+    }
+    QCOMPARE(d.Debiteur_Echeance.value(QStringLiteral("Num")).toInt(), 8);
+    // Another debtor starts at 1.
+    f.addClientAndDebtor(QStringLiteral("B"));
+    d.Debiteur_Paiement.append();
+    d.Debiteur_Paiement.post();
+    QCOMPARE(d.Debiteur_Paiement.value(QStringLiteral("Num_Paiement")).toInt(), 1);
+}
+
+void TestData1Rules::commission_data()
+{
+    QTest::addColumn<QString>("agent");
+    QTest::addColumn<QString>("fee");
+    QTest::addColumn<QString>("montant");
+    QTest::addColumn<QString>("taux");
+    QTest::addColumn<QString>("somme");
+    QTest::newRow("10 of 15") << u"10"_s << u"15"_s << u"2000"_s << u"1.5"_s << u"30"_s;
+    // Kept to four decimals, not cents: 1.66625 -> 1.6662 (half to even), 20.5702387 -> 20.5702.
+    QTest::newRow("four decimals") << u"12.5"_s << u"13.33"_s << u"1234.56"_s << u"1.6662"_s << u"20.5702"_s;
+    // The commission uses the stored rate (166.62), not the unrounded one (166.625).
+    QTest::newRow("stored rate used") << u"12.5"_s << u"13.33"_s << u"10000"_s << u"1.6662"_s << u"166.62"_s;
+    QTest::newRow("small amount") << u"7"_s << u"11"_s << u"333.33"_s << u"0.77"_s << u"2.5666"_s;
+    QTest::newRow("no agent rate") << u"0"_s << u"15"_s << u"2000"_s << u"0"_s << u"0"_s;
+}
+
+// The agent's rate and commission of a payment and of an instalment, as stored.
+void TestData1Rules::commission()
+{
+    QFETCH(QString, agent);
+    QFETCH(QString, fee);
+    QFETCH(QString, montant);
+    QFETCH(QString, taux);
+    QFETCH(QString, somme);
+    Fixture f;
+    TData1& d = f.d();
+    f.setup().exec(QStringLiteral("update t_configuration set Taux_utilisateur = :t"),
+                   {{QStringLiteral("t"), QVariant::fromValue(*Money::parse(agent))}});
+    f.addClientAndDebtor();
+    d.Debiteur.edit();
+    d.Debiteur[QStringLiteral("Taux_HONORAIRES")] = *Money::parse(fee);
+    d.Debiteur.post();
+    for (Dataset* ds : {&d.Debiteur_Paiement, &d.Debiteur_Echeance}) {
+        ds->append();
+        const bool paiement = ds == &d.Debiteur_Paiement;
+        (*ds)[paiement ? QStringLiteral("Montant") : QStringLiteral("Somme")] = *Money::parse(montant);
+        if (!paiement)
+            (*ds)[QStringLiteral("date_ech")] = QDate(2026, 4, 1);
+        ds->post();
+        const QVariantList stored = f.row(
+            QStringLiteral("select Taux_utilisateur, Somme_utilisateur from %1").arg(ds->name()), {Type::Money, Type::Money});
+        QCOMPARE(stored.value(0).value<Money>().toString(4), Money::parse(taux)->toString(4));
+        QCOMPARE(stored.value(1).value<Money>().toString(4), Money::parse(somme)->toString(4));
+    }
 }
 
 void TestData1Rules::cashMovementIsStoredAtOnce()
@@ -690,6 +871,9 @@ void TestData1Rules::concurrentNumbering_data()
     QTest::newRow("step number within the debtor")
         << "Debiteur_P_amiable" << "insert into Debiteur_P_amiable (Num_Client, Num_Debiteur, Num) values (1, 1, 1)"
         << "Num" << QVariant(2);
+    QTest::newRow("payment number within the debtor")
+        << "Debiteur_Paiement" << "insert into Debiteur_Paiement (Num_Client, Num_Debiteur, Num_Paiement) values (1, 1, 1)"
+        << "Num_Paiement" << QVariant(2);
     QTest::newRow("invoice number")
         << "Debiteur_Facture_Client"
         << "insert into Debiteur_Facture_Client (Num_Client, Num_Debiteur, Num_Facture) values (1, 2, 'F202605-000001')"
