@@ -216,6 +216,12 @@ void TestReportDesigner::undoRedo()
         auto* tool = d.findChild<QAction*>(u"AjouterRectangle"_s);
         tool->trigger();
         QCOMPARE(d.placing(), std::optional<ItemKind>(ItemKind::Rect));
+        // Échap puts the tool down and leaves the designer open.
+        QTest::keyClick(d.findChild<QGraphicsView*>(u"Page"_s), Qt::Key_Escape);
+        QVERIFY(!d.placing());
+        QVERIFY(d.isVisible());
+        tool->trigger();
+        QVERIFY(tool->isChecked());
         auto* view = d.findChild<QGraphicsView*>(u"Page"_s);
         const QPointF at = bandView(d, band)->mapToScene(QPointF(60.2, 0.8));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
