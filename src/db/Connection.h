@@ -26,6 +26,7 @@ struct ConnectionParams {
     QString user;
     QString password;   // never written to a file or a log
     QString dataFolder; // SQLite only
+    int connectTimeoutSeconds = 10; // PostgreSQL: how long a server that does not answer is waited for
 
     QString sqliteFile() const;
 };
