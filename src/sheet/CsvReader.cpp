@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -67,8 +68,8 @@ Split split(QStringView text, QChar separator, QList<QStringList>& rows, const C
         else if (record.size() >= limits.maxFieldsPerRecord)
             stop = Stop::TooManyFields;
         else
-            record << field;
-        field.clear();
+            record << QStringView(field).toString(); // exactly its size; the buffer serves again
+        field.resize(0);
         fieldStarted = false;
     };
     const auto endRecord = [&] {
@@ -196,10 +197,11 @@ QChar detectCsvSeparator(QStringView text)
 
 namespace {
 
-CsvTable parse(const QByteArray& bytes, const QString& path, const CsvLimits& limits)
+CsvTable parse(QByteArray bytes, const QString& path, const CsvLimits& limits)
 {
     CsvTable table;
     const QString text = decodeCsvText(bytes, &table.encoding);
+    bytes = QByteArray(); // the text is all that is needed now
     table.separator = detectCsvSeparator(text);
     const Split result = split(text, table.separator, table.rows, limits);
     const QString file = path.isEmpty() ? QString() : u" « "_s + path + u" »"_s;
@@ -239,10 +241,10 @@ CsvTable readCsv(const QString& path, const CsvLimits& limits)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(u"Impossible de lire le fichier « %1 »."_s.arg(path));
-    const QByteArray bytes = file.read(limits.maxBytes + 1);
+    QByteArray bytes = file.read(limits.maxBytes + 1);
     if (bytes.size() > limits.maxBytes)
         fail(u"Le fichier « %1 » est trop volumineux pour être lu."_s.arg(path));
-    return parse(bytes, path, limits);
+    return parse(std::move(bytes), path, limits);
 }
 
 } // namespace tulm::sheet
