@@ -1,4 +1,5 @@
 #include "casework/U_Client_Documents.h"
+#include "core/DetacherFenetre.h"
 
 #include "core/U_Data1.h"
 #include "sys/Secrets.h"
@@ -51,6 +52,11 @@ QString tulm::casework::cheminFTP(const QStringList& levels)
     return cleaned.join(u'\\');
 }
 
+QString tulm::casework::dossierDocumentsLocal()
+{
+    return QDir(tulm::sys::Settings().value(tulm::sys::keys::Data_Folder)).filePath(u"Documents"_s);
+}
+
 void tulm::casework::afficherDocuments(QWidget* owner, const QStringList& levels)
 {
     Data1->Chemin_FTP = cheminFTP(levels);
@@ -60,15 +66,157 @@ void tulm::casework::afficherDocuments(QWidget* owner, const QStringList& levels
 
 namespace {
 
+using tulm::casework::MagasinDocuments;
 
-constexpr int RoleNom = Qt::UserRole;
-constexpr int RoleDossier = Qt::UserRole + 1;
-constexpr int RoleParent = Qt::UserRole + 2;
+// The FTP store: each call opens its own connection.
+class MagasinFtp final : public MagasinDocuments {
+public:
+    explicit MagasinFtp(tulm::net::FtpAccount compte) : m_client(std::move(compte)) {}
+    QList<FtpEntry> list(const QString& folder) const override { return m_client.list(folder); }
+    void makePath(const QString& folder) const override { m_client.makePath(folder); }
+    void upload(const QString& localFile, const QString& folder, const QString& name,
+                const FtpProgress& progress) const override
+    {
+        m_client.upload(localFile, folder, name, progress);
+    }
+    void download(const QString& path, const QString& localFile, const FtpProgress& progress) const override
+    {
+        m_client.download(path, localFile, progress);
+    }
+    void remove(const QString& path) const override { m_client.remove(path); }
+    void rename(const QString& from, const QString& to) const override { m_client.rename(from, to); }
+    void removeFolder(const QString& folder) const override { m_client.removeFolder(folder); }
+
+private:
+    FtpClient m_client;
+};
+
+[[noreturn]] void echec(const QString& texte)
+{
+    throw std::runtime_error(texte.toStdString());
+}
 
 QString entre(const QString& s)
 {
     return u"« %1 »"_s.arg(s);
 }
+
+// The local store: a folder of this workstation, read and written as the FTP
+// store is (same paths, same refusals, files written under a temporary name
+// and renamed once complete).
+class MagasinDossier final : public MagasinDocuments {
+public:
+    explicit MagasinDossier(QString racine) : m_racine(std::move(racine)) {}
+
+    QList<FtpEntry> list(const QString& folder) const override
+    {
+        const QDir dir(chemin(folder));
+        if (!dir.exists())
+            echec(u"Le dossier %1 n'existe pas."_s.arg(entre(folder)));
+        QList<FtpEntry> out;
+        for (const QFileInfo& info :
+             dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (info.fileName().startsWith(Partiel))
+                continue;
+            out.append({info.fileName(), info.isDir(), info.isDir() ? 0 : info.size(), info.lastModified().toUTC()});
+        }
+        return out;
+    }
+    void makePath(const QString& folder) const override
+    {
+        if (!QDir().mkpath(chemin(folder)))
+            echec(u"Impossible de créer le dossier %1."_s.arg(entre(folder)));
+    }
+    void upload(const QString& localFile, const QString& folder, const QString& name,
+                const FtpProgress& progress) const override
+    {
+        const QString cible = chemin(folder + u'/' + name);
+        if (QFileInfo(cible).isDir())
+            echec(u"Impossible d'envoyer le document %1 : un dossier porte ce nom."_s.arg(entre(name)));
+        copier(localFile, cible, name, progress);
+    }
+    void download(const QString& path, const QString& localFile, const FtpProgress& progress) const override
+    {
+        const QString source = chemin(path);
+        if (!QFileInfo(source).isFile())
+            echec(u"Impossible de lire le document %1 : il n'existe plus."_s.arg(entre(nomDe(path))));
+        copier(source, localFile, nomDe(path), progress);
+    }
+    void remove(const QString& path) const override
+    {
+        if (!QFile::remove(chemin(path)))
+            echec(u"Impossible de supprimer le document %1."_s.arg(entre(nomDe(path))));
+    }
+    void rename(const QString& from, const QString& to) const override
+    {
+        const QString vers = chemin(to);
+        if (QFileInfo::exists(vers) || !QDir().rename(chemin(from), vers))
+            echec(u"Impossible de renommer %1 en %2."_s.arg(entre(nomDe(from)), entre(nomDe(to))));
+    }
+    void removeFolder(const QString& folder) const override
+    {
+        if (!QDir().rmdir(chemin(folder)))
+            echec(u"Impossible de supprimer le dossier %1 : il n'est pas vide ou n'existe plus."_s.arg(
+                entre(nomDe(folder))));
+    }
+
+private:
+    // Files being written, until they are complete.
+    static constexpr QLatin1StringView Partiel{".tulm-partiel-"};
+
+    static QString nomDe(const QString& path) { return path.section(u'/', -1); }
+
+    // The local path of a store path; refused like the FTP client refuses it.
+    QString chemin(const QString& path) const
+    {
+        const QStringList niveaux = path.split(u'/', Qt::SkipEmptyParts);
+        for (const QString& n : niveaux)
+            if (FtpClient::cleanComponent(n) != n)
+                echec(u"Chemin de document invalide : %1."_s.arg(entre(path)));
+        return QDir(m_racine).filePath(niveaux.join(u'/'));
+    }
+
+    // Copies through a temporary file beside the target: a failed or
+    // cancelled copy leaves no file, and an existing target untouched.
+    static void copier(const QString& source, const QString& cible, const QString& nom, const FtpProgress& progress)
+    {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            echec(u"Impossible de lire le document %1 : %2"_s.arg(entre(nom), in.errorString()));
+        const QFileInfo info(cible);
+        QFile out(info.dir().filePath(Partiel + info.fileName()));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            echec(u"Impossible d'écrire le document %1 : %2"_s.arg(entre(nom), out.errorString()));
+        const qint64 total = in.size();
+        qint64 fait = 0;
+        QString erreur;
+        while (erreur.isEmpty() && !in.atEnd()) {
+            const QByteArray bloc = in.read(256 * 1024);
+            if (bloc.isEmpty() && !in.atEnd())
+                erreur = u"Impossible de lire le document %1 : %2"_s.arg(entre(nom), in.errorString());
+            else if (out.write(bloc) != bloc.size())
+                erreur = u"Impossible d'écrire le document %1 : %2"_s.arg(entre(nom), out.errorString());
+            fait += bloc.size();
+            if (erreur.isEmpty() && progress && !progress(fait, total))
+                erreur = u"Transfert de %1 annulé."_s.arg(entre(nom));
+        }
+        out.close();
+        if (erreur.isEmpty() && (QFile::exists(cible) && !QFile::remove(cible)))
+            erreur = u"Impossible de remplacer le document %1."_s.arg(entre(nom));
+        if (erreur.isEmpty() && !out.rename(cible))
+            erreur = u"Impossible d'écrire le document %1 : %2"_s.arg(entre(nom), out.errorString());
+        if (!erreur.isEmpty()) {
+            out.remove();
+            echec(erreur);
+        }
+    }
+
+    QString m_racine;
+};
+
+constexpr int RoleNom = Qt::UserRole;
+constexpr int RoleDossier = Qt::UserRole + 1;
+constexpr int RoleParent = Qt::UserRole + 2;
 
 // The FTP client words a refused account this way (and only that failure).
 bool compteRefuse(const QString& erreur)
@@ -279,6 +427,7 @@ TF_Client_Documents::TF_Client_Documents(QWidget* owner) : QDialog(owner), m_rel
 
 TF_Client_Documents::~TF_Client_Documents()
 {
+    tulm::core::DetacherFenetre(this);
     annulerTravail();
     {
         const std::lock_guard lock(m_relais->mutex);
@@ -322,12 +471,20 @@ QString TF_Client_Documents::chemin(const QString& nom) const
     return dossierCourant() + u'/' + nom;
 }
 
-tulm::net::FtpAccount TF_Client_Documents::compte() const
+bool TF_Client_Documents::parFtp() const
+{
+    return !tulm::sys::Settings().value(tulm::sys::keys::Utilisateur_FTP).trimmed().isEmpty();
+}
+
+std::shared_ptr<const MagasinDocuments> TF_Client_Documents::magasin() const
 {
     namespace keys = tulm::sys::keys;
+    if (!parFtp())
+        return std::make_shared<MagasinDossier>(tulm::casework::dossierDocumentsLocal());
     const tulm::sys::Settings settings;
-    return {m_hote, quint16(settings.value(keys::Port_FTP)), settings.value(keys::Utilisateur_FTP),
-            tulm::sys::Secrets::instance().read(keys::Mot_de_Passe_FTP).value_or(QString())};
+    return std::make_shared<MagasinFtp>(
+        tulm::net::FtpAccount{m_hote, quint16(settings.value(keys::Port_FTP)), settings.value(keys::Utilisateur_FTP),
+                              tulm::sys::Secrets::instance().read(keys::Mot_de_Passe_FTP).value_or(QString())});
 }
 
 void TF_Client_Documents::ConnecterClick()
@@ -346,14 +503,15 @@ void TF_Client_Documents::connecter(bool motDePasseDejaDemande)
         Etat->setText(u"Aucun dossier de documents n'est choisi."_s);
         return;
     }
-    bool demande = motDePasseDejaDemande;
-    if (!tulm::sys::Secrets::instance().read(tulm::sys::keys::Mot_de_Passe_FTP)) {
+    // The local folder has no account: nothing to ask.
+    bool demande = motDePasseDejaDemande || !parFtp();
+    if (!demande && !tulm::sys::Secrets::instance().read(tulm::sys::keys::Mot_de_Passe_FTP)) {
         if (!demanderMotDePasse())
             return;
         demande = true;
     }
     const QString racine = dossierRacine();
-    lancer([racine](const FtpClient& c, const FtpProgress&) { c.makePath(racine); }, racine, false,
+    lancer([racine](const MagasinDocuments& c, const FtpProgress&) { c.makePath(racine); }, racine, false,
         [this, demande](const Resultat& r) {
             if (r.erreur.isEmpty()) {
                 m_connecte = true;
@@ -418,7 +576,7 @@ void TF_Client_Documents::lancer(Changement changement, const QString& dossier, 
     m_annulation = annulation;
     const unsigned generation = m_generation;
     std::shared_ptr<Relais> relais = m_relais;
-    QThread* thread = QThread::create([client = FtpClient(compte()), changement = std::move(changement), dossier,
+    QThread* thread = QThread::create([magasin = magasin(), changement = std::move(changement), dossier,
                                        listerApresEchec, fin = std::move(fin), annulation, generation, relais] {
         const FtpProgress progression = [&](qint64 fait, qint64 total) {
             if (*annulation)
@@ -437,13 +595,13 @@ void TF_Client_Documents::lancer(Changement changement, const QString& dossier, 
         };
         try {
             if (changement)
-                changement(client, progression);
+                changement(*magasin, progression);
         } catch (const std::exception& e) {
             noter(e);
         }
         if (!dossier.isEmpty() && (r.erreur.isEmpty() || listerApresEchec) && !*annulation) {
             try {
-                r.entrees = client.list(dossier);
+                r.entrees = magasin->list(dossier);
                 r.liste = true;
             } catch (const std::exception& e) {
                 noter(e);
@@ -594,7 +752,7 @@ void TF_Client_Documents::telecharger(const QString& nom, const QString& local,
                                       std::function<void(const QString&)> ensuite)
 {
     const QString distant = chemin(nom);
-    lancer([distant, local](const FtpClient& c, const FtpProgress& p) { c.download(distant, local, p); }, {}, false,
+    lancer([distant, local](const MagasinDocuments& c, const FtpProgress& p) { c.download(distant, local, p); }, {}, false,
            [local, ensuite = std::move(ensuite)](const Resultat& r) {
                if (r.erreur.isEmpty() && ensuite)
                    ensuite(local);
@@ -606,7 +764,7 @@ void TF_Client_Documents::EnvoyerClick()
     if (!m_connecte || m_occupe)
         return;
     const QString fichier =
-        Messages::instance().chooseOpenFile(u"Envoyer un document"_s, QDir::homePath(), u"Tous les fichiers (*)"_s);
+        Messages::instance().chooseOpenFile(u"Envoyer un document"_s, QString(), u"Tous les fichiers (*)"_s);
     if (!fichier.isEmpty())
         EnvoyerFichiers({fichier});
 }
@@ -639,7 +797,7 @@ void TF_Client_Documents::EnvoyerFichiers(const QStringList& localFiles)
         return;
     const QString dossier = dossierCourant();
     lancer(
-        [envois, dossier](const FtpClient& c, const FtpProgress& p) {
+        [envois, dossier](const MagasinDocuments& c, const FtpProgress& p) {
             for (const auto& [local, nom] : envois)
                 c.upload(local, dossier, nom, p);
         },
@@ -653,7 +811,7 @@ void TF_Client_Documents::Enregistrer_SousClick()
         return;
     const QString nom = item->data(0, RoleNom).toString();
     const QString local = Messages::instance().chooseSaveFile(
-        u"Enregistrer sous"_s, QDir::home().filePath(FtpClient::cleanComponent(nom)), u"Tous les fichiers (*)"_s);
+        u"Enregistrer sous"_s, FtpClient::cleanComponent(nom), u"Tous les fichiers (*)"_s);
     if (local.isEmpty())
         return;
     telecharger(nom, local, {});
@@ -670,7 +828,7 @@ void TF_Client_Documents::RenommerClick()
         return;
     const QString de = chemin(ancien);
     const QString vers = chemin(nouveau);
-    lancer([de, vers](const FtpClient& c, const FtpProgress&) { c.rename(de, vers); }, dossierCourant(), true, {});
+    lancer([de, vers](const MagasinDocuments& c, const FtpProgress&) { c.rename(de, vers); }, dossierCourant(), true, {});
 }
 
 void TF_Client_Documents::Nouveau_DossierClick()
@@ -681,7 +839,7 @@ void TF_Client_Documents::Nouveau_DossierClick()
     if (nom.isEmpty())
         return;
     const QString nouveau = chemin(nom);
-    lancer([nouveau](const FtpClient& c, const FtpProgress&) { c.makePath(nouveau); }, dossierCourant(), true, {});
+    lancer([nouveau](const MagasinDocuments& c, const FtpProgress&) { c.makePath(nouveau); }, dossierCourant(), true, {});
 }
 
 void TF_Client_Documents::SupprimerClick()
@@ -694,7 +852,7 @@ void TF_Client_Documents::SupprimerClick()
     const QString cible = chemin(item->data(0, RoleNom).toString());
     const bool estDossier = item->data(0, RoleDossier).toBool();
     lancer(
-        [cible, estDossier](const FtpClient& c, const FtpProgress&) {
+        [cible, estDossier](const MagasinDocuments& c, const FtpProgress&) {
             estDossier ? c.removeFolder(cible) : c.remove(cible);
         },
         dossierCourant(), true, {});

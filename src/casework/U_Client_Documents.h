@@ -31,11 +31,35 @@ QString cheminFTP(const QStringList& levels);
 // as cheminFTP takes them), through the modal service.
 void afficherDocuments(QWidget* owner, const QStringList& levels);
 
+// Where the documents are kept: the FTP store of the database server's
+// machine when the workstation names an FTP account (Utilisateur_FTP), else
+// a folder of this workstation, Documents under the data folder (the
+// embedded database has no server). Paths are relative to the store, "/"
+// between levels; a path holding ".", "..", "\" or control characters is
+// refused. Every failure throws std::runtime_error with a French message.
+class MagasinDocuments {
+public:
+    virtual ~MagasinDocuments() = default;
+    virtual QList<net::FtpEntry> list(const QString& folder) const = 0;
+    virtual void makePath(const QString& folder) const = 0;
+    virtual void upload(const QString& localFile, const QString& folder, const QString& name,
+                        const net::FtpProgress& progress) const = 0;
+    virtual void download(const QString& path, const QString& localFile, const net::FtpProgress& progress) const = 0;
+    virtual void remove(const QString& path) const = 0;
+    virtual void rename(const QString& from, const QString& to) const = 0;
+    virtual void removeFolder(const QString& folder) const = 0;
+};
+
+// The folder of the documents while no FTP account is named.
+QString dossierDocumentsLocal();
+
 } // namespace tulm::casework
 
 // The document store window: the documents of one record, kept on the FTP
-// store of the database server's machine. The caller puts the record's folder
-// in Data1->Chemin_FTP, shows the window modally and destroys it afterwards.
+// store of the database server's machine, or in the local documents folder
+// while no FTP account is named (see MagasinDocuments). The caller puts the
+// record's folder in Data1->Chemin_FTP, shows the window modally and destroys
+// it afterwards.
 //
 // "Connecter" makes the folder (level by level) and lists it; the folder view
 // then opens, downloads, uploads (file dialog or drop), renames, deletes and
@@ -91,7 +115,8 @@ protected:
 private:
     struct Resultat;
     struct Relais;
-    using Changement = std::function<void(const tulm::net::FtpClient&, const tulm::net::FtpProgress&)>;
+    using Changement =
+        std::function<void(const tulm::casework::MagasinDocuments&, const tulm::net::FtpProgress&)>;
 
     void connecter(bool motDePasseDejaDemande);
     // Shows the folder `sous` below the record's folder.
@@ -100,7 +125,9 @@ private:
     void telecharger(const QString& nom, const QString& local, std::function<void(const QString&)> ensuite);
     void deconnecter();
     bool demanderMotDePasse();
-    tulm::net::FtpAccount compte() const;
+    // The store the settings name now.
+    bool parFtp() const;
+    std::shared_ptr<const tulm::casework::MagasinDocuments> magasin() const;
     // Runs one FTP task on a worker: the change (if any), then the listing of
     // `dossier` (if not empty), after a failed change too when
     // `listerApresEchec`, so that the view shows what the store now holds.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <stdexcept>
@@ -119,6 +120,39 @@ bool repair(QDomDocument& doc)
     throw std::runtime_error(text.toStdString());
 }
 
+// What a connection list may hold. The program's own files are a few
+// kilobytes, four levels deep; anything far beyond is damaged or hostile and
+// is not handed to the DOM parser, whose work and memory grow with depth.
+constexpr qint64 MaxFileBytes = 1024 * 1024;
+constexpr int MaxDepth = 16;
+constexpr int MaxElements = 50000;
+
+// Reads the file through once, without building anything: true when it is
+// well-formed XML within the bounds above, with no DTD and no entity to expand.
+bool withinBounds(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    int elements = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxDepth || ++elements > MaxElements)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return false;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
 // Renames a damaged file so that its content is kept for whoever wants to
 // look at it, under a name no other file has.
 void keepAside(const QString& path)
@@ -129,8 +163,9 @@ void keepAside(const QString& path)
         target = path + QStringLiteral(".bad-") + stamp + u'-' + QString::number(n);
     if (!QFile::rename(path, target))
         fail(QStringLiteral("La liste des connexions « %1 » est illisible et n'a pas pu être mise de côté.").arg(path));
-    qWarning("Connection list %s was not well-formed XML; kept as %s and recreated", qPrintable(path),
-             qPrintable(target));
+    qWarning("Connection list %s was damaged (not well-formed XML, or beyond its size or depth); kept as %s and "
+             "recreated",
+             qPrintable(path), qPrintable(target));
 }
 
 } // namespace
@@ -267,11 +302,12 @@ QDomDocument ConnectionList::LoadConfig() const
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Impossible de lire la liste des connexions « %1 » : %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    // One byte more than allowed tells a file that is too big without reading it all.
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
     file.close();
 
     QDomDocument doc;
-    if (!doc.setContent(bytes)) {
+    if (bytes.size() > MaxFileBytes || !withinBounds(bytes) || !doc.setContent(bytes)) {
         keepAside(path);
         doc = NewConfig();
         SaveConfig(doc);

@@ -35,8 +35,10 @@ public:
 
     // Loads the file, creating it with the defaults when missing. Repairs a
     // missing root, LASTDB or LASTUSER and drops servers without databases,
-    // saving when that changed anything. A file that is not well-formed XML
-    // is kept aside as Connection.xml.bad-<timestamp> and recreated.
+    // saving when that changed anything. A damaged file (not well-formed XML,
+    // bigger than 1 MiB, nested deeper than 16 elements, more than 50 000
+    // elements, or with a DTD) is kept aside as
+    // Connection.xml.bad-<timestamp> and recreated.
     QDomDocument LoadConfig() const;
     void SaveConfig(const QDomDocument& doc) const;
 

@@ -56,6 +56,9 @@ bool ListServerDatabases(const db::ConnectionParams& server, QStringList& names,
 {
     db::ConnectionParams params = server;
     params.host = server.host.trimmed();
+    // A server that takes the connection but does not answer is given up
+    // after a few seconds: the login form waits for this listing.
+    params.connectTimeoutSeconds = ListingConnectTimeoutSeconds;
     if (params.engine == db::Engine::Sqlite) {
         // The only server of the embedded engine is this machine's data folder.
         if (params.host != u"127.0.0.1" || !QFileInfo(params.dataFolder).isDir())

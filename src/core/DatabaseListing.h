@@ -29,8 +29,11 @@ bool IsRecoveryDatabase(const QString& name);
 // and its databases are the files there; any other host has none.
 // PostgreSQL: the port server.port is probed first (probeTimeoutMs) so that a
 // wrong address fails fast, then the server's catalogue is read with
-// server.user and server.password. True when the listing ran to its end; no
+// server.user and server.password, waiting ListingConnectTimeoutSeconds at
+// most for the server's answer. True when the listing ran to its end; no
 // error is raised or shown.
+// PostgreSQL: the connection of a listing waits this long for the server.
+inline constexpr int ListingConnectTimeoutSeconds = 5;
 bool ListServerDatabases(const db::ConnectionParams& server, QStringList& names, int probeTimeoutMs = 1000);
 
 // The database list of a server and the one to select.

@@ -32,6 +32,15 @@ struct WipedUtf8 {
 
 } // namespace
 
+QString refusMotDePasse(const QString& password)
+{
+    if (password.isEmpty())
+        return QStringLiteral("Saisissez le mot de passe.");
+    if (password.size() < LongueurMinimaleMotDePasse)
+        return QStringLiteral("Le mot de passe doit compter au moins %1 caractères.").arg(LongueurMinimaleMotDePasse);
+    return {};
+}
+
 QString hashPassword(const QString& password, Strength s)
 {
     ensureSodium();
@@ -55,6 +64,10 @@ bool isPasswordHash(const QString& stored)
 PasswordCheck verifyPassword(const QString& stored, const QString& typed)
 {
     ensureSodium();
+    // No user has an empty password: an empty entry, an empty column or the
+    // hash of an empty password never logs anyone in.
+    if (typed.isEmpty() || stored.isEmpty())
+        return PasswordCheck::Wrong;
     const WipedUtf8 attempt(typed);
     if (isPasswordHash(stored)) {
         const QByteArray hash = stored.toLatin1();
@@ -66,8 +79,8 @@ PasswordCheck verifyPassword(const QString& stored, const QString& typed)
     const WipedUtf8 clear(stored);
     if (clear.bytes.size() != attempt.bytes.size())
         return PasswordCheck::Wrong;
-    const bool same = clear.bytes.isEmpty()
-        || sodium_memcmp(clear.bytes.constData(), attempt.bytes.constData(), size_t(clear.bytes.size())) == 0;
+    const bool same =
+        sodium_memcmp(clear.bytes.constData(), attempt.bytes.constData(), size_t(clear.bytes.size())) == 0;
     return same ? PasswordCheck::RightLegacyClear : PasswordCheck::Wrong;
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +54,7 @@ TF_Premier_Demarrage::TF_Premier_Demarrage(QWidget* parent) : QDialog(parent)
         e->setEchoMode(QLineEdit::Password);
         e->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     }
+    Mot_de_passe->installEventFilter(this);
     auto* form = new QFormLayout;
     form->addRow(u"Mot de passe"_s, Mot_de_passe);
     form->addRow(u"Confirmation"_s, Confirmation);
@@ -85,12 +87,10 @@ QString TF_Premier_Demarrage::motDePasse() const
 
 void TF_Premier_Demarrage::accept()
 {
-    QString refus;
+    QString refus = tulm::core::refusMotDePasse(Mot_de_passe->text());
     if (Mot_de_passe->text().isEmpty())
         refus = u"Saisissez le mot de passe de l'administrateur."_s;
-    else if (Mot_de_passe->text().size() < LongueurMinimale)
-        refus = u"Le mot de passe doit compter au moins %1 caractères."_s.arg(LongueurMinimale);
-    else if (Mot_de_passe->text() != Confirmation->text())
+    else if (refus.isEmpty() && Mot_de_passe->text() != Confirmation->text())
         refus = u"Le mot de passe et sa confirmation ne sont pas identiques."_s;
     if (refus.isEmpty()) {
         QDialog::accept();
@@ -100,6 +100,20 @@ void TF_Premier_Demarrage::accept()
     Confirmation->clear();
     Mot_de_passe->setFocus();
     tulm::widgets::Messages::warning(refus);
+}
+
+bool TF_Premier_Demarrage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the password goes on to its confirmation instead of
+    // submitting half the form.
+    if (watched == Mot_de_passe && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Confirmation->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 namespace tulm::core {

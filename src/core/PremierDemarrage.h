@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Passwords.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -17,7 +19,7 @@ class Connection;
 class TF_Premier_Demarrage : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int LongueurMinimale = 6;
+    static constexpr int LongueurMinimale = tulm::core::LongueurMinimaleMotDePasse;
 
     explicit TF_Premier_Demarrage(QWidget* parent = nullptr);
 
@@ -32,6 +34,9 @@ public:
     // Refuses, with a French message, an empty, too short or mismatching
     // entry; the dialog then stays open with both entries cleared.
     void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 namespace tulm::core {

@@ -22,8 +22,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include <cstdio>
 #include <vector>
@@ -154,8 +157,27 @@ void InscrireMiseAJourAuto(std::function<void(const QString&)> demarrer)
     s_miseAJourAuto = std::move(demarrer);
 }
 
+bool ChargerTraductionsQt()
+{
+    static QTranslator* installed = nullptr;
+    if (installed)
+        return true;
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    auto translator = std::make_unique<QTranslator>(app);
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), u"qtbase"_s, u"_"_s,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = translator.release(); // owned by the application
+    QObject::connect(installed, &QObject::destroyed, [] { installed = nullptr; });
+    return true;
+}
+
 bool PreparerProgramme()
 {
+    ChargerTraductionsQt();
     // One copy per user session; a second one says so and does nothing else.
     if (!PrendreInstanceUnique()) {
         widgets::Messages::information(u"Application déjà lancée!!!"_s);

@@ -120,6 +120,10 @@ void TData1::connectTo(const tulm::db::ConnectionParams& params)
 
 void TData1::C1PrepareSchema()
 {
+    // A database a newer program has upgraded is refused by the version gate
+    // before this program reads or changes anything of it.
+    if (tulm::db::Schema::storedVersion(C1) > tulm::core::appSchema().version())
+        refuseNewerDatabase();
     // A new, empty database is made complete; one that holds tables of
     // something else is left alone rather than filled with ours.
     if (tulm::db::Schema::storedVersion(C1) == 0 && !C1.database().tables().isEmpty())
@@ -154,10 +158,8 @@ void TData1::C1AfterConnect()
         t_configuration.post();
         t_configuration.close();
     } else if (Mise_a_jour != stamp) {
-        const QString site = tulm::sys::Settings().value(tulm::sys::keys::Update_Site);
-        tulm::widgets::Messages::information(u"Charger la Mise a jour depuis "_s + site + u" ."_s);
         t_configuration.close();
-        endProgram();
+        refuseNewerDatabase();
     }
 
     ensurePass1Key();
@@ -165,6 +167,13 @@ void TData1::C1AfterConnect()
     utilisateur.open();
     if (!t_configuration.isActive())
         t_configuration.open();
+}
+
+void TData1::refuseNewerDatabase()
+{
+    const QString site = tulm::sys::Settings().value(tulm::sys::keys::Update_Site);
+    tulm::widgets::Messages::information(u"Charger la Mise a jour depuis "_s + site + u" ."_s);
+    endProgram();
 }
 
 void TData1::endProgram()

@@ -225,6 +225,9 @@ private:
     void installOfficeRules();
     void ensurePass1Key();
     void ensureFirstUser();
+    // A newer program version stamped or upgraded the database: says where
+    // the update is and ends the program.
+    [[noreturn]] void refuseNewerDatabase();
     [[noreturn]] void endProgram();
     QByteArray societeMailKey();
 

@@ -1,4 +1,5 @@
 #include "core/U_Societe.h"
+#include "core/DetacherFenetre.h"
 
 #include "core/schema/AppSchema.h"
 
@@ -38,7 +39,6 @@ using tulm::widgets::runGuarded;
 
 TF_Societe* F_Societe = nullptr;
 
-const QString TF_Societe::NomParDefaut = QString::fromUtf8(tulm::core::NomSocieteParDefaut);
 const QString TF_Societe::MotDePasseAutrePoste =
     u"Mot de passe enregistré sur un autre poste : saisissez-le à nouveau"_s;
 
@@ -109,6 +109,10 @@ TF_Societe::TF_Societe(QWidget* owner) : QDialog(owner)
 
 TF_Societe::~TF_Societe()
 {
+    if (Data1)
+        tulm::core::DetacherFenetre(this, {&societe()});
+    else
+        tulm::core::DetacherFenetre(this);
     if (F_Societe == this)
         F_Societe = nullptr;
 }
@@ -290,7 +294,7 @@ void TF_Societe::showEvent(QShowEvent* event)
         // Letterheads need a company: an empty table gets one.
         if (s.isEmpty()) {
             s.append();
-            s[u"societe"_s] = NomParDefaut;
+            s[u"societe"_s] = tulm::core::NomSocieteParDefaut();
             s.post();
         }
     });

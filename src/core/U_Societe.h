@@ -16,7 +16,8 @@ class FieldBinder;
 // The company window: the agency's own details, the one row of
 // Data1->societe. Typing in any editor puts the row in edit; "Valider" and
 // "Annuler" are usable only then. An empty table gets its row, with the
-// placeholder name, when the window is shown.
+// installation's placeholder name (core::NomSocieteParDefaut), when the
+// window is shown.
 //
 // The mail password is never shown: its editor is empty ("(inchangé)" when a
 // password is stored), and what is typed there replaces the stored one,
@@ -28,8 +29,6 @@ public:
     explicit TF_Societe(QWidget* owner = nullptr);
     ~TF_Societe() override;
 
-    // The company name an empty table gets.
-    static const QString NomParDefaut;
     // Shown under the mail password when the stored one cannot be read here.
     static const QString MotDePasseAutrePoste;
 

@@ -1,4 +1,5 @@
 #include "core/U_Utilisateur.h"
+#include "core/DetacherFenetre.h"
 
 #include "core/Passwords.h"
 #include "core/U_Charger_Tache_User.h"
@@ -177,6 +178,16 @@ private:
     QPersistentModelIndex m_ouvert;
 };
 
+// Nobody is saved without a password: an empty one would let nobody in
+// (and, from an older database, anybody).
+void exigerMotDePasse(const Dataset& d)
+{
+    if (d.value(u"pass"_s).toString().isEmpty())
+        throw tulm::db::Error(u"Saisissez le mot de passe de l'utilisateur « %1 » (au moins %2 caractères)."_s
+                                  .arg(d.value(u"utilisateur"_s).toString())
+                                  .arg(tulm::core::LongueurMinimaleMotDePasse));
+}
+
 QPushButton* bouton(QWidget* parent, const QString& name, const QString& caption, QStyle::StandardPixmap icon)
 {
     auto* b = new QPushButton(caption, parent);
@@ -202,6 +213,7 @@ TF_Utilisateur::TF_Utilisateur(QWidget* owner)
 
 TF_Utilisateur::~TF_Utilisateur()
 {
+    tulm::core::DetacherFenetre(this, {&utilisateur, &utilisateur_tache});
     if (F_Utilisateur == this)
         F_Utilisateur = nullptr;
 }
@@ -233,6 +245,7 @@ void TF_Utilisateur::definirRequetes()
             // The name is the key other tables refer to: it never changes.
             if (d.isModified(u"utilisateur"_s))
                 throw tulm::db::Error(u"Le nom d'un utilisateur ne peut pas être modifié."_s);
+            exigerMotDePasse(d);
             return;
         }
         const QString typed = d.value(u"utilisateur"_s).toString();
@@ -245,6 +258,7 @@ void TF_Utilisateur::definirRequetes()
                                                      {{u"u"_s, name}});
         if (count.toLongLong() > 0)
             throw tulm::db::Error(u"L'utilisateur « %1 » existe déjà."_s.arg(name));
+        exigerMotDePasse(d);
     });
     utilisateur.beforeDelete([](Dataset& d) {
         if (d.value(u"utilisateur"_s).toString() == Administrateur)
@@ -294,6 +308,21 @@ void TF_Utilisateur::construire()
     cxGrid_Tache->setColumns({{u"valide"_s, u"Select"_s}, {u"tache"_s, u"Les Droits"_s}});
     cxGrid_Tache->setColumnReadOnly(u"tache"_s, true);
     cxGrid_Tache->setFooter(u"tache"_s, tulm::widgets::Summary::Count);
+    // A right is saved as soon as it is ticked: no task row waits in edit,
+    // where the grid would keep it in sight whatever the find text, so the
+    // list shows exactly the rights that match and a click ticks the right
+    // it is on.
+    cxGrid_Tache->setEditHandler(u"valide"_s, [this](int, const QVariant& value) {
+        if (!utilisateur_tache.isEditing())
+            utilisateur_tache.edit();
+        utilisateur_tache[u"valide"_s] = value;
+        try {
+            utilisateur_tache.post();
+        } catch (...) {
+            utilisateur_tache.cancel();
+            throw;
+        }
+    });
     Ajouter_Taches = bouton(this, u"Ajouter_Taches"_s, u" Ajouter les Taches"_s, QStyle::SP_FileDialogNewFolder);
     connect(Ajouter_Taches, &QPushButton::clicked, this, [this] { runGuarded([this] { Ajouter_TachesClick(); }); });
 
@@ -355,6 +384,8 @@ void TF_Utilisateur::changerMotDePasse(const QString& password)
 {
     if (password.isEmpty() || !utilisateur.isActive() || (utilisateur.isEmpty() && !utilisateur.isEditing()))
         return;
+    if (const QString refus = tulm::core::refusMotDePasse(password); !refus.isEmpty())
+        throw tulm::db::Error(refus);
     const QString hash = tulm::core::hashPassword(password);
     if (!utilisateur.isEditing())
         utilisateur.edit();
@@ -427,7 +458,7 @@ void TF_Utilisateur::supprimerUtilisateur()
     }
     if (utilisateurCourant() == Administrateur)
         throw tulm::widgets::Abort{};
-    if (!tulm::widgets::Messages::confirmDeletion())
+    if (!tulm::widgets::Messages::confirmDeletion(false))
         return;
     const QString user = utilisateurCourant();
     // The user's tasks go with the user (their edits too).

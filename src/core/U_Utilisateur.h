@@ -21,9 +21,10 @@ class GridNavigator;
 //
 // Passwords are never shown: the column "Mot de Passe" shows a fixed mask
 // when a password is set, and what is typed there is stored only as its
-// Argon2id hash (an empty entry keeps the stored hash). A user name is typed
+// Argon2id hash (an empty entry keeps the stored hash); a user without a
+// password is never saved. A user name is typed
 // once, when the user is created, and must not exist yet. Deleting a user
-// (never "admin") deletes the user's task rows with it, and copying the
+// (never "admin"), after one confirmation, deletes the user's task rows with it, and copying the
 // rights of another user happens as a whole or not at all.
 class TF_Utilisateur : public QDialog {
     Q_OBJECT
@@ -52,7 +53,8 @@ public:
     // TF_Charger_Tache_User.
     void Charger_Tache_UserClick();
     // Stores the hash of a new password for the current user (edits the row;
-    // posting is left to the grid). An empty password changes nothing.
+    // posting is left to the grid). An empty password changes nothing; one
+    // shorter than LongueurMinimaleMotDePasse is refused (db::Error).
     void changerMotDePasse(const QString& password);
 
 public Q_SLOTS:

@@ -1,4 +1,5 @@
 #include "core/U_tache.h"
+#include "core/DetacherFenetre.h"
 
 #include "core/U_Data1.h"
 #include "core/schema/AppSchema.h"
@@ -40,6 +41,17 @@ TF_tache::TF_tache(QWidget* owner) : QDialog(owner), tache(Data1->C1, u"Tache"_s
     Navigateur = new tulm::widgets::GridNavigator(cxGrid1, this);
     Navigateur->setObjectName(u"Navigateur"_s);
     Navigateur->setInfoPanelVisible(true);
+    // One confirmation, as in every grid of the administration windows.
+    Navigateur->setDeleteAction([this] {
+        if (!tache.isActive() || tache.isEmpty())
+            return;
+        if (tache.state() == Dataset::Insert) {
+            tache.cancel();
+            return;
+        }
+        if (tulm::widgets::Messages::confirmDeletion(false))
+            tache.remove();
+    });
 
     Femer = new QPushButton(u"Femer"_s, this);
     Femer->setObjectName(u"Femer"_s);
@@ -61,6 +73,7 @@ TF_tache::TF_tache(QWidget* owner) : QDialog(owner), tache(Data1->C1, u"Tache"_s
 
 TF_tache::~TF_tache()
 {
+    tulm::core::DetacherFenetre(this, {&tache});
     if (F_tache == this)
         F_tache = nullptr;
 }

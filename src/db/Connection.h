@@ -29,6 +29,7 @@ struct ConnectionParams {
     // SQLite only: how long a statement waits for another workstation's
     // write to end before it gives up (milliseconds).
     int sqliteBusyTimeout = 10000;
+    int connectTimeoutSeconds = 10; // PostgreSQL: how long a server that does not answer is waited for
 
     QString sqliteFile() const;
 };

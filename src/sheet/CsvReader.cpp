@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -40,9 +41,18 @@ QString fromWindows1252(const QByteArray& bytes)
     return out;
 }
 
-// Splits text into records; `limit` stops after that many non-blank records.
-// Returns false on an unterminated quote.
-bool split(QStringView text, QChar separator, QList<QStringList>& rows, int limit, qsizetype* badLine)
+// Why splitting stopped before the end of the text.
+enum class Stop { None, UnterminatedQuote, TooManyCells, FieldTooLong, TooManyRecords, TooManyFields };
+
+struct Split {
+    Stop stop = Stop::None;
+    qsizetype line = 0; // where it stopped (the opening quote's line for an unterminated quote)
+};
+
+// Splits text into records; `sampleRecords` > 0 stops after that many
+// non-blank records. Stops at the first limit reached.
+Split split(QStringView text, QChar separator, QList<QStringList>& rows, const CsvLimits& limits,
+            int sampleRecords = 0)
 {
     QStringList record;
     QString field;
@@ -50,23 +60,44 @@ bool split(QStringView text, QChar separator, QList<QStringList>& rows, int limi
     bool fieldStarted = false;
     qsizetype line = 1;
     qsizetype quoteLine = 0;
+    qint64 cells = 0;
+    Stop stop = Stop::None;
     const auto endField = [&] {
-        record << field;
-        field.clear();
+        if (++cells > limits.maxCells)
+            stop = Stop::TooManyCells;
+        else if (record.size() >= limits.maxFieldsPerRecord)
+            stop = Stop::TooManyFields;
+        else
+            record << QStringView(field).toString(); // exactly its size; the buffer serves again
+        field.resize(0);
         fieldStarted = false;
     };
     const auto endRecord = [&] {
         endField();
-        if (!(record.size() == 1 && record.front().isEmpty()))
+        if (stop != Stop::None)
+            return;
+        if (record.size() == 1 && record.front().isEmpty()) {
+            --cells; // a blank line holds nothing
+        } else if (rows.size() >= limits.maxRecords) {
+            stop = Stop::TooManyRecords;
+            return;
+        } else {
             rows << record;
+        }
         record.clear();
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const auto add = [&](QChar c) {
+        if (field.size() >= limits.maxFieldChars)
+            stop = Stop::FieldTooLong;
+        else
+            field += c;
+    };
+    for (qsizetype i = 0; i < text.size() && stop == Stop::None; ++i) {
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    field += u'"';
+                    add(u'"');
                     ++i;
                 } else {
                     quoted = false;
@@ -74,7 +105,7 @@ bool split(QStringView text, QChar separator, QList<QStringList>& rows, int limi
             } else {
                 if (c == u'\n')
                     ++line;
-                field += c;
+                add(c);
             }
             continue;
         }
@@ -87,23 +118,23 @@ bool split(QStringView text, QChar separator, QList<QStringList>& rows, int limi
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            ++line;
             endRecord();
-            if (limit > 0 && rows.size() >= limit)
-                return true;
+            if (stop == Stop::None)
+                ++line;
+            if (sampleRecords > 0 && rows.size() >= sampleRecords)
+                return {};
         } else {
-            field += c;
+            add(c);
             fieldStarted = true;
         }
     }
-    if (quoted) {
-        if (badLine)
-            *badLine = quoteLine;
-        return false;
-    }
+    if (stop != Stop::None)
+        return {stop, line};
+    if (quoted)
+        return {Stop::UnterminatedQuote, quoteLine};
     if (fieldStarted || !record.isEmpty())
         endRecord();
-    return true;
+    return {stop, line};
 }
 
 } // namespace
@@ -130,6 +161,11 @@ QString decodeCsvText(const QByteArray& bytes, CsvEncoding* found)
 
 QChar detectCsvSeparator(QStringView text)
 {
+    // The sample is small: whatever a candidate splits beyond these bounds
+    // is not looked at.
+    CsvLimits sampleLimits;
+    sampleLimits.maxCells = SampleRecords * 256;
+    sampleLimits.maxFieldChars = 4096;
     // For each candidate: the field count most records of the sample have,
     // and how many have it. Most records agreeing wins, then more fields, then
     // the order of the candidates (";" is the French spreadsheets' own).
@@ -139,7 +175,7 @@ QChar detectCsvSeparator(QStringView text)
     qsizetype bestFields = 1;
     for (const QChar separator : candidates) {
         QList<QStringList> sample;
-        split(text, separator, sample, SampleRecords, nullptr);
+        split(text, separator, sample, sampleLimits, SampleRecords);
         QHash<qsizetype, qsizetype> counts;
         for (const QStringList& r : sample)
             ++counts[r.size()];
@@ -161,35 +197,54 @@ QChar detectCsvSeparator(QStringView text)
 
 namespace {
 
-CsvTable parse(const QByteArray& bytes, const QString& path)
+CsvTable parse(QByteArray bytes, const QString& path, const CsvLimits& limits)
 {
     CsvTable table;
     const QString text = decodeCsvText(bytes, &table.encoding);
+    bytes = QByteArray(); // the text is all that is needed now
     table.separator = detectCsvSeparator(text);
-    qsizetype badLine = 0;
-    if (!split(text, table.separator, table.rows, 0, &badLine))
-        fail(u"Fichier CSV invalide%1 : le guillemet ouvert à la ligne %2 n'est jamais fermé."_s
-                 .arg(path.isEmpty() ? QString() : u" « "_s + path + u" »"_s)
-                 .arg(badLine));
+    const Split result = split(text, table.separator, table.rows, limits);
+    const QString file = path.isEmpty() ? QString() : u" « "_s + path + u" »"_s;
+    switch (result.stop) {
+    case Stop::None:
+        return table;
+    case Stop::UnterminatedQuote:
+        fail(u"Fichier CSV invalide%1 : le guillemet ouvert à la ligne %2 n'est jamais fermé."_s.arg(file)
+                 .arg(result.line));
+    case Stop::FieldTooLong:
+        fail(u"Fichier CSV invalide%1 : un champ de la ligne %2 dépasse %3 caractères."_s.arg(file)
+                 .arg(result.line)
+                 .arg(limits.maxFieldChars));
+    case Stop::TooManyFields:
+        fail(u"Fichier CSV invalide%1 : la ligne %2 compte plus de %3 champs."_s.arg(file)
+                 .arg(result.line)
+                 .arg(limits.maxFieldsPerRecord));
+    case Stop::TooManyRecords:
+        fail(u"Le fichier CSV%1 compte plus de %2 lignes : il est trop grand pour être lu."_s.arg(file)
+                 .arg(limits.maxRecords));
+    case Stop::TooManyCells:
+        fail(u"Le fichier CSV%1 compte plus de %2 champs : il est trop grand pour être lu."_s.arg(file)
+                 .arg(limits.maxCells));
+    }
     return table;
 }
 
 } // namespace
 
-CsvTable parseCsv(const QByteArray& bytes)
+CsvTable parseCsv(const QByteArray& bytes, const CsvLimits& limits)
 {
-    return parse(bytes, QString());
+    return parse(bytes, QString(), limits);
 }
 
-CsvTable readCsv(const QString& path, qint64 maxBytes)
+CsvTable readCsv(const QString& path, const CsvLimits& limits)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(u"Impossible de lire le fichier « %1 »."_s.arg(path));
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes)
+    QByteArray bytes = file.read(limits.maxBytes + 1);
+    if (bytes.size() > limits.maxBytes)
         fail(u"Le fichier « %1 » est trop volumineux pour être lu."_s.arg(path));
-    return parse(bytes, path);
+    return parse(std::move(bytes), path, limits);
 }
 
 } // namespace tulm::sheet

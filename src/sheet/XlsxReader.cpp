@@ -468,24 +468,31 @@ struct XlsxReader::Impl {
     QList<QVariantList> readSheet(const Sheet& sheet)
     {
         QList<QVariantList> rows;
+        // The cells that hold a value are what a sheet is made of; the empty
+        // positions before them cost memory too, and are bounded apart.
         qint64 cells = 0;
-        const auto spend = [&](qint64 n) {
-            cells += n;
-            if (cells > limits.maxCells)
-                fail(u"La feuille « %1 » du classeur « %2 » contient trop de cellules pour être lue (plus de %3)."_s
+        qint64 span = 0;
+        const auto widen = [&](qint64 n) {
+            span += n;
+            if (span > limits.maxSpan)
+                fail(u"La feuille « %1 » du classeur « %2 » s'étend sur trop de cellules pour être lue (plus de %3)."_s
                          .arg(sheet.name, path)
-                         .arg(limits.maxCells));
+                         .arg(limits.maxSpan));
         };
         const auto place = [&](int row, int column, QVariant value) {
             if (rows.size() <= row) {
-                spend(row + 1 - rows.size());
+                widen(row + 1 - rows.size());
                 rows.resize(row + 1);
             }
             QVariantList& cellsOfRow = rows[row];
             if (cellsOfRow.size() <= column) {
-                spend(column + 1 - cellsOfRow.size());
+                widen(column + 1 - cellsOfRow.size());
                 cellsOfRow.resize(column + 1);
             }
+            if (!cellsOfRow[column].isValid() && ++cells > limits.maxCells)
+                fail(u"La feuille « %1 » du classeur « %2 » contient trop de cellules pour être lue (plus de %3)."_s
+                         .arg(sheet.name, path)
+                         .arg(limits.maxCells));
             cellsOfRow[column] = std::move(value);
         };
         const auto badReference = [&](QStringView ref) {

@@ -10,11 +10,14 @@
 namespace tulm::sheet {
 
 // Bounds on what a workbook may cost to read, so that a hostile or broken
-// file (a "zip bomb", a cell far away at XFD1048576 on every row) is refused
+// file (a "zip bomb", a value far away in column XFD on every row) is refused
 // with a message instead of exhausting the workstation.
 struct XlsxLimits {
     qint64 maxPartBytes = qint64(512) << 20; // uncompressed size of one part (sheet, strings, ...)
-    qint64 maxCells = 4'000'000;             // cells a sheet hands back, empty ones between included
+    qint64 maxCells = 4'000'000;             // cells of a sheet that hold a value
+    // Positions the rows a sheet hands back span, the empty ones before each
+    // row's last value included (16 million: 512 MB of empty values).
+    qint64 maxSpan = qint64(16) << 20;
 };
 
 // Reads the cells of .xlsx workbooks (libminizip for the zip container,

@@ -3,9 +3,12 @@
 #include "widgets/ServiceSlot.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace tulm::widgets {
 
@@ -16,6 +19,19 @@ QWidget* dialogParent()
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
+}
+
+// Where a file dialog starts: the caller's folder or file when it names one
+// with its folder, else the user's documents folder (never the folder the
+// program happens to run in).
+QString startIn(const QString& path)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (path.isEmpty())
+        return documents;
+    if (QFileInfo(path).isRelative())
+        return QDir(documents).filePath(path);
+    return path;
 }
 
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
@@ -44,15 +60,15 @@ public:
 
     QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);
+        return QFileDialog::getOpenFileName(dialogParent(), caption, startIn(folder), filter);
     }
     QString chooseSaveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(dialogParent(), caption, suggestedPath, filter);
+        return QFileDialog::getSaveFileName(dialogParent(), caption, startIn(suggestedPath), filter);
     }
     QString chooseFolder(const QString& caption, const QString& folder) override
     {
-        return QFileDialog::getExistingDirectory(dialogParent(), caption, folder);
+        return QFileDialog::getExistingDirectory(dialogParent(), caption, startIn(folder));
     }
 };
 

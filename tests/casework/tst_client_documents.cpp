@@ -1,7 +1,7 @@
-// The document store window against a loopback FTP server: the record's
-// folder made and listed, the folder view's commands, the account and its
-// password, failures in the status line, and the client register opening its
-// client's folder.
+// The document store window against a loopback FTP server and against the
+// local documents folder (no FTP account named): the record's folder made and
+// listed, the folder view's commands, the account and its password, failures
+// in the status line, and the client register opening its client's folder.
 #include "../core/tst_data1_fixture.h"
 
 #include "casework/U_Client.h"
@@ -95,7 +95,23 @@ struct Fenetre {
     std::unique_ptr<TData1> data;
     std::unique_ptr<TF_Client_Documents> w;
     QStringList ouverts;
+    const FtpServer* serveur = nullptr;
+    QString dossierDonnees;
 
+    // On the FTP server of the test, or, without one, on the local documents
+    // folder under the data folder `donnees` (no FTP account named).
+    Fenetre(const FtpServer* ftp, const QString& donnees, const QString& chemin = Chemin)
+        : Fenetre(ftp ? ftp->port : 0, chemin)
+    {
+        serveur = ftp;
+        dossierDonnees = donnees;
+        if (!ftp) {
+            tulm::sys::Settings settings;
+            settings.setValue(keys::Utilisateur_FTP, QString());
+            settings.setValue(keys::Data_Folder, donnees);
+            tulm::sys::Secrets::instance().remove(keys::Mot_de_Passe_FTP);
+        }
+    }
     explicit Fenetre(quint16 port, const QString& chemin = Chemin)
     {
         data1test::isolateWorkstation(config);
@@ -111,6 +127,15 @@ struct Fenetre {
     {
         w.reset();
         data.reset();
+    }
+    // Where a path of the store is on this machine.
+    QString local(const QString& path) const
+    {
+        return serveur ? serveur->local(path) : QDir(dossierDonnees).filePath(u"Documents/"_s + path);
+    }
+    QStringList contenu(const QString& folder) const
+    {
+        return QDir(local(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
     void montrer()
     {
@@ -186,6 +211,20 @@ struct Fenetre {
 class TestClientDocuments : public QObject {
     Q_OBJECT
     std::unique_ptr<FtpServer> server;
+    std::unique_ptr<QTemporaryDir> donnees; // the data folder of the local store, one per test
+
+    // Both stores, for the commands that work the same on each.
+    static void lesDeuxMagasins()
+    {
+        QTest::addColumn<bool>("ftp");
+        QTest::newRow("FTP") << true;
+        QTest::newRow("dossier local") << false;
+    }
+    std::unique_ptr<Fenetre> fenetre()
+    {
+        QFETCH(bool, ftp);
+        return std::make_unique<Fenetre>(ftp ? server.get() : nullptr, donnees->path());
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -194,19 +233,29 @@ private Q_SLOTS:
         QVERIFY2(server->port != 0, "the pyftpdlib server did not start");
     }
     void cleanupTestCase() { server.reset(); }
-    void init() { QDir(server->local(u"BASE1"_s)).removeRecursively(); }
+    void init()
+    {
+        QDir(server->local(u"BASE1"_s)).removeRecursively();
+        donnees = std::make_unique<QTemporaryDir>();
+    }
 
     void cheminFTP_data();
     void cheminFTP();
     void dossierDuChemin_data();
     void dossierDuChemin();
+    void connecteEtDeconnecte_data() { lesDeuxMagasins(); }
     void connecteEtDeconnecte();
+    void parcourtSansRemonterAuDessus_data() { lesDeuxMagasins(); }
     void parcourtSansRemonterAuDessus();
+    void ouvreEtEnregistreSous_data() { lesDeuxMagasins(); }
     void ouvreEtEnregistreSous();
+    void envoie_data() { lesDeuxMagasins(); }
     void envoie();
+    void supprimeApresConfirmation_data() { lesDeuxMagasins(); }
     void supprimeApresConfirmation();
     void nomsRefuses_data();
     void nomsRefuses();
+    void renommeEtCreeUnDossier_data() { lesDeuxMagasins(); }
     void renommeEtCreeUnDossier();
     void motDePasse_data();
     void motDePasse();
@@ -260,7 +309,8 @@ void TestClientDocuments::dossierDuChemin()
 
 void TestClientDocuments::connecteEtDeconnecte()
 {
-    Fenetre f(server->port);
+    auto fp = fenetre();
+    Fenetre& f = *fp;
     f.montrer();
     QCOMPARE(f.w->Connecter->text(), u"Connecter"_s);
     QCOMPARE(f.w->Quitter->text(), u"Fermer"_s);
@@ -273,7 +323,8 @@ void TestClientDocuments::connecteEtDeconnecte()
     QVERIFY(!f.w->Connecter->isEnabled());
     f.attendre();
     QVERIFY(f.w->connecte());
-    QVERIFY(QDir(server->local(Racine)).exists()); // every level made
+    QVERIFY(QDir(f.local(Racine)).exists()); // every level made
+    QVERIFY(f.runner.ran().isEmpty());       // no password asked: kept, or no account at all
     QCOMPARE(f.w->Connecter->text(), u"Deconnecter"_s);
     QVERIFY(f.w->Panneau->isVisible());
     QVERIFY(f.affiches().isEmpty());
@@ -287,15 +338,16 @@ void TestClientDocuments::connecteEtDeconnecte()
 
     // A second visit finds the folder there, with what it holds: folders
     // first, sizes and dates shown.
-    ecrire(server->local(Racine + u"/lettre.pdf"_s), QByteArray(1234, 'x'));
-    QDir().mkpath(server->local(Racine + u"/Scans"_s));
-    Fenetre g(server->port);
+    ecrire(f.local(Racine + u"/lettre.pdf"_s), QByteArray(1234, 'x'));
+    QDir().mkpath(f.local(Racine + u"/Scans"_s));
+    auto gp = fenetre();
+    Fenetre& g = *gp;
     g.montrer();
     g.connecter();
     QCOMPARE(g.affiches(), (QStringList{u"Scans"_s, u"lettre.pdf"_s}));
     QTreeWidgetItem* lettre = g.item(u"lettre.pdf"_s);
     QCOMPARE(lettre->text(1), QLocale(QLocale::French).toString(1234));
-    QCOMPARE(lettre->text(2), QFileInfo(server->local(Racine + u"/lettre.pdf"_s))
+    QCOMPARE(lettre->text(2), QFileInfo(f.local(Racine + u"/lettre.pdf"_s))
                                   .lastModified()
                                   .toString(u"dd/MM/yyyy HH:mm"_s));
     QVERIFY(g.item(u"Scans"_s)->text(1).isEmpty());
@@ -312,8 +364,9 @@ void TestClientDocuments::connecteEtDeconnecte()
 
 void TestClientDocuments::parcourtSansRemonterAuDessus()
 {
-    ecrire(server->local(Racine + u"/Scans/2026/scan1.jpg"_s), "jpg");
-    Fenetre f(server->port);
+    auto fp = fenetre();
+    Fenetre& f = *fp;
+    ecrire(f.local(Racine + u"/Scans/2026/scan1.jpg"_s), "jpg");
     f.montrer();
     f.connecter();
     QCOMPARE(f.affiches(), QStringList{u"Scans"_s}); // no ".." in the record's folder
@@ -334,9 +387,10 @@ void TestClientDocuments::parcourtSansRemonterAuDessus()
 
 void TestClientDocuments::ouvreEtEnregistreSous()
 {
+    auto fp = fenetre();
+    Fenetre& f = *fp;
     const QByteArray data(300 * 1024, 'd');
-    ecrire(server->local(Racine + u"/contrat.pdf"_s), data);
-    Fenetre f(server->port);
+    ecrire(f.local(Racine + u"/contrat.pdf"_s), data);
     f.montrer();
     f.connecter();
 
@@ -362,7 +416,7 @@ void TestClientDocuments::ouvreEtEnregistreSous()
     QVERIFY(f.w->Etat->text().isEmpty());
 
     // A file gone meanwhile: the reason in the status line.
-    QFile::remove(server->local(Racine + u"/contrat.pdf"_s));
+    QFile::remove(f.local(Racine + u"/contrat.pdf"_s));
     f.doubleCliquer(u"contrat.pdf"_s);
     QCOMPARE(f.ouverts.size(), 1);
     QVERIFY2(f.w->Etat->text().contains(u"contrat.pdf"_s), qPrintable(f.w->Etat->text()));
@@ -371,7 +425,8 @@ void TestClientDocuments::ouvreEtEnregistreSous()
 
 void TestClientDocuments::envoie()
 {
-    Fenetre f(server->port);
+    auto fp = fenetre();
+    Fenetre& f = *fp;
     f.montrer();
     f.connecter();
 
@@ -381,7 +436,7 @@ void TestClientDocuments::envoie()
     const QByteArray v1(200 * 1024, '1');
     f.messages.answerFile(f.fichierLocal(u"facture.pdf"_s, v1));
     f.cliquer(f.w->Envoyer);
-    QCOMPARE(lire(server->local(Racine + u"/facture.pdf"_s)), v1);
+    QCOMPARE(lire(f.local(Racine + u"/facture.pdf"_s)), v1);
     QCOMPARE(f.affiches(), QStringList{u"facture.pdf"_s});
 
     // The same name again: replaced only after a yes.
@@ -390,17 +445,17 @@ void TestClientDocuments::envoie()
     f.messages.answerFile(f.travail.filePath(u"facture.pdf"_s));
     f.messages.answerConfirm(false);
     f.cliquer(f.w->Envoyer);
-    QCOMPARE(lire(server->local(Racine + u"/facture.pdf"_s)), v1);
+    QCOMPARE(lire(f.local(Racine + u"/facture.pdf"_s)), v1);
     f.messages.answerFile(f.travail.filePath(u"facture.pdf"_s));
     f.messages.answerConfirm(true);
     f.cliquer(f.w->Envoyer);
-    QCOMPARE(lire(server->local(Racine + u"/facture.pdf"_s)), v2);
+    QCOMPARE(lire(f.local(Racine + u"/facture.pdf"_s)), v2);
     QCOMPARE(f.genres(), (QList{ScriptedMessages::OpenFile, ScriptedMessages::OpenFile, ScriptedMessages::OpenFile,
                                 ScriptedMessages::Confirm, ScriptedMessages::OpenFile, ScriptedMessages::Confirm}));
 
     // Dropping local files sends them all into the folder shown; a folder
     // dropped with them is refused with a message.
-    QDir().mkpath(server->local(Racine + u"/Scans"_s));
+    QDir().mkpath(f.local(Racine + u"/Scans"_s));
     f.cliquer(f.w->Connecter);
     f.connecter();
     f.doubleCliquer(u"Scans"_s);
@@ -415,28 +470,29 @@ void TestClientDocuments::envoie()
     QCoreApplication::sendEvent(f.w->Dossier->viewport(), &drop);
     QVERIFY(drop.isAccepted());
     QTRY_COMPARE_WITH_TIMEOUT(f.affiches(), (QStringList{u".."_s, u"a.jpg"_s, u"b c.jpg"_s}), 10000);
-    QCOMPARE(server->contenu(Racine + u"/Scans"_s), (QStringList{u"a.jpg"_s, u"b c.jpg"_s}));
-    QCOMPARE(lire(server->local(Racine + u"/Scans/b c.jpg"_s)), QByteArray("BBB"));
+    QCOMPARE(f.contenu(Racine + u"/Scans"_s), (QStringList{u"a.jpg"_s, u"b c.jpg"_s}));
+    QCOMPARE(lire(f.local(Racine + u"/Scans/b c.jpg"_s)), QByteArray("BBB"));
     QCOMPARE(f.messages.said().last().kind, ScriptedMessages::Warn);
 }
 
 void TestClientDocuments::supprimeApresConfirmation()
 {
-    ecrire(server->local(Racine + u"/a.pdf"_s), "a");
-    QDir().mkpath(server->local(Racine + u"/Vide"_s));
-    ecrire(server->local(Racine + u"/Plein/x.pdf"_s), "x");
-    Fenetre f(server->port);
+    auto fp = fenetre();
+    Fenetre& f = *fp;
+    ecrire(f.local(Racine + u"/a.pdf"_s), "a");
+    QDir().mkpath(f.local(Racine + u"/Vide"_s));
+    ecrire(f.local(Racine + u"/Plein/x.pdf"_s), "x");
     f.montrer();
     f.connecter();
 
     f.choisir(u"a.pdf"_s);
     f.messages.answerConfirm(false);
     f.cliquer(f.w->Supprimer);
-    QVERIFY(QFile::exists(server->local(Racine + u"/a.pdf"_s)));
+    QVERIFY(QFile::exists(f.local(Racine + u"/a.pdf"_s)));
     f.choisir(u"a.pdf"_s);
     f.messages.answerConfirm(true);
     f.cliquer(f.w->Supprimer);
-    QVERIFY(!QFile::exists(server->local(Racine + u"/a.pdf"_s)));
+    QVERIFY(!QFile::exists(f.local(Racine + u"/a.pdf"_s)));
     const ScriptedMessages::Said question{ScriptedMessages::Confirm, u"Confirmez la Suppression ?"_s};
     QCOMPARE(f.messages.said(), (QList{question, question})); // once per deletion
     QCOMPARE(f.affiches(), (QStringList{u"Plein"_s, u"Vide"_s}));
@@ -449,7 +505,7 @@ void TestClientDocuments::supprimeApresConfirmation()
     f.choisir(u"Plein"_s);
     f.messages.answerConfirm(true);
     f.cliquer(f.w->Supprimer);
-    QVERIFY(QFile::exists(server->local(Racine + u"/Plein/x.pdf"_s)));
+    QVERIFY(QFile::exists(f.local(Racine + u"/Plein/x.pdf"_s)));
     QVERIFY2(f.w->Etat->text().startsWith(u"Impossible de supprimer le dossier"_s), qPrintable(f.w->Etat->text()));
     QCOMPARE(f.affiches(), QStringList{u"Plein"_s});
 }
@@ -489,8 +545,9 @@ void TestClientDocuments::nomsRefuses()
 
 void TestClientDocuments::renommeEtCreeUnDossier()
 {
-    ecrire(server->local(Racine + u"/a.pdf"_s), "a");
-    Fenetre f(server->port);
+    auto fp = fenetre();
+    Fenetre& f = *fp;
+    ecrire(f.local(Racine + u"/a.pdf"_s), "a");
     f.montrer();
     f.connecter();
     f.repondreNom(u"F_Renommer"_s, u"  contrat signé.pdf "_s);
@@ -498,15 +555,15 @@ void TestClientDocuments::renommeEtCreeUnDossier()
     f.cliquer(f.w->Renommer);
     f.repondreNom(u"F_Nouveau_Dossier"_s, u"Factures 2026"_s);
     f.cliquer(f.w->Nouveau_Dossier);
-    QCOMPARE(server->contenu(Racine), (QStringList{u"Factures 2026"_s, u"contrat signé.pdf"_s}));
-    QVERIFY(QFileInfo(server->local(Racine + u"/Factures 2026"_s)).isDir());
+    QCOMPARE(f.contenu(Racine), (QStringList{u"Factures 2026"_s, u"contrat signé.pdf"_s}));
+    QVERIFY(QFileInfo(f.local(Racine + u"/Factures 2026"_s)).isDir());
     QCOMPARE(f.affiches(), (QStringList{u"Factures 2026"_s, u"contrat signé.pdf"_s}));
     QVERIFY(f.messages.said().isEmpty());
     // A cancelled dialog changes nothing.
     f.runner.on(u"F_Renommer"_s, [](QDialog&) { return int(QDialog::Rejected); });
     f.choisir(u"contrat signé.pdf"_s);
     f.cliquer(f.w->Renommer);
-    QCOMPARE(server->contenu(Racine), (QStringList{u"Factures 2026"_s, u"contrat signé.pdf"_s}));
+    QCOMPARE(f.contenu(Racine), (QStringList{u"Factures 2026"_s, u"contrat signé.pdf"_s}));
 }
 
 void TestClientDocuments::motDePasse_data()

@@ -256,6 +256,8 @@ private Q_SLOTS:
     void firstStartCreatesTheList();
     void listsRanksAndConnects();
     void failedConnectionIsReported();
+    void newerProgramsDatabaseEndsTheProgram_data();
+    void newerProgramsDatabaseEndsTheProgram();
     void login_data();
     void login();
     void hiddenCommandsHideTheDatabase();
@@ -421,6 +423,40 @@ void TestConnecter::failedConnectionIsReported()
     QCOMPARE(form.connectedTo(), serverAddress() + u'|' + s.appName());
     QVERIFY(s.data->C1.isOpen());
     QCOMPARE(m_messages.said().size(), 1);
+}
+
+void TestConnecter::newerProgramsDatabaseEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("newerSchema"); // the newer program also changed the tables
+    QTest::newRow("stamped by a newer program") << false;
+    QTest::newRow("upgraded by a newer program") << true;
+}
+
+void TestConnecter::newerProgramsDatabaseEndsTheProgram()
+{
+    QFETCH(bool, newerSchema);
+    Station s;
+    s.knowAppDatabase();
+    sys::Settings().setValue(sys::keys::Update_Site, QStringLiteral("https://127.0.0.1/maj"));
+    db::Connection& c = s.app.connection();
+    c.exec(QStringLiteral("update t_configuration set date_mise_a_jour = :d"),
+           {{QStringLiteral("d"), QDateTime(TData1::ProgramDate().addDays(1), QTime(0, 0))}});
+    const int version = core::appSchema().version() + (newerSchema ? 1 : 0);
+    c.exec(QStringLiteral("update tulm_meta set value = :v where name = 'schema_version'"),
+           {{QStringLiteral("v"), QString::number(version)}});
+
+    TF_Connecter form(s.options());
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(s.data->Terminer, 10000);
+    // The update's address, and nothing else: the login window closes and
+    // the program ends.
+    const QList<ScriptedMessages::Said> expected{
+        {ScriptedMessages::Inform, QStringLiteral("Charger la Mise a jour depuis https://127.0.0.1/maj .")}};
+    QCOMPARE(m_messages.said(), expected);
+    QTRY_VERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QVERIFY(!s.data->C1.isOpen());
+    QCOMPARE(c.scalar(QStringLiteral("select value from tulm_meta where name = 'schema_version'")).toInt(), version);
 }
 
 void TestConnecter::login_data()

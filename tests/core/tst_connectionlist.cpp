@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 using namespace tulm::core;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void repairOnLoad();
     void malformedFileKeptAside_data();
     void malformedFileKeptAside();
+    void fileWithinTheBoundsIsKept();
     void unwritableFolderIsReported();
     void serverList_data();
     void serverList();
@@ -152,6 +154,24 @@ void TestConnectionList::malformedFileKeptAside_data()
     QTest::newRow("not XML") << QByteArray("LASTIP=10.0.0.1\n");
     QTest::newRow("cut short") << QByteArray(R"(<?xml version="1.0"?><TULM><LASTIP IP="10.0.0.1"/><SERVERS>)");
     QTest::newRow("empty") << QByteArray();
+
+    // Hostile or broken files: refused before any tree is built.
+    const auto nested = [](int depth) -> QByteArray {
+        return "<TULM>" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) + "</TULM>";
+    };
+    QTest::newRow("nested 5 000 deep") << nested(5000);
+    QTest::newRow("nested 100 000 deep") << nested(100000);
+    QTest::newRow("nested 17 deep") << nested(16);
+    QByteArray big = "<TULM><SERVERS><SERVER IP=\"10.0.0.1\">";
+    for (int n = 0; big.size() <= 1024 * 1024; ++n)
+        big += "<DATABASE>RECOUV_" + QByteArray::number(n) + "</DATABASE>";
+    QTest::newRow("bigger than 1 MiB") << QByteArray(big + "</SERVER></SERVERS></TULM>");
+    QTest::newRow("more than 50 000 elements")
+        << QByteArray("<TULM><SERVERS>" + QByteArray("<x/>").repeated(50001) + "</SERVERS></TULM>");
+    QTest::newRow("entities to expand")
+        << QByteArray(R"(<?xml version="1.0"?><!DOCTYPE TULM [<!ENTITY a "aaaaaaaaaa">)"
+                      R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"
+                      R"(<TULM><LASTUSER USER="&c;"/></TULM>)");
 }
 
 void TestConnectionList::malformedFileKeptAside()
@@ -172,6 +192,30 @@ void TestConnectionList::malformedFileKeptAside()
     f.write(QByteArray("again <"));
     f.list.LoadConfig();
     QCOMPARE(f.setAside().size(), 2);
+}
+
+void TestConnectionList::fileWithinTheBoundsIsKept()
+{
+    // Just inside every bound: 16 levels with the root, a server with
+    // 20 000 databases (about 700 KB).
+    Folder f;
+    QString deep;
+    for (int i = 0; i < 15; ++i)
+        deep += u"<N%1>"_s.arg(i);
+    for (int i = 14; i >= 0; --i)
+        deep += u"</N%1>"_s.arg(i);
+    QString server = QStringLiteral("<SERVERS><SERVER IP=\"10.0.0.1\">");
+    for (int n = 0; n < 20000; ++n)
+        server += u"<DATABASE>RECOUV_%1</DATABASE>"_s.arg(n);
+    server += u"</SERVER></SERVERS>"_s;
+    f.write(withServers(server + deep));
+    const QDomDocument doc = f.list.LoadConfig();
+    QVERIFY(f.setAside().isEmpty());
+    QCOMPARE(VisibleDatabases(FindServerNode(doc, QStringLiteral("10.0.0.1"))).size(), 20000);
+    // A re-save keeps it about its size.
+    f.list.SaveLastIP(QStringLiteral("10.0.0.1"));
+    QVERIFY2(f.read().size() < 2 * 700 * 1024, QByteArray::number(f.read().size()).constData());
+    QVERIFY(f.setAside().isEmpty());
 }
 
 void TestConnectionList::unwritableFolderIsReported()

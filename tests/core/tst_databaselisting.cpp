@@ -60,6 +60,7 @@ private Q_SLOTS:
     void listingKeepsRecoveryDatabasesInRankOrder();
     void listingFails_data();
     void listingFails();
+    void silentServerIsGivenUpAfterFiveSeconds();
     void onlyTheLatestDiscoveryCounts_data();
     void onlyTheLatestDiscoveryCounts();
     void discoveryListsTheServer();
@@ -246,6 +247,28 @@ void TestDatabaseListing::listingFails()
     QVERIFY(!ListServerDatabases(p, names, 500));
     QVERIFY(names.isEmpty());
     QVERIFY2(clock.elapsed() < 5000, "a failing listing took too long");
+}
+
+void TestDatabaseListing::silentServerIsGivenUpAfterFiveSeconds()
+{
+    if (test::TestDatabase::engine() != db::Engine::Postgres)
+        QSKIP("the embedded engine has no server to wait for");
+    // A loopback port that takes connections and never answers: the probe
+    // passes, the login waits for the server's reply.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    db::ConnectionParams p;
+    p.engine = db::Engine::Postgres;
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = silent.serverPort();
+    p.user = QStringLiteral("postgres");
+    QStringList names;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!ListServerDatabases(p, names, 500));
+    QVERIFY(names.isEmpty());
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms >= 4500 && ms < 8000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
 }
 
 void TestDatabaseListing::onlyTheLatestDiscoveryCounts_data()

@@ -70,6 +70,9 @@ void TestPasswords::alteredHashRefusesEverything()
     altered[altered.size() - 2] = altered[altered.size() - 2] == u'A' ? u'B' : u'A';
     QCOMPARE(verifyPassword(altered, QStringLiteral("admin")), PasswordCheck::Wrong);
     QCOMPARE(verifyPassword(stored.left(stored.size() - 10), QStringLiteral("admin")), PasswordCheck::Wrong);
+    // The hash of an empty password, written before empty ones were refused,
+    // logs nobody in.
+    QCOMPARE(verifyPassword(hashPassword(QString(), Strength::Minimal), QString()), PasswordCheck::Wrong);
 }
 
 void TestPasswords::legacyClearPassword_data()
@@ -85,6 +88,9 @@ void TestPasswords::legacyClearPassword_data()
     QTest::newRow("shorter") << "admin" << "adm" << PasswordCheck::Wrong;
     QTest::newRow("longer") << "admin" << "admin " << PasswordCheck::Wrong;
     QTest::newRow("empty typed") << "admin" << "" << PasswordCheck::Wrong;
+    // No password at all is never a password: the administrator sets one.
+    QTest::newRow("nothing stored, nothing typed") << "" << "" << PasswordCheck::Wrong;
+    QTest::newRow("nothing stored, something typed") << "" << "admin" << PasswordCheck::Wrong;
 }
 
 void TestPasswords::legacyClearPassword()

@@ -4,7 +4,9 @@
 #include "tst_data1_fixture.h"
 
 #include "core/U_Societe.h"
+#include "core/schema/AppSchema.h"
 #include "sys/Crypto.h"
+#include "sys/Settings.h"
 
 #include <QGroupBox>
 #include <QImage>
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void mailPasswordOfAnotherWorkstation();
     void logoFromAPictureFile();
     void closingDropsWhatWasNotValidated();
+    void destroyedWhileAFieldIsTyped();
 
 private:
     QTemporaryDir m_config;
@@ -144,16 +147,24 @@ void TestSociete::layout()
 void TestSociete::emptyTableGetsThePlaceholderRow_data()
 {
     QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("installation"); // the setting Nom_Societe_Defaut
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty table") << true << TF_Societe::NomParDefaut;
-    QTest::newRow("the row of the office") << false << u"ACME"_s;
+    QTest::newRow("empty table") << true << QString() << u"NOM DE LA SOCIETE"_s;
+    QTest::newRow("empty table, name of the installation") << true << u"CABINET D'ESSAI"_s << u"CABINET D'ESSAI"_s;
+    QTest::newRow("the row of the office") << false << u"CABINET D'ESSAI"_s << u"ACME"_s;
 }
 
 void TestSociete::emptyTableGetsThePlaceholderRow()
 {
     QFETCH(bool, empty);
+    QFETCH(QString, installation);
     QFETCH(QString, shown);
 
+    tulm::sys::Settings settings;
+    if (installation.isEmpty())
+        settings.setValue(tulm::core::Nom_Societe_Defaut.name, QVariant());
+    else
+        settings.setValue(tulm::core::Nom_Societe_Defaut, installation);
     Company c;
     if (empty)
         c.f.setup().exec(u"delete from societe"_s);
@@ -325,6 +336,25 @@ void TestSociete::closingDropsWhatWasNotValidated()
     QCOMPARE(c.stored().value(1).toString(), u"1 rue Didouche"_s);
     c.w.reset();
     QCOMPARE(F_Societe, nullptr);
+}
+
+// The window goes with an editor focused and the row in edit: what its
+// editors do while Qt destroys them reaches no part of the window already
+// gone (the sanitizer build sees it when it does).
+void TestSociete::destroyedWhileAFieldIsTyped()
+{
+    Company c;
+    c.show();
+    c.type(u"adresse"_s, u"9 rue Larbi"_s);
+    QVERIFY(c.edit(u"adresse"_s)->hasFocus());
+    QVERIFY(c.f.d().societe.isEditing());
+    c.w.reset();
+    QCOMPARE(F_Societe, nullptr);
+    // The data module's dataset lives on, and reaches no window.
+    c.f.d().societe.cancel();
+    c.f.d().societe.close();
+    QVERIFY(c.messages.said().isEmpty());
+    QCOMPARE(c.stored().value(1).toString(), u"1 rue Didouche"_s);
 }
 
 QTEST_MAIN(TestSociete)

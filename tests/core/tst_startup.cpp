@@ -17,7 +17,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
@@ -76,6 +79,8 @@ private Q_SLOTS:
     void foreignDatabaseIsLeftAlone();
     void firstStartRefusesBadPasswords_data();
     void firstStartRefusesBadPasswords();
+    void enterInThePasswordMovesToTheConfirmation();
+    void qtTextsAreFrench();
     void secondCopyIsRefused();
     void lockOfACrashedCopyIsTakenOver();
     void cancelledLoginEndsTheProgram();
@@ -222,6 +227,42 @@ void TestStartup::firstStartRefusesBadPasswords()
     QVERIFY(data.Terminer);
     QVERIFY(!data.C1.isOpen());
     QCOMPARE(db.connection().scalar(u"select count(*) from utilisateur"_s).toInt(), 0);
+}
+
+void TestStartup::enterInThePasswordMovesToTheConfirmation()
+{
+    Scripted s;
+    TF_Premier_Demarrage dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.Mot_de_passe->setFocus();
+    QTest::keyClicks(dialog.Mot_de_passe, Password);
+    QTest::keyClick(dialog.Mot_de_passe, Qt::Key_Return);
+    // Nothing submitted, nothing cleared: the confirmation is next.
+    QVERIFY(dialog.isVisible());
+    QVERIFY(s.messages.said().isEmpty());
+    QCOMPARE(dialog.Mot_de_passe->text(), Password);
+    QTRY_VERIFY(dialog.Confirmation->hasFocus());
+
+    // Enter in the confirmation, the last field, submits.
+    QTest::keyClicks(dialog.Confirmation, Password);
+    QTest::keyClick(dialog.Confirmation, Qt::Key_Enter);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.motDePasse(), Password);
+    QVERIFY(s.messages.said().isEmpty());
+}
+
+void TestStartup::qtTextsAreFrench()
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_fr.qm"_s))
+        QSKIP("Qt's French translations are not installed (scripts/deps installs them)");
+    QVERIFY(tulm::core::ChargerTraductionsQt());
+    QVERIFY(tulm::core::ChargerTraductionsQt()); // once is enough
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save | QDialogButtonBox::Yes);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"Annuler"_s);
+    QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), u"Enregistrer"_s);
+    QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text(), u"&Oui"_s);
 }
 
 void TestStartup::secondCopyIsRefused()

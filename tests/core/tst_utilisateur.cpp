@@ -118,7 +118,12 @@ struct Users {
     ScopedModalRunner scopedRunner{runner};
     std::unique_ptr<TF_Utilisateur> w;
 
-    explicit Users(const QStringList& users = {u"admin"_s, u"agent1"_s, u"agent2"_s}) : f(users) {}
+    // Every user has a password, as the users window requires.
+    explicit Users(const QStringList& users = {u"admin"_s, u"agent1"_s, u"agent2"_s}) : f(users)
+    {
+        f.setup().exec(u"update utilisateur set pass = :p"_s,
+                       {{u"p"_s, tulm::core::hashPassword(u"Depart-1"_s, tulm::core::Strength::Minimal)}});
+    }
 
     void show()
     {
@@ -188,6 +193,8 @@ private Q_SLOTS:
     void newUserIsAdminInTheRankingWithAHashedPassword();
     void passwordEntry_data();
     void passwordEntry();
+    void userWithoutAPasswordIsNotSaved_data();
+    void userWithoutAPasswordIsNotSaved();
     void duplicateNameIsRefused_data();
     void duplicateNameIsRefused();
     void existingNameCannotBeChanged();
@@ -197,6 +204,7 @@ private Q_SLOTS:
     void deletingAUser_data();
     void deletingAUser();
     void closingPostsPendingEdits();
+    void rightsFindShowsExactlyTheMatchingRights();
     void taskCatalogue();
 
 private:
@@ -211,8 +219,7 @@ void TestUtilisateur::initTestCase()
 void TestUtilisateur::layoutAndLaterTransfer()
 {
     Users u;
-    u.f.setup().exec(u"update utilisateur set pass = :p where utilisateur = 'agent1'"_s,
-                     {{u"p"_s, tulm::core::hashPassword(u"x"_s, tulm::core::Strength::Minimal)}});
+    u.f.setup().exec(u"update utilisateur set pass = '' where utilisateur = 'agent2'"_s);
     giveTasks(u.f, u"admin"_s, {u"B_Client=1"_s, u"B_Societe=0"_s, u"Client_Ajoutter=1"_s});
     u.show();
     QCOMPARE(u.w->objectName(), u"F_Utilisateur"_s);
@@ -315,9 +322,9 @@ void TestUtilisateur::passwordEntry()
     QFETCH(QString, typed);
 
     Users u;
-    const QString old = tulm::core::hashPassword(u"Ancien-1"_s, tulm::core::Strength::Minimal);
-    if (hadPassword)
-        u.f.setup().exec(u"update utilisateur set pass = :p where utilisateur = 'agent1'"_s, {{u"p"_s, old}});
+    const QString old = hadPassword ? tulm::core::hashPassword(u"Ancien-1"_s, tulm::core::Strength::Minimal) : QString();
+    u.f.setup().exec(u"update utilisateur set pass = :p where utilisateur = 'agent1'"_s, {{u"p"_s, old}});
+    const QString others = u.storedPass(u"agent2"_s);
     u.show();
     u.select(u"agent1"_s);
     const int row = u.rowOf(u"agent1"_s);
@@ -330,7 +337,7 @@ void TestUtilisateur::passwordEntry()
 
     const QString stored = u.storedPass(u"agent1"_s);
     if (typed.isEmpty()) {
-        QCOMPARE(stored, hadPassword ? old : QString());
+        QCOMPARE(stored, old);
     } else {
         QVERIFY(stored.startsWith(u"$argon2id$"_s));
         QCOMPARE(tulm::core::verifyPassword(stored, typed), tulm::core::PasswordCheck::Right);
@@ -338,7 +345,62 @@ void TestUtilisateur::passwordEntry()
     QCOMPARE(cell(u.users(), row, u"Mot_de_Passe"_s).data().toString(),
              hadPassword || !typed.isEmpty() ? TF_Utilisateur::Masque : QString());
     // The other users keep theirs.
-    QVERIFY(u.storedPass(u"agent2"_s).isEmpty());
+    QCOMPARE(u.storedPass(u"agent2"_s), others);
+}
+
+void TestUtilisateur::userWithoutAPasswordIsNotSaved_data()
+{
+    QTest::addColumn<bool>("newUser");
+    QTest::addColumn<QString>("typed"); // in "Mot de Passe"
+
+    QTest::newRow("new user, no password") << true << QString();
+    QTest::newRow("new user, too short") << true << u"abc12"_s;
+    QTest::newRow("user of an older database, without one") << false << QString();
+    QTest::newRow("existing user, too short") << false << u"abc"_s;
+}
+
+void TestUtilisateur::userWithoutAPasswordIsNotSaved()
+{
+    QFETCH(bool, newUser);
+    QFETCH(QString, typed);
+    const QString user = newUser ? u"nadia"_s : u"agent1"_s;
+    // A short password is refused as it is typed, and the row still has none.
+    QList<Said> said;
+    if (!typed.isEmpty())
+        said << Said{ScriptedMessages::Error, u"Le mot de passe doit compter au moins 6 caractères."_s};
+    said << Said{ScriptedMessages::Error,
+                 u"Saisissez le mot de passe de l'utilisateur « %1 » (au moins 6 caractères)."_s.arg(user)};
+
+    Users u;
+    u.f.setup().exec(u"update utilisateur set pass = '' where utilisateur = 'agent1'"_s);
+    const QString agent2 = u.storedPass(u"agent2"_s);
+    u.show();
+    int row = -1;
+    if (newUser) {
+        u.nav(u"Inserer"_s)->click();
+        row = u.users()->gridRow(u.w->utilisateur.recNo());
+        typeInCell(u.users(), row, u"utilisateur"_s, u"nadia"_s);
+    } else {
+        u.select(u"agent1"_s);
+        row = u.rowOf(u"agent1"_s);
+    }
+    typeInCell(u.users(), row, u"Annexe"_s, u"Oran"_s);
+    if (!typed.isEmpty())
+        u.typePassword(row, typed);
+    u.nav(u"Enregistrer"_s)->click();
+
+    QCOMPARE(u.messages.said(), said);
+    QVERIFY(u.w->utilisateur.isEditing());
+    QCOMPARE(u.f.count(u"select count(*) from utilisateur where Annexe = 'Oran'"_s), 0);
+    QCOMPARE(u.f.count(u"select count(*) from utilisateur"_s), 3);
+
+    // With a password of six characters it is saved.
+    u.typePassword(row, u"abc123"_s);
+    u.nav(u"Enregistrer"_s)->click();
+    QCOMPARE(u.messages.said(), said);
+    QCOMPARE(u.f.scalar(u"select Annexe from utilisateur where utilisateur = :u"_s, {{u"u"_s, user}}).toString(), u"Oran"_s);
+    QCOMPARE(tulm::core::verifyPassword(u.storedPass(user), u"abc123"_s), tulm::core::PasswordCheck::Right);
+    QCOMPARE(u.storedPass(u"agent2"_s), agent2);
 }
 
 void TestUtilisateur::duplicateNameIsRefused_data()
@@ -372,6 +434,7 @@ void TestUtilisateur::duplicateNameIsRefused()
 
     // A free name goes through.
     typeInCell(u.users(), row, u"utilisateur"_s, u"agent9"_s);
+    u.typePassword(row, u"Mot-de-passe-9"_s);
     u.nav(u"Enregistrer"_s)->click();
     QCOMPARE(u.messages.said().size(), 1);
     QCOMPARE(u.f.scalar(u"select Annexe from utilisateur where utilisateur = 'agent9'"_s).toString(), u"Blida"_s);
@@ -414,6 +477,7 @@ void TestUtilisateur::seedingAddsOnlyMissingTasks()
     u.nav(u"Inserer"_s)->click();
     const int row = u.users()->gridRow(u.w->utilisateur.recNo());
     typeInCell(u.users(), row, u"utilisateur"_s, u"karim"_s);
+    u.typePassword(row, u"Karim-2024"_s);
     u.w->Ajouter_Taches->click();
     QVERIFY(u.messages.said().isEmpty());
     QCOMPARE(u.w->utilisateur.state(), Dataset::Browse);
@@ -530,11 +594,10 @@ void TestUtilisateur::deletingAUser_data()
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<int>("questions");
 
-    QTest::newRow("confirmed twice") << u"agent1"_s << QList<bool>{true, true} << false << true << 2;
-    QTest::newRow("second answer no") << u"agent1"_s << QList<bool>{true, false} << false << false << 2;
-    QTest::newRow("first answer no") << u"agent1"_s << QList<bool>{false} << false << false << 1;
+    QTest::newRow("confirmed") << u"agent1"_s << QList<bool>{true} << false << true << 1;
+    QTest::newRow("answer no") << u"agent1"_s << QList<bool>{false} << false << false << 1;
     QTest::newRow("admin, without a word") << u"admin"_s << QList<bool>{} << false << false << 0;
-    QTest::newRow("refused by the server") << u"agent1"_s << QList<bool>{true, true} << true << false << 2;
+    QTest::newRow("refused by the server") << u"agent1"_s << QList<bool>{true} << true << false << 1;
 }
 
 void TestUtilisateur::deletingAUser()
@@ -580,8 +643,10 @@ void TestUtilisateur::closingPostsPendingEdits()
     giveTasks(u.f, u"agent1"_s, {u"B_Client=0"_s, u"B_Societe=0"_s});
     u.show();
     u.select(u"agent1"_s);
+    // A right is saved at once.
     QVERIFY(u.tasks()->model()->setData(cell(u.tasks(), 1, u"valide"_s), Qt::Checked, Qt::CheckStateRole));
-    QVERIFY(u.w->utilisateur_tache.isEditing());
+    QVERIFY(!u.w->utilisateur_tache.isEditing());
+    QCOMPARE(tasksOf(u.f, u"agent1"_s), QStringList({u"B_Client=0"_s, u"B_Societe=1"_s}));
     typeInCell(u.users(), u.rowOf(u"agent1"_s), u"Annexe"_s, u"Setif"_s);
     QVERIFY(u.w->utilisateur.isEditing());
 
@@ -605,6 +670,41 @@ void TestUtilisateur::closingPostsPendingEdits()
     QCOMPARE(tasksOf(u.f, u"agent1"_s), QStringList({u"B_Client=1"_s, u"B_Societe=1"_s}));
     QCOMPARE(u.f.scalar(u"select Annexe from utilisateur where utilisateur = 'agent1'"_s).toString(), u"Bejaia"_s);
     QVERIFY(!u.w->utilisateur.isActive());
+}
+
+void TestUtilisateur::rightsFindShowsExactlyTheMatchingRights()
+{
+    Users u;
+    giveTasks(u.f, u"agent1"_s, {u"B_Client=0"_s, u"B_Compte=0"_s, u"B_Societe=0"_s, u"Client_Ajoutter=0"_s});
+    u.show();
+    u.select(u"agent1"_s);
+    DataGrid* grid = u.tasks();
+    const auto shown = [grid] {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << cell(grid, r, u"tache"_s).data().toString();
+        return out;
+    };
+    // What a click on the check box of a shown row does.
+    const auto tick = [grid](int row) {
+        QVERIFY(grid->model()->setData(cell(grid, row, u"valide"_s), Qt::Checked, Qt::CheckStateRole));
+    };
+
+    grid->setFindText(u"B_C"_s);
+    QCOMPARE(shown(), QStringList({u"B_Client"_s, u"B_Compte"_s}));
+    tick(0);
+    QCOMPARE(tasksOf(u.f, u"agent1"_s).filter(u"=1"_s), QStringList({u"B_Client=1"_s}));
+
+    // Another find text: only its rights, wherever the last one ticked was.
+    grid->setFindText(u"Soc"_s);
+    QCOMPARE(shown(), QStringList({u"B_Societe"_s}));
+    tick(0);
+    grid->setFindText(u"Client"_s);
+    QCOMPARE(shown(), QStringList({u"B_Client"_s, u"Client_Ajoutter"_s}));
+    tick(1);
+    QCOMPARE(tasksOf(u.f, u"agent1"_s),
+             QStringList({u"B_Client=1"_s, u"B_Compte=0"_s, u"B_Societe=1"_s, u"Client_Ajoutter=1"_s}));
+    QVERIFY(u.messages.said().isEmpty());
 }
 
 void TestUtilisateur::taskCatalogue()
@@ -639,16 +739,14 @@ void TestUtilisateur::taskCatalogue()
     QCOMPARE(f.count(u"select count(*) from tache where tache = 'B_Nouvelle_Tache'"_s), 1);
     QCOMPARE(w->Navigateur->infoPanel()->text(), u"Enregistrement %1 sur %1"_s.arg(catalogue + 1));
 
-    // Delete asks twice; a no keeps the task.
-    messages.answerConfirm(true);
+    // Delete asks once; a no keeps the task.
     messages.answerConfirm(false);
     w->Navigateur->button(u"Supprimer"_s)->click();
     QCOMPARE(f.count(u"select count(*) from tache where tache = 'B_Nouvelle_Tache'"_s), 1);
     messages.answerConfirm(true);
-    messages.answerConfirm(true);
     w->Navigateur->button(u"Supprimer"_s)->click();
     QCOMPARE(f.count(u"select count(*) from tache where tache = 'B_Nouvelle_Tache'"_s), 0);
-    QCOMPARE(messages.said().size(), 4);
+    QCOMPARE(messages.said(), QList<Said>(2, {ScriptedMessages::Confirm, u"Confirmez la Suppression ?"_s}));
 
     // A task typed and not posted is saved by closing.
     w->Navigateur->button(u"Inserer"_s)->click();

@@ -10,9 +10,11 @@
 
 using namespace Qt::StringLiterals;
 using tulm::sheet::CsvEncoding;
+using tulm::sheet::CsvLimits;
 using tulm::sheet::CsvTable;
 
 using Rows = QList<QStringList>;
+Q_DECLARE_METATYPE(CsvLimits)
 
 namespace {
 
@@ -39,6 +41,9 @@ private Q_SLOTS:
     void encodings_data();
     void encodings();
     void unterminatedQuote();
+    void limits_data();
+    void limits();
+    void separatorsByTheMegabyte();
     void files();
 };
 
@@ -135,6 +140,61 @@ void TestCsv::unterminatedQuote()
              u"Fichier CSV invalide : le guillemet ouvert à la ligne 2 n'est jamais fermé."_s);
 }
 
+void TestCsv::limits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<CsvLimits>("limits");
+    QTest::addColumn<QString>("error"); // empty: read whole
+
+    const auto with = [](auto CsvLimits::*member, auto value) {
+        CsvLimits l;
+        l.*member = value;
+        return l;
+    };
+    const QByteArray sixCells("a;b\nc;d\n\ne;f\n");
+    QTest::newRow("champ à la limite") << QByteArray("abcde;x\n") << with(&CsvLimits::maxFieldChars, 5) << QString();
+    QTest::newRow("champ trop long") << QByteArray("a;b\nabcdef;x\n") << with(&CsvLimits::maxFieldChars, 5)
+                                     << u"Fichier CSV invalide : un champ de la ligne 2 dépasse 5 caractères."_s;
+    QTest::newRow("champ entre guillemets trop long")
+        << QByteArray("a;\"b\n\"\"cdef\"\n") << with(&CsvLimits::maxFieldChars, 5)
+        << u"Fichier CSV invalide : un champ de la ligne 2 dépasse 5 caractères."_s;
+    QTest::newRow("lignes à la limite") << sixCells << with(&CsvLimits::maxRecords, 3) << QString();
+    QTest::newRow("trop de lignes") << sixCells << with(&CsvLimits::maxRecords, 2)
+                                    << u"Le fichier CSV compte plus de 2 lignes : il est trop grand pour être lu."_s;
+    QTest::newRow("champs à la limite, ligne vide non comptée") << sixCells << with(&CsvLimits::maxCells, qint64(6))
+                                                                << QString();
+    QTest::newRow("trop de champs") << sixCells << with(&CsvLimits::maxCells, qint64(5))
+                                    << u"Le fichier CSV compte plus de 5 champs : il est trop grand pour être lu."_s;
+    QTest::newRow("trop de champs sur une ligne")
+        << QByteArray("a;b;c\nd;e;f;g\n") << with(&CsvLimits::maxFieldsPerRecord, qsizetype(3))
+        << u"Fichier CSV invalide : la ligne 2 compte plus de 3 champs."_s;
+}
+
+void TestCsv::limits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(CsvLimits, limits);
+    QFETCH(QString, error);
+    QCOMPARE(errorOf([&] { tulm::sheet::parseCsv(bytes, limits); }), error);
+}
+
+void TestCsv::separatorsByTheMegabyte()
+{
+    // Sixteen megabytes of separators, a thousand fields a line: sixteen
+    // million empty fields, refused at the default limit before they fill
+    // the memory.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"points-virgules.csv"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray line = QByteArray(999, ';') + '\n';
+    for (int i = 0; i < (16 << 20) / line.size(); ++i)
+        f.write(line);
+    f.close();
+    QCOMPARE(errorOf([&] { tulm::sheet::readCsv(path); }),
+             u"Le fichier CSV « %1 » compte plus de 4000000 champs : il est trop grand pour être lu."_s.arg(path));
+}
+
 void TestCsv::files()
 {
     QTemporaryDir dir;
@@ -144,7 +204,7 @@ void TestCsv::files()
     f.write("Nom;Montant\nAli;1,5\n");
     f.close();
     QCOMPARE(tulm::sheet::readCsv(path).rows, (Rows{{u"Nom"_s, u"Montant"_s}, {u"Ali"_s, u"1,5"_s}}));
-    QCOMPARE(errorOf([&] { tulm::sheet::readCsv(path, 10); }),
+    QCOMPARE(errorOf([&] { tulm::sheet::readCsv(path, CsvLimits{.maxBytes = 10}); }),
              u"Le fichier « %1 » est trop volumineux pour être lu."_s.arg(path));
     const QString absent = dir.filePath(u"absent.csv"_s);
     QCOMPARE(errorOf([&] { tulm::sheet::readCsv(absent); }), u"Impossible de lire le fichier « %1 »."_s.arg(absent));

@@ -27,6 +27,7 @@ using tulm::db::Money;
 using tulm::sheet::XlsxLimits;
 using tulm::sheet::XlsxReader;
 using tulm::sheet::XlsxWriter;
+Q_DECLARE_METATYPE(XlsxLimits)
 
 namespace {
 
@@ -174,6 +175,7 @@ private Q_SLOTS:
     void sheetsByName();
     void refusesAbsurdSizes_data();
     void refusesAbsurdSizes();
+    void valueFarRightOnManyRowsIsRead();
     void refusesWhatIsNotAWorkbook_data();
     void refusesWhatIsNotAWorkbook();
 
@@ -392,47 +394,71 @@ void TestXlsx::refusesAbsurdSizes_data()
 {
     QTest::addColumn<QByteArray>("sheetData");
     QTest::addColumn<quint32>("claimedSize"); // 0: as written
-    QTest::addColumn<qint64>("maxPartBytes");
-    QTest::addColumn<qint64>("maxCells");
+    QTest::addColumn<XlsxLimits>("limits");
     QTest::addColumn<QString>("message");
 
     const XlsxLimits defaults;
+    const auto with = [](auto XlsxLimits::*member, qint64 value) {
+        XlsxLimits l;
+        l.*member = value;
+        return l;
+    };
     const QString tooBig = u"Le classeur « %1 » est trop volumineux pour être lu."_s;
     QTest::newRow("feuille annoncée de 3,75 Go") << QByteArray(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")
-                                                 << quint32(0xF0000000) << defaults.maxPartBytes << defaults.maxCells
-                                                 << tooBig;
+                                                 << quint32(0xF0000000) << defaults << tooBig;
     QByteArray many;
     for (int r = 1; r <= 2000; ++r)
         many += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
             + "\" t=\"inlineStr\"><is><t>ligne</t></is></c></row>";
-    QTest::newRow("feuille au-delà de la limite") << many << quint32(0) << qint64(64 * 1024) << defaults.maxCells
+    QTest::newRow("feuille au-delà de la limite") << many << quint32(0) << with(&XlsxLimits::maxPartBytes, 64 * 1024)
                                                   << tooBig;
-    QTest::newRow("une cellule en XFD sur chaque ligne")
-        << QByteArray(R"(<row r="1"><c r="XFD1"><v>1</v></c></row><row r="2"><c r="XFD2"><v>1</v></c></row>)")
-        << quint32(0) << defaults.maxPartBytes << qint64(20000)
-        << u"La feuille « Feuil1 » du classeur « %1 » contient trop de cellules pour être lue (plus de 20000)."_s;
+    const QByteArray farRight(R"(<row r="1"><c r="XFD1"><v>1</v></c></row><row r="2"><c r="XFD2"><v>1</v></c></row>)");
+    QTest::newRow("une cellule en XFD sur chaque ligne") << farRight << quint32(0) << with(&XlsxLimits::maxSpan, 20000)
+        << u"La feuille « Feuil1 » du classeur « %1 » s'étend sur trop de cellules pour être lue (plus de 20000)."_s;
+    QTest::newRow("deux valeurs en XFD, deux cellules permises") << farRight << quint32(0)
+                                                                 << with(&XlsxLimits::maxCells, 2) << QString();
+    QTest::newRow("trois valeurs, deux cellules permises")
+        << QByteArray(R"(<row r="1"><c r="A1"><v>1</v></c><c r="C1"><v>2</v></c></row><row r="3"><c r="B3"><v>3</v></c></row>)")
+        << quint32(0) << with(&XlsxLimits::maxCells, 2)
+        << u"La feuille « Feuil1 » du classeur « %1 » contient trop de cellules pour être lue (plus de 2)."_s;
     QTest::newRow("cellule au-delà de la dernière ligne")
-        << QByteArray(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)") << quint32(0) << defaults.maxPartBytes
-        << defaults.maxCells << u"Le classeur « %1 » est endommagé : référence de cellule invalide « A1048577 »."_s;
+        << QByteArray(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)") << quint32(0) << defaults
+        << u"Le classeur « %1 » est endommagé : référence de cellule invalide « A1048577 »."_s;
 }
 
 void TestXlsx::refusesAbsurdSizes()
 {
     QFETCH(QByteArray, sheetData);
     QFETCH(quint32, claimedSize);
-    QFETCH(qint64, maxPartBytes);
-    QFETCH(qint64, maxCells);
+    QFETCH(XlsxLimits, limits);
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"bombe.xlsx"_s);
     writeMinimalWorkbook(path, sheetData);
     if (claimedSize)
         claimSize(path, "xl/worksheets/sheet1.xml", claimedSize);
-    QCOMPARE(errorOf([&] { XlsxReader(path, XlsxLimits{maxPartBytes, maxCells}).readActiveSheet(); }),
-             message.arg(path));
+    QCOMPARE(errorOf([&] { XlsxReader(path, limits).readActiveSheet(); }), message.arg(path));
     // Within the limits the same sheet reads.
     if (!claimedSize && !message.contains(u"invalide"_s))
         QVERIFY(!XlsxReader(path).readActiveSheet().isEmpty());
+}
+
+void TestXlsx::valueFarRightOnManyRowsIsRead()
+{
+    // One value in the last column on 245 rows: 245 cells, though the rows
+    // span four million positions.
+    QByteArray sheetData;
+    for (int r = 1; r <= 245; ++r)
+        sheetData += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\"><v>"
+            + QByteArray::number(r) + "</v></c></row>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"loin.xlsx"_s);
+    writeMinimalWorkbook(path, sheetData);
+    const QList<QVariantList> rows = XlsxReader(path).readActiveSheet();
+    QCOMPARE(rows.size(), 245);
+    QCOMPARE(rows[244].size(), 16384);
+    QCOMPARE(rows[244][16383], QVariant(245.0));
+    QVERIFY(!rows[244][0].isValid());
 }
 
 void TestXlsx::refusesWhatIsNotAWorkbook_data()

@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -185,6 +188,60 @@ private Q_SLOTS:
         QCOMPARE(seenTitle, QStringLiteral("Confirmation"));
         labels.sort();
         QCOMPARE(labels, (QStringList{QStringLiteral("Non"), QStringLiteral("Oui")}));
+    }
+
+    // The real file dialogs start in the user's documents folder unless
+    // the caller names a folder.
+    void interactiveFileDialogsStartInDocuments_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("given"); // "<elsewhere>" stands for a folder of the test
+        QTest::addColumn<QString>("expected"); // "<documents>" or "<elsewhere>"
+        const int open = ScriptedMessages::OpenFile, save = ScriptedMessages::SaveFile;
+        const int folder = ScriptedMessages::Folder;
+        QTest::newRow("open, no folder") << open << "" << "<documents>";
+        QTest::newRow("save, a bare file name") << save << "Liste.xlsx" << "<documents>";
+        QTest::newRow("folder, none given") << folder << "" << "<documents>";
+        QTest::newRow("open, the caller's folder") << open << "<elsewhere>" << "<elsewhere>";
+        QTest::newRow("folder, the caller's folder") << folder << "<elsewhere>" << "<elsewhere>";
+    }
+    void interactiveFileDialogsStartInDocuments()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        QTemporaryDir home, elsewhere;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(documents.startsWith(home.path()));
+        QVERIFY(QDir().mkpath(documents));
+        const auto place = [&](QString s) {
+            return s.replace(QStringLiteral("<documents>"), documents).replace(QStringLiteral("<elsewhere>"),
+                                                                             elsewhere.path());
+        };
+
+        Messages::install(nullptr);
+        QString seen;
+        std::function<void()> onDialog;
+        onDialog = [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                seen = d->directory().absolutePath();
+                d->reject();
+            } else {
+                QTimer::singleShot(10, onDialog);
+            }
+        };
+        QTimer::singleShot(0, onDialog);
+        const QString path = place(given);
+        if (kind == ScriptedMessages::OpenFile)
+            QCOMPARE(Messages::instance().chooseOpenFile(QStringLiteral("Importer"), path, {}), QString());
+        else if (kind == ScriptedMessages::SaveFile)
+            QCOMPARE(Messages::instance().chooseSaveFile(QStringLiteral("Exporter"), path, {}), QString());
+        else
+            QCOMPARE(Messages::instance().chooseFolder(QStringLiteral("Dossier"), path), QString());
+        qputenv("HOME", oldHome);
+        QCOMPARE(seen, QDir(place(expected)).absolutePath());
     }
 
     void interactiveConfirmClosedIsNo()

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "db/Schema.h"
+#include "sys/Settings.h"
 
 namespace tulm::core {
 
 // The company name written into an empty `societe` table, until the agency
-// types its own.
-inline constexpr const char* NomSocieteParDefaut = "NOM DE LA SOCIETE";
+// types its own: a setting of the installation ("NOM DE LA SOCIETE" unless
+// the installation names another).
+extern const sys::Key<QString> Nom_Societe_Defaut;
+QString NomSocieteParDefaut();
 
 // Versions of the application's database since the first (the tables):
 // 2 brought the secondary indexes on what the windows search and join on.

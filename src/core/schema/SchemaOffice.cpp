@@ -225,7 +225,7 @@ void seedOffice(db::Connection& c)
             {QStringLiteral("point"), QVariant::fromValue(Money())}});
 
     c.exec(QStringLiteral("insert into societe (societe) values (:s)"),
-           {{QStringLiteral("s"), QString::fromUtf8(NomSocieteParDefaut)}});
+           {{QStringLiteral("s"), NomSocieteParDefaut()}});
 
     QStringList tasks = rightNames();
     for (const char* command : RibbonCommands)
