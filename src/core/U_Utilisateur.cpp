@@ -294,6 +294,7 @@ void TF_Utilisateur::construire()
                                     {u"Annexe"_s, u"Annexe"_s},
                                     {u"Taux"_s, u"Taux"_s}});
     cxGrid_Utilisateur->setColumnReadOnly(u"utilisateur"_s, true);
+    cxGrid_Utilisateur->setEnterMovesToNextCell(true);
     cxGrid_Utilisateur->view()->setItemDelegateForColumn(1, new MotDePasseDelegate(this, cxGrid_Utilisateur));
     // The name is typed only while the user is being created.
     connect(&utilisateur, &Dataset::stateChanged, this, [this](Dataset::State state) {

@@ -96,10 +96,12 @@ void typeInCell(DataGrid* grid, int row, const QString& field, const QString& te
     QTableView* view = grid->view();
     const QModelIndex index = cell(grid, row, field);
     view->setCurrentIndex(index);
-    auto* editor = view->viewport()->findChild<QLineEdit*>();
-    if (!editor) {
+    // Enter may have opened the next cell's editor; moving here closed it
+    // (it goes later), so the editor wanted is the one with the focus.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor || !view->viewport()->isAncestorOf(editor)) {
         view->edit(index);
-        editor = view->viewport()->findChild<QLineEdit*>();
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     }
     QVERIFY2(editor, qPrintable(u"no editor on "_s + field));
     editor->selectAll();
@@ -198,6 +200,7 @@ private Q_SLOTS:
     void duplicateNameIsRefused_data();
     void duplicateNameIsRefused();
     void existingNameCannotBeChanged();
+    void enterAfterTheNameMovesOn();
     void seedingAddsOnlyMissingTasks();
     void copyingRights_data();
     void copyingRights();
@@ -271,8 +274,9 @@ void TestUtilisateur::newUserIsAdminInTheRankingWithAHashedPassword()
     auto* name = u.users()->view()->viewport()->findChild<QLineEdit*>();
     QVERIFY(name);
     QTest::keyClicks(name, u"nadia"_s);
+    QPointer<QLineEdit> open(name);
     QTest::keyClick(name, Qt::Key_Return);
-    QTRY_VERIFY(!u.users()->view()->viewport()->findChild<QLineEdit*>());
+    QTRY_VERIFY(!open);
     const int row = u.users()->gridRow(u.w->utilisateur.recNo());
     u.typePassword(row, password);
     QCOMPARE(cell(u.users(), row, u"Mot_de_Passe"_s).data().toString(), TF_Utilisateur::Masque);
@@ -463,6 +467,23 @@ void TestUtilisateur::existingNameCannotBeChanged()
     u.nav(u"Enregistrer"_s)->click();
     QCOMPARE(u.f.count(u"select count(*) from utilisateur where utilisateur = 'agent1' and Annexe = 'Tizi'"_s), 1);
     QCOMPARE(u.f.count(u"select count(*) from utilisateur"_s), 3);
+}
+
+void TestUtilisateur::enterAfterTheNameMovesOn()
+{
+    Users u;
+    u.show();
+    u.nav(u"Inserer"_s)->click();
+    const int row = u.users()->gridRow(u.w->utilisateur.recNo());
+    typeInCell(u.users(), row, u"utilisateur"_s, u"karim"_s);
+    // Enter left the name for a later cell of the same row: what is typed
+    // next goes there, never over the name.
+    QTableView* view = u.users()->view();
+    const QModelIndex now = view->currentIndex();
+    QCOMPARE(now.row(), row);
+    QVERIFY(u.users()->model()->fieldName(now.column()).compare(u"utilisateur"_s, Qt::CaseInsensitive) != 0);
+    typeInCell(u.users(), row, u"Annexe"_s, u"Blida"_s);
+    QCOMPARE(u.w->utilisateur.value(u"utilisateur"_s).toString(), u"karim"_s);
 }
 
 void TestUtilisateur::seedingAddsOnlyMissingTasks()

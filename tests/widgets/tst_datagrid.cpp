@@ -271,6 +271,11 @@ void TestDataGrid::findStaysFastOnLargeLists()
         QCOMPARE(grid.rowCount(), expected);
     }
     qInfo("slowest keystroke over %d rows: %lld ms", Rows, best);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks multiply the time: the speed is the
+    // optimised build's to keep; here only the rows found are checked.
+    return;
+#endif
     QVERIFY2(best <= 50, qPrintable(u"a keystroke took %1 ms"_s.arg(best)));
 }
 
