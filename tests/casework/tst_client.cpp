@@ -5,6 +5,7 @@
 #include "support/Data1Fixture.h"
 #include "support/FormHarness.h"
 
+#include "casework/FormesCommunes.h"
 #include "casework/U_Client.h"
 #include "casework/U_Cree_Client_Paiement_Liste_Noir.h"
 #include "core/U_PRINCIPAL.h"
@@ -359,6 +360,9 @@ void TestClient::rightsHideAndDisable()
         for (const QString& b : {u"Model_Message"_s, u"B_Sens_Message_SMS"_s})
             QVERIFY(!r.h.child<QAbstractButton>(b)->isEnabled());
 
+        // A right the catalogue does not have is a fault of the code, not a hidden command.
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, tulm::casework::droitUtilisateur(u"Client_Ajouter"_s));
+
         // A double click shows the record page even without the right to modify.
         QTableView* view = r.form->grid()->view();
         const QRect cell = view->visualRect(view->model()->index(0, 1));
@@ -397,6 +401,15 @@ void TestClient::creditAddsAndRemovesPoints()
     r.addClient(u"BENALI"_s, u"KARIM"_s);
     r.setMontantPoint(1000);
     r.show();
+    // Nothing to remove yet; while the client is edited its credit cannot change.
+    QAbstractButton* cree = r.command(u"Debiteur_Procedure_judiciaires_Cree"_s);
+    QAbstractButton* retire = r.command(u"Debiteur_Procedure_judiciaires_Supprimer"_s);
+    QVERIFY(cree->isEnabled() && !retire->isEnabled());
+    r.h.click(u"Client_Modifier"_s);
+    r.h.type(u"Nom"_s, u"X"_s);
+    QVERIFY(!cree->isEnabled());
+    r.h.click(u"Anuller"_s);
+    QVERIFY(cree->isEnabled());
     // Just under twice the point: one point; under one point: none, still recorded.
     r.creditOf(u"1999.99"_s);
     QCOMPARE(r.points(1), 1);
@@ -408,6 +421,7 @@ void TestClient::creditAddsAndRemovesPoints()
     QVERIFY(r.dialogReachable);
     QCOMPARE(F_Cree_Client_Paiement_Liste_Noir, nullptr);
     QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 3);
+    QVERIFY(retire->isEnabled());
     QCOMPARE(r.count(u"select sum(Point) from Client_Paiement_Liste_Noir"_s), 6);
     QCOMPARE(r.form->G_Paiement_Liste_Noir->footerValue(u"Datep"_s).toInt(), 3);
     QCOMPARE(r.form->G_Paiement_Liste_Noir->footerValue(u"Point"_s).toLongLong(), 6);
