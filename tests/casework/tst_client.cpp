@@ -448,6 +448,9 @@ void TestClient::creditAddsAndRemovesPoints()
     QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 2);
     QVERIFY(!credits.isEditing());
     QCOMPARE(credits.recordCount(), 2);
+    r.form->showRecordPage();
+    r.form->recordTabs()->setCurrentWidget(r.form->Panel_Liste_Noir);
+    r.save(u"liste-noir"_s);
 }
 
 void TestClient::creditIsOneTransaction()
