@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 namespace tulm::casework {
@@ -116,6 +118,14 @@ void tenirDesactiveSi(QWidget* widget, std::function<bool()> desactive)
     if (widget->isEnabled() && desactive())
         widget->setEnabled(false);
     widget->installEventFilter(new Verrou(widget, std::move(desactive)));
+}
+
+bool droitUtilisateur(const QString& right)
+{
+    const bool* granted = Data1->right(right);
+    if (!granted)
+        throw std::logic_error("no user right named " + right.toStdString());
+    return *granted;
 }
 
 QLabel* etiquette(const QString& objectName, const QString& field)

@@ -60,6 +60,11 @@ void tenirDesactive(QWidget* widget, const QString& raison);
 // bar later does with its enabled state; otherwise its state is left alone.
 void tenirDesactiveSi(QWidget* widget, std::function<bool()> desactive);
 
+// The current user's right of that name, as RecordForm::setRights asks it.
+// A name that is not one of the rights is a fault of the form's code: it
+// throws std::logic_error naming it.
+bool droitUtilisateur(const QString& right);
+
 // A read-only label showing a field of the bound row.
 QLabel* etiquette(const QString& objectName, const QString& field);
 

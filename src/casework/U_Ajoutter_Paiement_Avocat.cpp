@@ -33,12 +33,6 @@ TF_Ajoutter_Paiement_Avocat::TF_Ajoutter_Paiement_Avocat(QWidget* owner, Dataset
     lier(paiements);
 }
 
-TF_Ajoutter_Paiement_Avocat::~TF_Ajoutter_Paiement_Avocat()
-{
-    if (F_Ajoutter_Paiement_Avocat == this)
-        F_Ajoutter_Paiement_Avocat = nullptr;
-}
-
 void TF_Ajoutter_Paiement_Avocat::setVers(const QString& vers)
 {
     // Into the payment itself: the pick list follows it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "casework/DialogueSaisie.h"
+#include "widgets/SingleInstance.h"
 
 class QComboBox;
 class QDateEdit;
@@ -11,6 +12,10 @@ namespace tulm::db {
 class Dataset;
 }
 
+class TF_Ajoutter_Paiement_Avocat;
+// The open dialog, nullptr when none is.
+extern TF_Ajoutter_Paiement_Avocat* F_Ajoutter_Paiement_Avocat;
+
 // One payment of the current debtor, bound to the current row of the
 // payments dataset the caller gives (appended or put in edit by the caller,
 // who posts or cancels it after the dialog). The date can be changed only
@@ -19,7 +24,6 @@ class TF_Ajoutter_Paiement_Avocat : public DialogueSaisie {
     Q_OBJECT
 public:
     TF_Ajoutter_Paiement_Avocat(QWidget* owner, tulm::db::Dataset& paiements);
-    ~TF_Ajoutter_Paiement_Avocat() override;
 
     // Where the money went, written into the payment ("Client" for a new one).
     void setVers(const QString& vers);
@@ -32,6 +36,5 @@ public:
 
 private:
     tulm::db::Dataset& m_paiements;
+    tulm::widgets::SingleInstance<TF_Ajoutter_Paiement_Avocat> m_instance{this, F_Ajoutter_Paiement_Avocat};
 };
-
-extern TF_Ajoutter_Paiement_Avocat* F_Ajoutter_Paiement_Avocat;

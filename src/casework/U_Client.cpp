@@ -13,12 +13,9 @@
 #include "report/ReportLayout.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
-#include "widgets/UpperCaseValidator.h"
 #include "widgets/Abort.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
-#include "widgets/FieldBinder.h"
-#include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
@@ -29,22 +26,18 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
-#include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
 using tulm::db::Money;
 using tulm::widgets::DataGrid;
+using tulm::widgets::DetailTab;
 using tulm::widgets::Messages;
 using tulm::widgets::ModalRunner;
 using tulm::widgets::Summary;
@@ -52,8 +45,13 @@ using namespace tulm::casework;
 
 TF_Client* F_Client = nullptr;
 
-
 namespace {
+
+// The layout of a detail tab's page: its command row, then its grid.
+QVBoxLayout* pageLayout(const DetailTab& tab)
+{
+    return static_cast<QVBoxLayout*>(tab.page()->layout());
+}
 
 const QString PersonePhysique = u"Persone Physique"_s;
 const QString PersoneMoral = u"Persone Moral"_s;
@@ -120,10 +118,15 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
     setObjectName(u"F_Client"_s);
     setWindowTitle(u"Clients"_s);
     setPageCaptions(u"Liste des Clients"_s, u"Client"_s);
-    renameCommand(u"Ajoutter"_s, u"Client_Ajoutter"_s);
-    renameCommand(u"Modifier"_s, u"Client_Modifier"_s);
-    renameCommand(u"Supprimer"_s, u"Client_Supprimer"_s);
+    // The standard commands go by the names of their rights.
+    for (const auto& [standard, nom] : {std::pair{u"Ajoutter"_s, u"Client_Ajoutter"_s},
+                                        std::pair{u"Modifier"_s, u"Client_Modifier"_s},
+                                        std::pair{u"Supprimer"_s, u"Client_Supprimer"_s}}) {
+        renameCommand(standard, nom);
+        setCommandRight(nom, nom);
+    }
     renameCommand(u"Fermer"_s, u"Quitter"_s);
+    setRights(droitUtilisateur);
     resize(900, 640);
 
     // --- list page
@@ -172,11 +175,7 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
     identite->widget(nature);
     connect(Persone_Physique, &QRadioButton::clicked, this, [this] { choisirNature(PersonePhysique); });
     connect(Persone_Moral, &QRadioButton::clicked, this, [this] { choisirNature(PersoneMoral); });
-    Dataset& client = Data1->Client;
-    connect(&client, &Dataset::currentChanged, this, [this] { afficherNature(); });
-    connect(&client, &Dataset::rowsReset, this, [this] { afficherNature(); });
-    connect(&client, &Dataset::rowChanged, this, [this] { afficherNature(); });
-    connect(&client, &Dataset::stateChanged, this, [this] { afficherNature(); });
+    Data1->Client.followCurrentRow(this, [this] { afficherNature(); });
 
     auto* arabe = general->group(u"Info Arab"_s);
     groupesEdition << boite(arabe, u"Info_Arab"_s);
@@ -222,73 +221,48 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
         .widget(u"User Name     :"_s, etiquette(u"User_Name"_s, u"Num_Code"_s))
         .field(u"Mot_de_Passe"_s, u"Mot de Passe :"_s);
 
-    // --- "SMS"
-    auto* sms = addTab(u"SMS"_s);
+    // --- "SMS": sending texts comes with the SMS gateway.
+    const DetailTab sms = addDetailTab(u"SMS"_s, Data1->Client_SMS, u"G_Client_SMS"_s)
+                              .column(u"date_Envoi"_s, u"date_Envoi"_s)
+                              .column(u"utilisateur"_s, u"utilisateur"_s)
+                              .column(u"Message1"_s, u"Message"_s)
+                              .readOnly()
+                              .command({u"Model_Message"_s, u"Model_Message"_s, {}, {}, {}})
+                              .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, {}, {}, {}});
+    G_Client_SMS = sms;
+    for (const QString& b : {u"Model_Message"_s, u"B_Sens_Message_SMS"_s})
+        command(b)->setToolTip(TF_PRINCIPAL::ProchaineVersion);
     Message = new QPlainTextEdit;
     Message->setObjectName(u"Message"_s);
-    sms->widget(u"Message"_s, Message);
-    auto* smsBoutons = new QWidget;
-    auto* smsLayout = new QHBoxLayout(smsBoutons);
-    smsLayout->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [name, caption] : {std::pair{u"Model_Message"_s, u"Model_Message"_s},
-                                        std::pair{u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s}}) {
-        // Sending texts comes with the SMS gateway.
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        b->setEnabled(false);
-        b->setToolTip(TF_PRINCIPAL::ProchaineVersion);
-        smsLayout->addWidget(b);
-    }
-    smsLayout->addStretch(1);
-    sms->widget(smsBoutons);
-    G_Client_SMS = new DataGrid(&Data1->Client_SMS);
-    G_Client_SMS->setObjectName(u"G_Client_SMS"_s);
-    G_Client_SMS->setReadOnly(true);
-    G_Client_SMS->setColumns(
-        {{u"date_Envoi"_s, u"date_Envoi"_s}, {u"utilisateur"_s, u"utilisateur"_s}, {u"Message1"_s, u"Message"_s}});
-    sms->widget(G_Client_SMS);
+    auto* message = new QFormLayout;
+    message->addRow(u"Message"_s, Message);
+    pageLayout(sms)->insertLayout(0, message);
 
     // --- "Gestion Liste Noir"
-    auto* listeNoir = addTab(u"Gestion Liste Noir"_s);
-    Panel_Liste_Noir = new QWidget;
-    Panel_Liste_Noir->setObjectName(u"Panel_Liste_Noir"_s);
-    auto* panel = new QVBoxLayout(Panel_Liste_Noir);
-    panel->setContentsMargins(0, 0, 0, 0);
-    auto* creditBoutons = new QHBoxLayout;
-    for (const auto& [name, caption] : {std::pair{u"Debiteur_Procedure_judiciaires_Cree"_s, u"Créé"_s},
-                                        std::pair{u"Debiteur_Procedure_judiciaires_Supprimer"_s, u"Supprimer"_s}}) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        creditBoutons->addWidget(b);
-        const bool cree = name.endsWith(u"Cree"_s);
-        connect(b, &QPushButton::clicked, this, [this, cree] {
-            tulm::widgets::runGuarded([this, cree] {
-                cree ? Debiteur_Procedure_judiciaires_CreeClick() : Debiteur_Procedure_judiciaires_SupprimerClick();
-            });
-        });
-    }
-    creditBoutons->addStretch(1);
-    panel->addLayout(creditBoutons);
-    G_Paiement_Liste_Noir = new DataGrid(&Data1->Client_Paiement_Liste_Noir);
-    G_Paiement_Liste_Noir->setObjectName(u"G_Paiement_Liste_Noir"_s);
-    G_Paiement_Liste_Noir->setReadOnly(true);
-    G_Paiement_Liste_Noir->setColumns({{u"Datep"_s, u"Date"_s},
-                                       {u"Mode_reglement"_s, u"Mode_reglement"_s},
-                                       {u"Montant"_s, u"Montant"_s},
-                                       {u"Point"_s, u"Point"_s},
-                                       {u"Observation"_s, u"Observation"_s}});
-    G_Paiement_Liste_Noir->setFooter(u"Datep"_s, Summary::Count);
-    G_Paiement_Liste_Noir->setFooter(u"Montant"_s, Summary::Sum);
-    G_Paiement_Liste_Noir->setFooter(u"Point"_s, Summary::Sum);
-    panel->addWidget(G_Paiement_Liste_Noir, 1);
+    const DetailTab listeNoir =
+        addDetailTab(u"Gestion Liste Noir"_s, Data1->Client_Paiement_Liste_Noir, u"G_Paiement_Liste_Noir"_s)
+            .column(u"Datep"_s, u"Date"_s)
+            .column(u"Mode_reglement"_s, u"Mode_reglement"_s)
+            .column(u"Montant"_s, u"Montant"_s)
+            .column(u"Point"_s, u"Point"_s)
+            .column(u"Observation"_s, u"Observation"_s)
+            .count(u"Datep"_s)
+            .sum(u"Montant"_s)
+            .sum(u"Point"_s)
+            .readOnly()
+            .command({u"Debiteur_Procedure_judiciaires_Cree"_s, u"Créé"_s,
+                      [this] { Debiteur_Procedure_judiciaires_CreeClick(); }, {}, [this] { return peutCrediter(); }})
+            .command({u"Debiteur_Procedure_judiciaires_Supprimer"_s, u"Supprimer"_s,
+                      [this] { Debiteur_Procedure_judiciaires_SupprimerClick(); }, {},
+                      [this] { return peutRetirerCredit(); }});
+    G_Paiement_Liste_Noir = listeNoir;
+    // The whole tab goes with the right to manage the black list.
+    Panel_Liste_Noir = listeNoir.page();
     auto* credit = new QFormLayout;
     credit->addRow(u"Credit En Cours"_s, etiquette(u"Credit_En_Cours"_s, u"Point_List_Noir"_s));
     credit->addRow(u"User Name     :"_s, etiquette(u"User_Name_Liste_Noir"_s, u"Num_Code"_s));
     credit->addRow(u"Mot de Passe :"_s, etiquette(u"Mot_de_Passe_Liste_Noir"_s, u"Mot_de_Passe"_s));
-    panel->addLayout(credit);
-    listeNoir->widget(Panel_Liste_Noir);
+    pageLayout(listeNoir)->addLayout(credit);
 
     setRequired({u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"tel1"_s});
     setFirstField(u"Societe"_s);
@@ -300,39 +274,29 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
     Imprimer = MenuRecherche->addAction(u"Imprimer"_s);
     Imprimer->setObjectName(u"Imprimer"_s);
     connect(Imprimer, &QAction::triggered, this, [this] { tulm::widgets::runGuarded([this] { ImprimerClick(); }); });
+    addCommand({u"Client_Debiteur"_s, u"Debiteur"_s,
+                [this] {
+                    // The debtor window lists the current client's debtors.
+                    TF_Debiteur debiteurs(this);
+                    ModalRunner::run(debiteurs);
+                },
+                u"Client_Debiteur"_s, [this] { return clientCourant(); }});
     // The bank debtors of a client come with a later version: the command
-    // is shown, with its right, but cannot be used yet.
-    addCommand(u"Client_Debiteur"_s, u"Debiteur"_s, [this] {
-        // The debtor window lists the current client's debtors.
-        if (!Data1->Client.isActive() || Data1->Client.isEmpty())
-            return;
-        TF_Debiteur debiteurs(this);
-        ModalRunner::run(debiteurs);
-    });
-    addCommand(u"Client_Debiteur_Banque"_s, u"Client_Debiteur_Banque"_s, [] {});
-    addCommand(u"Client_Documents"_s, u"Documents"_s, [this] { documentsDuClient(this); });
-    tulm::casework::tenirDesactive(command(u"Client_Debiteur_Banque"_s), TF_PRINCIPAL::ProchaineVersion);
+    // is shown, with its right, but has nothing to do yet.
+    addCommand({u"Client_Debiteur_Banque"_s, u"Client_Debiteur_Banque"_s, {}, u"Client_Debiteur_Banque"_s, {}})
+        ->setToolTip(TF_PRINCIPAL::ProchaineVersion);
+    addCommand({u"Client_Documents"_s, u"Documents"_s, [this] { documentsDuClient(this); }, u"Client_Documents"_s,
+                [this] { return clientCourant(); }});
 
     // The memo and the SMS text keep Enter for new lines.
     onNoteFocus([](bool focused) { Data1->edit_observation = focused; });
-
-    F_Client = this;
 }
 
-TF_Client::~TF_Client()
-{
-    if (F_Client == this)
-        F_Client = nullptr;
-}
-
+// The commands follow the rights by themselves; the rest of the window's
+// rights are applied when it is shown.
 void TF_Client::appliquerDroits()
 {
-    setCommandAllowed(u"Client_Ajoutter"_s, Data1->Client_Ajoutter);
-    setCommandAllowed(u"Client_Modifier"_s, Data1->Client_Modifier);
-    setCommandAllowed(u"Client_Supprimer"_s, Data1->Client_Supprimer);
-    setCommandAllowed(u"Client_Debiteur"_s, Data1->Client_Debiteur);
-    setCommandAllowed(u"Client_Debiteur_Banque"_s, Data1->Client_Debiteur_Banque);
-    setCommandAllowed(u"Client_Documents"_s, Data1->Client_Documents);
+    refreshCommands();
     Imprimer->setEnabled(Data1->Client_Imprimer);
     for (QGroupBox* g : std::as_const(groupesEdition))
         if (g)
@@ -417,11 +381,28 @@ void TF_Client::validateRecord()
 
 // --- black-list access credit ---------------------------------------------------------------
 
+bool TF_Client::clientCourant() const
+{
+    const Dataset& client = Data1->Client;
+    return client.isActive() && !client.isEmpty();
+}
+
+// Credits change the client row: not while it is being edited.
+bool TF_Client::peutCrediter() const
+{
+    return clientCourant() && !Data1->Client.isEditing();
+}
+
+bool TF_Client::peutRetirerCredit() const
+{
+    const Dataset& credits = Data1->Client_Paiement_Liste_Noir;
+    return credits.isActive() && !credits.isEmpty() && !Data1->Client.isEditing();
+}
+
 void TF_Client::Debiteur_Procedure_judiciaires_CreeClick()
 {
-    Dataset& client = Data1->Client;
     Dataset& credits = Data1->Client_Paiement_Liste_Noir;
-    if (!client.isActive() || client.isEmpty() || client.isEditing())
+    if (!peutCrediter())
         return;
     const Money parPoint = montantConfiguration(u"Montant_Point"_s);
     if (parPoint.isZero() || parPoint.isNegative()) {
@@ -445,9 +426,8 @@ void TF_Client::Debiteur_Procedure_judiciaires_CreeClick()
 
 void TF_Client::Debiteur_Procedure_judiciaires_SupprimerClick()
 {
-    Dataset& client = Data1->Client;
     Dataset& credits = Data1->Client_Paiement_Liste_Noir;
-    if (!credits.isActive() || credits.isEmpty() || client.isEditing())
+    if (!peutRetirerCredit())
         return;
     if (!Messages::confirmDeletion())
         return;

@@ -1,22 +1,24 @@
 #pragma once
 
 #include "widgets/RecordForm.h"
+#include "widgets/SingleInstance.h"
 
 #include <QDialog>
 
 class QAction;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace tulm::widgets {
 class DataGrid;
-class FieldBinder;
 } // namespace tulm::widgets
+
+class TF_Client;
+// The open register, nullptr when none is.
+extern TF_Client* F_Client;
 
 // The client register: the agency's clients (the creditors it collects for),
 // their identity, contract, contacts, black-list access credit and the texts
@@ -29,9 +31,6 @@ class TF_Client : public tulm::widgets::RecordForm {
     Q_OBJECT
 public:
     explicit TF_Client(QWidget* owner = nullptr);
-    ~TF_Client() override;
-
-    // Tooltip of the commands whose windows come with a later version.
 
     QMenu* MenuRecherche;      // popped up by "Menu"
     QAction* Imprimer;         // "Imprimer", with the right Client_Imprimer
@@ -48,7 +47,8 @@ public:
 
     // Black-list access credit: records one through the credit dialog, or
     // removes the current one; the credit row and the client's points always
-    // change together, in one transaction.
+    // change together, in one transaction. Each does nothing unless its
+    // command's condition holds.
     void Debiteur_Procedure_judiciaires_CreeClick();
     void Debiteur_Procedure_judiciaires_SupprimerClick();
     // Picks a template and previews it over the current client and the agency.
@@ -66,7 +66,11 @@ private:
     void afficherNature();
     void choisirNature(const QString& nature);
     void chargerProspecteurs();
-};
+    // The conditions of the commands.
+    bool clientCourant() const;
+    bool peutCrediter() const;
+    bool peutRetirerCredit() const;
 
-extern TF_Client* F_Client;
+    tulm::widgets::SingleInstance<TF_Client> m_instance{this, F_Client};
+};
 

@@ -38,12 +38,6 @@ TF_Creances_Total::TF_Creances_Total(QWidget* owner)
     P = ligne(u"Penalite"_s, u"P"_s, c4, false);
 }
 
-TF_Creances_Total::~TF_Creances_Total()
-{
-    if (F_Creances_Total == this)
-        F_Creances_Total = nullptr;
-}
-
 void TF_Creances_Total::setMontants(Money montantCreance, Money honorairesTtc, Money fraisTtc)
 {
     Montant_Creance->setText(montantCreance.toString(2));

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "casework/DialogueSaisie.h"
+#include "widgets/SingleInstance.h"
 #include "db/Money.h"
 
 #include <optional>
 
 class QCheckBox;
 class QLineEdit;
+
+class TF_Creances_Total;
+// The open dialog, nullptr when none is.
+extern TF_Creances_Total* F_Creances_Total;
 
 // The choice of what the total claim counts: the claim, the fee with tax and
 // the filing costs with tax (each shown with its box) and a penalty. Not
@@ -16,7 +21,6 @@ class TF_Creances_Total : public DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_Creances_Total(QWidget* owner = nullptr);
-    ~TF_Creances_Total() override;
 
     void setMontants(tulm::db::Money montantCreance, tulm::db::Money honorairesTtc, tulm::db::Money fraisTtc);
     void setPenalite(tulm::db::Money penalite);
@@ -38,6 +42,7 @@ public:
 protected:
     bool peutFermer(int result) override;
     void showEvent(QShowEvent* event) override;
-};
 
-extern TF_Creances_Total* F_Creances_Total;
+private:
+    tulm::widgets::SingleInstance<TF_Creances_Total> m_instance{this, F_Creances_Total};
+};

@@ -20,11 +20,4 @@ TF_Cree_Client_Paiement_Liste_Noir::TF_Cree_Client_Paiement_Liste_Noir(QWidget* 
     ajouterMontant(u"Montant"_s, u"Montant"_s, u"Montant"_s);
     ajouter(u"Observation"_s, new QPlainTextEdit, u"Observation"_s, u"Observation"_s);
     lier(Data1->Client_Paiement_Liste_Noir);
-    F_Cree_Client_Paiement_Liste_Noir = this;
-}
-
-TF_Cree_Client_Paiement_Liste_Noir::~TF_Cree_Client_Paiement_Liste_Noir()
-{
-    if (F_Cree_Client_Paiement_Liste_Noir == this)
-        F_Cree_Client_Paiement_Liste_Noir = nullptr;
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "casework/DialogueSaisie.h"
+#include "widgets/SingleInstance.h"
+
+class TF_Cree_Client_Paiement_Liste_Noir;
+// The open dialog, nullptr when none is.
+extern TF_Cree_Client_Paiement_Liste_Noir* F_Cree_Client_Paiement_Liste_Noir;
 
 // The small dialog of one black-list access credit, editing the new row of
 // Client_Paiement_Liste_Noir: date, payment mode, amount and note. It checks
@@ -9,7 +14,7 @@ class TF_Cree_Client_Paiement_Liste_Noir : public DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_Cree_Client_Paiement_Liste_Noir(QWidget* owner = nullptr);
-    ~TF_Cree_Client_Paiement_Liste_Noir() override;
-};
 
-extern TF_Cree_Client_Paiement_Liste_Noir* F_Cree_Client_Paiement_Liste_Noir;
+private:
+    tulm::widgets::SingleInstance<TF_Cree_Client_Paiement_Liste_Noir> m_instance{this, F_Cree_Client_Paiement_Liste_Noir};
+};

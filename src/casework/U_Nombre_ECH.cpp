@@ -22,12 +22,6 @@ TF_Nombre_ECH::TF_Nombre_ECH(QWidget* owner) : DialogueSaisie(owner, u"F_Nombre_
     mode_reglement1->addItems({u"CASH"_s, u"Versement CCP"_s, u"Versement BANQUE"_s});
 }
 
-TF_Nombre_ECH::~TF_Nombre_ECH()
-{
-    if (F_Nombre_ECH == this)
-        F_Nombre_ECH = nullptr;
-}
-
 void TF_Nombre_ECH::setNombre(int nombre)
 {
     NBR->setText(QString::number(nombre));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "casework/DialogueSaisie.h"
+#include "widgets/SingleInstance.h"
 
 #include <QDate>
 
@@ -10,6 +11,10 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 
+class TF_Nombre_ECH;
+// The open dialog, nullptr when none is.
+extern TF_Nombre_ECH* F_Nombre_ECH;
+
 // The questions of the instalment-schedule generator: how many instalments,
 // the first due date, where the money goes and how it is paid. Not bound: the
 // caller presets the count and the date and reads the answers after OK.
@@ -18,7 +23,6 @@ class TF_Nombre_ECH : public DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_Nombre_ECH(QWidget* owner = nullptr);
-    ~TF_Nombre_ECH() override;
 
     void setNombre(int nombre);
     void setDateDebut(const QDate& date);
@@ -37,6 +41,7 @@ public:
 protected:
     bool peutFermer(int result) override;
     void showEvent(QShowEvent* event) override;
-};
 
-extern TF_Nombre_ECH* F_Nombre_ECH;
+private:
+    tulm::widgets::SingleInstance<TF_Nombre_ECH> m_instance{this, F_Nombre_ECH};
+};

@@ -16,9 +16,3 @@ TF_ajoutter_Frais_Depot_Dossier::TF_ajoutter_Frais_Depot_Dossier(QWidget* owner)
     lier(Data1->Debiteur);
     exigerMontants({A1, A2});
 }
-
-TF_ajoutter_Frais_Depot_Dossier::~TF_ajoutter_Frais_Depot_Dossier()
-{
-    if (F_ajoutter_Frais_Depot_Dossier == this)
-        F_ajoutter_Frais_Depot_Dossier = nullptr;
-}

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "casework/DialogueSaisie.h"
+#include "widgets/SingleInstance.h"
 
 class QLineEdit;
+
+class TF_ajoutter_Frais_Depot_Dossier;
+// The open dialog, nullptr when none is.
+extern TF_ajoutter_Frais_Depot_Dossier* F_ajoutter_Frais_Depot_Dossier;
 
 // The filing costs of the current debtor: the amount before tax and the VAT
 // rate, typed into the debtor row (which the caller has put in edit; the
@@ -12,10 +17,10 @@ class TF_ajoutter_Frais_Depot_Dossier : public DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_ajoutter_Frais_Depot_Dossier(QWidget* owner = nullptr);
-    ~TF_ajoutter_Frais_Depot_Dossier() override;
 
     QLineEdit* A1; // Frais_Depot_Dossier_HT
     QLineEdit* A2; // Frais_Depot_Dossier_Taxe_Tva
-};
 
-extern TF_ajoutter_Frais_Depot_Dossier* F_ajoutter_Frais_Depot_Dossier;
+private:
+    tulm::widgets::SingleInstance<TF_ajoutter_Frais_Depot_Dossier> m_instance{this, F_ajoutter_Frais_Depot_Dossier};
+};

@@ -19,9 +19,3 @@ TF_ajoutter_HONORAIRES::TF_ajoutter_HONORAIRES(QWidget* owner)
     lier(Data1->Debiteur);
     exigerMontants({A1});
 }
-
-TF_ajoutter_HONORAIRES::~TF_ajoutter_HONORAIRES()
-{
-    if (F_ajoutter_HONORAIRES == this)
-        F_ajoutter_HONORAIRES = nullptr;
-}

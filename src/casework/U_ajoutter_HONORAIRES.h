@@ -1,8 +1,13 @@
 #pragma once
 
 #include "casework/DialogueSaisie.h"
+#include "widgets/SingleInstance.h"
 
 class QLineEdit;
+
+class TF_ajoutter_HONORAIRES;
+// The open dialog, nullptr when none is.
+extern TF_ajoutter_HONORAIRES* F_ajoutter_HONORAIRES;
 
 // The claim of the current debtor, from which the caller computes the
 // agency's fee by the bracket table; the fee's VAT rate is shown, not
@@ -12,10 +17,10 @@ class TF_ajoutter_HONORAIRES : public DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_ajoutter_HONORAIRES(QWidget* owner = nullptr);
-    ~TF_ajoutter_HONORAIRES() override;
 
     QLineEdit* A1; // Montant_Creance
     QLineEdit* A2; // HONORAIRES_Taxe_Tva, read-only
-};
 
-extern TF_ajoutter_HONORAIRES* F_ajoutter_HONORAIRES;
+private:
+    tulm::widgets::SingleInstance<TF_ajoutter_HONORAIRES> m_instance{this, F_ajoutter_HONORAIRES};
+};

@@ -20,9 +20,3 @@ TF_ajoutter_HONORAIRES_Speciale::TF_ajoutter_HONORAIRES_Speciale(QWidget* owner)
     lier(Data1->Debiteur);
     exigerMontants({A1, A3});
 }
-
-TF_ajoutter_HONORAIRES_Speciale::~TF_ajoutter_HONORAIRES_Speciale()
-{
-    if (F_ajoutter_HONORAIRES_Speciale == this)
-        F_ajoutter_HONORAIRES_Speciale = nullptr;
-}

@@ -2,9 +2,12 @@
 // The client register over the data module: adding with the required fields
 // in order, modifying, deleting, rights, the black-list credit and the
 // beneficiary it leaves behind.
-#include "../core/tst_data1_fixture.h"
+#include "support/Data1Fixture.h"
+#include "support/FormHarness.h"
 
+#include "casework/FormesCommunes.h"
 #include "casework/U_Client.h"
+#include "casework/U_Cree_Client_Paiement_Liste_Noir.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/Codes.h"
 #include "core/ReportFolders.h"
@@ -52,17 +55,15 @@ struct Register {
     ScriptedModalRunner runner;
     tulm::widgets::ScopedModalRunner scopedRunner{runner};
     std::unique_ptr<TF_Client> form;
+    tulm::test::FormHarness h;
+    bool dialogReachable = false; // the credit dialog was F_Cree_Client_Paiement_Liste_Noir while open
 
     explicit Register(bool rights = true)
     {
         data1test::isolateWorkstation(config);
         fx = std::make_unique<Fixture>();
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
-        TData1& d = fx->d();
-        for (bool* r : {&d.Client_Ajoutter, &d.Client_Modifier, &d.Client_Supprimer, &d.Client_Debiteur,
-                        &d.Client_Documents, &d.Client_Imprimer, &d.Client_Debiteur_Banque, &d.Gestion_Liste_Noir,
-                        &d.Client_Prospecteur})
-            *r = rights;
+        fx->setAllRights(rights);
     }
     ~Register()
     {
@@ -88,33 +89,11 @@ struct Register {
     void show()
     {
         form = std::make_unique<TF_Client>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
+        h.setForm(form.get());
+        h.show();
     }
     QAbstractButton* command(const QString& name) const { return form->command(name); }
-    void click(const QString& name) { QTest::mouseClick(command(name), Qt::LeftButton); }
-    template <typename W = QWidget>
-    W* child(const QString& name) const
-    {
-        return form->findChild<W*>(name);
-    }
-    QWidget* editor(const QString& field) const { return form->editor(field); }
-    void type(const QString& field, const QString& text)
-    {
-        QWidget* w = editor(field);
-        form->recordTabs()->setCurrentWidget(form->recordTabs()->widget(tabOf(w)));
-        w->setFocus();
-        QTest::keyClicks(w, text);
-    }
-    int tabOf(QWidget* w) const
-    {
-        for (int i = 0; i < form->recordTabs()->count(); ++i)
-            if (form->recordTabs()->widget(i)->isAncestorOf(w))
-                return i;
-        return -1;
-    }
-    QString currentTab() const { return form->recordTabs()->tabText(form->recordTabs()->currentIndex()); }
+    QString currentTab() const { return h.currentTab(form->recordTabs()); }
     qlonglong count(const QString& sql) { return fx->count(sql); }
     qlonglong points(int client)
     {
@@ -129,7 +108,8 @@ struct Register {
     // The credit dialog types the amount and answers OK.
     void creditOf(const QString& amount)
     {
-        runner.on(u"F_Cree_Client_Paiement_Liste_Noir"_s, [amount](QDialog& dialog) {
+        runner.on(u"F_Cree_Client_Paiement_Liste_Noir"_s, [this, amount](QDialog& dialog) {
+            dialogReachable = F_Cree_Client_Paiement_Liste_Noir == &dialog;
             auto* montant = dialog.findChild<QLineEdit*>(u"Montant"_s);
             montant->setFocus();
             montant->selectAll();
@@ -137,14 +117,14 @@ struct Register {
             QTest::keyClick(montant, Qt::Key_Tab);
             return int(QDialog::Accepted);
         });
-        QTest::mouseClick(child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Cree"_s), Qt::LeftButton);
+        h.click(u"Debiteur_Procedure_judiciaires_Cree"_s);
     }
     // The panel's "Supprimer", the questions answered in turn.
     void removeCredit(const QList<bool>& answers)
     {
         for (bool a : answers)
             messages.answerConfirm(a);
-        QTest::mouseClick(child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Supprimer"_s), Qt::LeftButton);
+        h.click(u"Debiteur_Procedure_judiciaires_Supprimer"_s);
     }
     // The database refuses (or accepts again) any change of a client's points.
     void refusePointChanges(bool refuse)
@@ -165,12 +145,7 @@ struct Register {
                    "begin select raise(abort, 'refus de test'); end"_s.arg(condition));
         }
     }
-    void save(const QString& name)
-    {
-        const QString dir = tulm::test::screenshotFolder();
-        if (!dir.isEmpty())
-            QVERIFY(form->grab().save(dir + u"/client-F_Client-"_s + name + u".png"_s));
-    }
+    void save(const QString& name) { h.screenshot(u"client-F_Client-"_s + name); }
 };
 
 } // namespace
@@ -180,7 +155,6 @@ class TestClient : public QObject {
 
 private Q_SLOTS:
     void addsThroughTheRecordPage();
-    void requiredFieldsInOrder_data();
     void requiredFieldsInOrder();
     void duplicateNameIsAQuestion_data();
     void duplicateNameIsAQuestion();
@@ -204,24 +178,24 @@ void TestClient::addsThroughTheRecordPage()
     QVERIFY(!r.form->isRecordPageShown());
     QCOMPARE(F_Client, r.form.get());
 
-    r.click(u"Client_Ajoutter"_s);
+    r.h.click(u"Client_Ajoutter"_s);
     QVERIFY(r.form->isRecordPageShown());
     QCOMPARE(r.currentTab(), u"Général"_s);
-    QCOMPARE(QApplication::focusWidget(), r.editor(u"Societe"_s));
-    QVERIFY(r.child<QRadioButton>(u"Persone_Physique"_s)->isChecked());
+    QCOMPARE(QApplication::focusWidget(), r.h.field(u"Societe"_s));
+    QVERIFY(r.h.child<QRadioButton>(u"Persone_Physique"_s)->isChecked());
 
     // Identity fields are typed in capitals; the Arabic ones right to left.
-    r.type(u"Societe"_s, u"acme sarl"_s);
-    r.type(u"Nom"_s, u"benali"_s);
-    r.type(u"Prenom"_s, u"karim"_s);
-    r.type(u"adresse"_s, u"12 rue didouche"_s);
-    QCOMPARE(qobject_cast<QLineEdit*>(r.editor(u"Societe"_s))->text(), u"ACME SARL"_s);
-    QCOMPARE(r.editor(u"Nom_AR"_s)->layoutDirection(), Qt::RightToLeft);
-    QTest::mouseClick(r.child<QRadioButton>(u"Persone_Moral"_s), Qt::LeftButton);
-    r.type(u"tel1"_s, u"0555123456"_s);
+    r.h.type(u"Societe"_s, u"acme sarl"_s);
+    r.h.type(u"Nom"_s, u"benali"_s);
+    r.h.type(u"Prenom"_s, u"karim"_s);
+    r.h.type(u"adresse"_s, u"12 rue didouche"_s);
+    QCOMPARE(qobject_cast<QLineEdit*>(r.h.field(u"Societe"_s))->text(), u"ACME SARL"_s);
+    QCOMPARE(r.h.field(u"Nom_AR"_s)->layoutDirection(), Qt::RightToLeft);
+    QTest::mouseClick(r.h.child<QRadioButton>(u"Persone_Moral"_s), Qt::LeftButton);
+    r.h.type(u"tel1"_s, u"0555123456"_s);
     r.form->recordTabs()->setCurrentIndex(0);
     r.save(u"record"_s);
-    r.click(u"Valider"_s);
+    r.h.click(u"Valider"_s);
 
     QVERIFY(!r.form->isRecordPageShown());
     QCOMPARE(r.count(u"select count(*) from Client"_s), 1);
@@ -250,33 +224,27 @@ void TestClient::addsThroughTheRecordPage()
     r.save(u"list"_s);
 }
 
-void TestClient::requiredFieldsInOrder_data()
-{
-    QTest::addColumn<QString>("missing");
-    QTest::addColumn<QString>("tab");
-    QTest::newRow("Societe") << u"Societe"_s << u"Général"_s;
-    QTest::newRow("Nom") << u"Nom"_s << u"Général"_s;
-    QTest::newRow("Prenom") << u"Prenom"_s << u"Général"_s;
-    QTest::newRow("adresse") << u"adresse"_s << u"Général"_s;
-    QTest::newRow("tel1") << u"tel1"_s << u"Contact"_s;
-}
-
 void TestClient::requiredFieldsInOrder()
 {
-    QFETCH(QString, missing);
-    QFETCH(QString, tab);
     Register r;
     r.show();
-    r.click(u"Client_Ajoutter"_s);
-    for (const QString& f : {u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"tel1"_s})
-        r.type(f, f == missing ? u"   "_s : u"X"_s);
-    r.form->recordTabs()->setCurrentIndex(4);
-    r.click(u"Valider"_s);
-    QCOMPARE(r.currentTab(), tab);
-    QCOMPARE(QApplication::focusWidget(), r.editor(missing));
-    QVERIFY(r.d().Client.isEditing());
+    r.h.click(u"Client_Ajoutter"_s);
+    const QStringList required{u"Societe"_s, u"Nom"_s, u"Prenom"_s, u"adresse"_s, u"tel1"_s};
+    tulm::test::checkRequiredInOrder(r.h, u"Valider"_s, required, [&r] { return r.d().Client.isEditing(); });
+    // Each one missing alone stops there, its tab shown from another tab.
+    for (const QString& f : required) {
+        r.h.type(f, u"   "_s, true);
+        r.form->recordTabs()->setCurrentIndex(4);
+        r.h.click(u"Valider"_s);
+        QCOMPARE(r.currentTab(), f == u"tel1"_s ? u"Contact"_s : u"Général"_s);
+        QCOMPARE(QApplication::focusWidget(), r.h.field(f));
+        QVERIFY(r.d().Client.isEditing());
+        r.h.type(f, u"X"_s, true);
+    }
     QCOMPARE(r.count(u"select count(*) from Client"_s), 0);
     QVERIFY(r.messages.said().isEmpty());
+    r.h.click(u"Valider"_s);
+    QCOMPARE(r.count(u"select count(*) from Client"_s), 1);
 }
 
 void TestClient::duplicateNameIsAQuestion_data()
@@ -295,13 +263,13 @@ void TestClient::duplicateNameIsAQuestion()
     r.addClient(u"BENALI"_s, u"KARIM"_s);
     r.addClient(u"ZITOUNI"_s, u"SAMIR"_s);
     r.show();
-    r.click(u"Client_Ajoutter"_s);
+    r.h.click(u"Client_Ajoutter"_s);
     for (const auto& [f, v] : {std::pair{u"Societe"_s, u"AUTRE"_s}, std::pair{u"Nom"_s, u"BENALI"_s},
                                std::pair{u"Prenom"_s, u"KARIM"_s}, std::pair{u"adresse"_s, u"ORAN"_s},
                                std::pair{u"tel1"_s, u"0555"_s}})
-        r.type(f, v);
+        r.h.type(f, v);
     r.messages.answerConfirm(yes);
-    r.click(u"Valider"_s);
+    r.h.click(u"Valider"_s);
     QCOMPARE(r.messages.said(),
              (QList<ScriptedMessages::Said>{{ScriptedMessages::Confirm, u"Client Existe Vous les vous Ajoutter un Autre"_s}}));
     QCOMPARE(r.count(u"select count(*) from Client"_s), clients);
@@ -319,9 +287,9 @@ void TestClient::modifies()
     r.d().Client.refresh();
     r.show();
     QVERIFY(r.d().Client.locate(u"Num_Client"_s, 2));
-    r.click(u"Client_Modifier"_s);
+    r.h.click(u"Client_Modifier"_s);
     QVERIFY(r.form->isRecordPageShown());
-    QCOMPARE(QApplication::focusWidget(), r.editor(u"Societe"_s));
+    QCOMPARE(QApplication::focusWidget(), r.h.field(u"Societe"_s));
     // The wilaya suggestions are read on entry, without starting an edit.
     r.fx->setup().exec(u"update Client set wilaya = 'BLIDA' where Num_Client = 1"_s);
     r.form->wilaya->setFocus();
@@ -329,11 +297,11 @@ void TestClient::modifies()
     QCOMPARE(r.form->wilaya->itemText(0), u"BLIDA"_s);
     QCOMPARE(r.form->wilaya->currentText(), u"ORAN"_s);
     QVERIFY(!r.d().Client.isEditing());
-    r.type(u"Prenom"_s, u" ali"_s);
+    r.h.type(u"Prenom"_s, u" ali"_s);
     QVERIFY(!r.command(u"Client_Ajoutter"_s)->isEnabled());
     QVERIFY(r.command(u"Valider"_s)->isEnabled());
     // Editing never asks about duplicates.
-    r.click(u"Valider"_s);
+    r.h.click(u"Valider"_s);
     QVERIFY(r.messages.said().isEmpty());
     QCOMPARE(r.fx->scalar(u"select Prenom from Client where Num_Client = 2"_s).toString(), u"SAMIR ALI"_s);
     QCOMPARE(r.count(u"select count(*) from Client"_s), 2);
@@ -359,7 +327,7 @@ void TestClient::deletesAfterTwoYes()
     QVERIFY(r.d().Client.locate(u"Num_Client"_s, 2));
     for (bool a : answers)
         r.messages.answerConfirm(a);
-    r.click(u"Client_Supprimer"_s);
+    r.h.click(u"Client_Supprimer"_s);
     QCOMPARE(r.messages.said().size(), answers.size());
     for (const auto& s : r.messages.said())
         QCOMPARE(s, (ScriptedMessages::Said{ScriptedMessages::Confirm, Confirmation}));
@@ -388,9 +356,12 @@ void TestClient::rightsHideAndDisable()
         QCOMPARE(r.form->groupesEdition.size(), 7);
         for (QGroupBox* g : r.form->groupesEdition)
             QCOMPARE(g->isEnabled(), rights);
-        QCOMPARE(r.editor(u"Observation"_s)->isEnabled(), rights);
+        QCOMPARE(r.h.field(u"Observation"_s)->isEnabled(), rights);
         for (const QString& b : {u"Model_Message"_s, u"B_Sens_Message_SMS"_s})
-            QVERIFY(!r.child<QAbstractButton>(b)->isEnabled());
+            QVERIFY(!r.h.child<QAbstractButton>(b)->isEnabled());
+
+        // A right the catalogue does not have is a fault of the code, not a hidden command.
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, tulm::casework::droitUtilisateur(u"Client_Ajouter"_s));
 
         // A double click shows the record page even without the right to modify.
         QTableView* view = r.form->grid()->view();
@@ -430,6 +401,15 @@ void TestClient::creditAddsAndRemovesPoints()
     r.addClient(u"BENALI"_s, u"KARIM"_s);
     r.setMontantPoint(1000);
     r.show();
+    // Nothing to remove yet; while the client is edited its credit cannot change.
+    QAbstractButton* cree = r.command(u"Debiteur_Procedure_judiciaires_Cree"_s);
+    QAbstractButton* retire = r.command(u"Debiteur_Procedure_judiciaires_Supprimer"_s);
+    QVERIFY(cree->isEnabled() && !retire->isEnabled());
+    r.h.click(u"Client_Modifier"_s);
+    r.h.type(u"Nom"_s, u"X"_s);
+    QVERIFY(!cree->isEnabled());
+    r.h.click(u"Anuller"_s);
+    QVERIFY(cree->isEnabled());
     // Just under twice the point: one point; under one point: none, still recorded.
     r.creditOf(u"1999.99"_s);
     QCOMPARE(r.points(1), 1);
@@ -438,7 +418,10 @@ void TestClient::creditAddsAndRemovesPoints()
     r.creditOf(u"5000"_s);
     QCOMPARE(r.points(1), 6);
     QVERIFY(r.messages.said().isEmpty());
+    QVERIFY(r.dialogReachable);
+    QCOMPARE(F_Cree_Client_Paiement_Liste_Noir, nullptr);
     QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 3);
+    QVERIFY(retire->isEnabled());
     QCOMPARE(r.count(u"select sum(Point) from Client_Paiement_Liste_Noir"_s), 6);
     QCOMPARE(r.form->G_Paiement_Liste_Noir->footerValue(u"Datep"_s).toInt(), 3);
     QCOMPARE(r.form->G_Paiement_Liste_Noir->footerValue(u"Point"_s).toLongLong(), 6);
@@ -452,7 +435,7 @@ void TestClient::creditAddsAndRemovesPoints()
     r.removeCredit({true, true});
     QCOMPARE(r.points(1), 1);
     QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 2);
-    QCOMPARE(r.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"1"_s);
+    QCOMPARE(r.h.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"1"_s);
 
     // A single no keeps both.
     r.removeCredit({false});
@@ -461,10 +444,13 @@ void TestClient::creditAddsAndRemovesPoints()
 
     // Cancelling the dialog records nothing.
     r.runner.on(u"F_Cree_Client_Paiement_Liste_Noir"_s, [](QDialog&) { return int(QDialog::Rejected); });
-    QTest::mouseClick(r.child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Cree"_s), Qt::LeftButton);
+    QTest::mouseClick(r.h.child<QAbstractButton>(u"Debiteur_Procedure_judiciaires_Cree"_s), Qt::LeftButton);
     QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir"_s), 2);
     QVERIFY(!credits.isEditing());
     QCOMPARE(credits.recordCount(), 2);
+    r.form->showRecordPage();
+    r.form->recordTabs()->setCurrentWidget(r.form->Panel_Liste_Noir);
+    r.save(u"liste-noir"_s);
 }
 
 void TestClient::creditIsOneTransaction()
@@ -531,7 +517,7 @@ void TestClient::creditsFromTwoWorkstationsAddUp()
     QCOMPARE(r.count(u"select sum(Point) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 5);
     // The window shows what is stored.
     QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 5);
-    QCOMPARE(r.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"5"_s);
+    QCOMPARE(r.h.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"5"_s);
     QVERIFY(!r.d().Client.isEditing());
 }
 
@@ -604,8 +590,8 @@ void TestClient::closingLeavesTheBeneficiary()
     r.show();
     // A pending edit is given up, not handed over.
     if (withClient) {
-        r.click(u"Client_Modifier"_s);
-        r.type(u"Nom"_s, u"ZZ"_s);
+        r.h.click(u"Client_Modifier"_s);
+        r.h.type(u"Nom"_s, u"ZZ"_s);
     }
     r.form->close();
     QCOMPARE(r.d().BENEFICIAIRE, name);
