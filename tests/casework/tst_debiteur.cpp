@@ -9,6 +9,7 @@
 #include "casework/U_Debiteur.h"
 #include "casework/U_Nombre_ECH.h"
 #include "db/DatasetModel.h"
+#include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
@@ -52,13 +53,14 @@ struct Dossier {
     ScriptedModalRunner runner;
     tulm::widgets::ScopedModalRunner scopedRunner{runner};
     std::unique_ptr<TF_Debiteur> form;
+    tulm::test::FormHarness h;
 
     Dossier()
     {
         data1test::isolateWorkstation(config);
         fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s, u"Admin"_s});
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
-        droits(true);
+        fx->setAllRights(true);
         Dataset& c = d().Client;
         c.open();
         c.append();
@@ -73,12 +75,6 @@ struct Dossier {
         fx.reset();
     }
     TData1& d() { return fx->d(); }
-    void droits(bool valeur)
-    {
-#define TULM_SET_RIGHT(name) d().name = valeur;
-        TULM_RIGHTS(TULM_SET_RIGHT)
-#undef TULM_SET_RIGHT
-    }
     // A debtor of the current client, posted through the data module.
     qlonglong ajouterDebiteur(const QString& nom, const QString& prenom = u"ALI"_s)
     {
@@ -110,24 +106,18 @@ struct Dossier {
     void show()
     {
         form = std::make_unique<TF_Debiteur>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
+        h.setForm(form.get());
+        h.show();
     }
     QAbstractButton* command(const QString& name) const { return form->command(name); }
     template <typename W = QWidget>
     W* child(const QString& name) const
     {
-        W* w = form->findChild<W*>(name);
-        if (!w)
-            qWarning() << "no child" << name;
-        return w;
+        return h.child<W>(name);
     }
     void click(const QString& name)
     {
-        QAbstractButton* b = command(name);
-        if (!b)
-            b = child<QAbstractButton>(name);
+        QAbstractButton* b = h.command(name);
         QVERIFY2(b, qPrintable(name));
         // Hidden or disabled commands cannot be used (those of a tab not
         // shown are neither).
@@ -136,9 +126,7 @@ struct Dossier {
     }
     bool shown(const QString& name) const
     {
-        QAbstractButton* b = command(name);
-        if (!b)
-            b = child<QAbstractButton>(name);
+        QAbstractButton* b = h.command(name);
         return b && !b->isHidden();
     }
     bool tabShown(int tab) const { return form->recordTabs()->isTabVisible(tab); }
@@ -153,9 +141,7 @@ struct Dossier {
     void typeField(const QString& field, const QString& text)
     {
         QWidget* w = form->editor(field);
-        for (int i = 0; i < form->recordTabs()->count(); ++i)
-            if (form->recordTabs()->widget(i)->isAncestorOf(w))
-                form->recordTabs()->setCurrentIndex(i);
+        h.showTabOf(w);
         type(w, text);
     }
     // The dialog of `name` gets its line edits typed and answers `result`.
@@ -227,10 +213,8 @@ struct Dossier {
     }
     void save(const QString& name)
     {
-        const QString dir = tulm::test::screenshotFolder();
         QCoreApplication::processEvents(); // the layouts follow the texts shown
-        if (!dir.isEmpty())
-            QVERIFY(form->grab().save(dir + u"/debiteur-F_Debiteur-"_s + name + u".png"_s));
+        h.screenshot(u"debiteur-F_Debiteur-"_s + name);
     }
     QList<ScriptedMessages::Said> said(ScriptedMessages::Kind kind) const
     {
