@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 using tulm::casework::RegleDebiteur;
 using tulm::db::Dataset;
@@ -108,33 +110,30 @@ void TF_Debiteur::construireProcedures()
 {
     // Procedures and lawyers: their lists are shown, their commands come
     // with a later version.
-    const auto etapes = [this](const QString& titre, Dataset& ds, const QString& grille) {
-        return addDetailTab(titre, ds, grille)
-            .readOnly()
-            .column(u"Num"_s, u"N°"_s)
-            .column(u"Procedure1"_s, u"Procedure"_s)
-            .column(u"Date_Creation"_s, u"Date_Creation"_s)
-            .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
-            .column(u"Etat"_s, u"Etat"_s)
-            .column(u"utilisateur"_s, u"utilisateur"_s);
+    // A tab of steps: "Créé", "Modifier", "Supprimer", "Documents", each
+    // shown by its rule.
+    const auto etapes = [this](const QString& titre, Dataset& ds, const QString& grille, const QString& prefixe,
+                               std::array<Regle, 4> regles) {
+        tulm::widgets::DetailTab tab = addDetailTab(titre, ds, grille)
+                                           .readOnly()
+                                           .column(u"Num"_s, u"N°"_s)
+                                           .column(u"Procedure1"_s, u"Procedure"_s)
+                                           .column(u"Date_Creation"_s, u"Date_Creation"_s)
+                                           .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
+                                           .column(u"Etat"_s, u"Etat"_s)
+                                           .column(u"utilisateur"_s, u"utilisateur"_s);
+        const QString commandes[] = {u"Cree"_s, u"Modifier"_s, u"Supprimer"_s, u"Documents"_s};
+        const QString libelles[] = {u"Créé"_s, u"Modifier"_s, u"Supprimer"_s, u"Documents"_s};
+        for (int i = 0; i < 4; ++i)
+            tab.command(commande(prefixe + commandes[i], libelles[i], nullptr, regles[i]));
     };
-    etapes(u"Procedure Amiable"_s, Data1->Debiteur_P_amiable, u"G_P_amiable"_s)
-        .command(commande(u"Debiteur_Procedure_amiable_Cree"_s, u"Créé"_s, nullptr, &RegleDebiteur::amiableCree))
-        .command(commande(u"Debiteur_Procedure_amiable_Modifier"_s, u"Modifier"_s, nullptr,
-                          &RegleDebiteur::amiableModifier))
-        .command(commande(u"Debiteur_Procedure_amiable_Supprimer"_s, u"Supprimer"_s, nullptr,
-                          &RegleDebiteur::amiableSupprimer))
-        .command(commande(u"Debiteur_Procedure_amiable_Documents"_s, u"Documents"_s, nullptr,
-                          &RegleDebiteur::amiableDocuments));
-    etapes(u"Procedure Judiciaires"_s, Data1->Debiteur_P_judiciaires, u"G_P_judiciaires"_s)
-        .command(commande(u"Debiteur_Procedure_judiciaires_Cree"_s, u"Créé"_s, nullptr,
-                          &RegleDebiteur::judiciairesCree))
-        .command(commande(u"Debiteur_Procedure_judiciaires_Modifier"_s, u"Modifier"_s, nullptr,
-                          &RegleDebiteur::judiciairesModifier))
-        .command(commande(u"Debiteur_Procedure_judiciaires_Supprimer"_s, u"Supprimer"_s, nullptr,
-                          &RegleDebiteur::judiciairesSupprimer))
-        .command(commande(u"Debiteur_Procedure_judiciaires_Documents"_s, u"Documents"_s, nullptr,
-                          &RegleDebiteur::judiciairesDocuments));
+    etapes(u"Procedure Amiable"_s, Data1->Debiteur_P_amiable, u"G_P_amiable"_s, u"Debiteur_Procedure_amiable_"_s,
+           {&RegleDebiteur::amiableCree, &RegleDebiteur::amiableModifier, &RegleDebiteur::amiableSupprimer,
+            &RegleDebiteur::amiableDocuments});
+    etapes(u"Procedure Judiciaires"_s, Data1->Debiteur_P_judiciaires, u"G_P_judiciaires"_s,
+           u"Debiteur_Procedure_judiciaires_"_s,
+           {&RegleDebiteur::judiciairesCree, &RegleDebiteur::judiciairesModifier,
+            &RegleDebiteur::judiciairesSupprimer, &RegleDebiteur::judiciairesDocuments});
     addDetailTab(u"Avocat"_s, Data1->Debiteur_Avocat, u"G_Avocat"_s)
         .readOnly()
         .column(u"Num"_s, u"N°"_s)

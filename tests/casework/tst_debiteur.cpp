@@ -8,6 +8,7 @@
 #include "casework/U_Creances_Total.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Nombre_ECH.h"
+#include "core/U_PRINCIPAL.h"
 #include "db/DatasetModel.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
@@ -256,6 +257,8 @@ private Q_SLOTS:
     void proprieteEtCloture();
     void passations();
     void documentsDuDebiteur();
+    void commandesDUneProchaineVersion();
+    void uneSeuleFenetre();
 };
 
 void TestDebiteur::ajouteValideEtConfirme()
@@ -1104,6 +1107,55 @@ void TestDebiteur::documentsDuDebiteur()
     f.form->reject();
     f.show();
     QVERIFY(!f.shown(u"Debiteur_Documents"_s));
+}
+
+void TestDebiteur::commandesDUneProchaineVersion()
+{
+    Dossier f;
+    f.debiteurConfirme();
+    f.fx->becomeUser(u"agent1"_s);
+    f.show();
+    const QStringList plusTard{u"Imprimer_Contrat"_s,
+                               u"Debiteur_Procedure_amiable_Cree"_s,
+                               u"Debiteur_Procedure_judiciaires_Documents"_s,
+                               u"Debiteur_Avocat_Cree"_s,
+                               u"Debiteur_Avocat_judicaires_Supprimer"_s,
+                               u"Imprimer_Paiement"_s,
+                               u"Imprimer_Echence"_s,
+                               u"Cree_Facturation_Client"_s,
+                               u"Imprimer_Facture_Facturation_Client"_s,
+                               u"B_Sens_Message_SMS"_s,
+                               u"Model_Message"_s};
+    const auto verifier = [&](const char* quand) {
+        for (const QString& c : plusTard) {
+            QAbstractButton* b = f.h.command(c);
+            QVERIFY2(b && !b->isHidden(), qPrintable(c + u" "_s + QLatin1String(quand)));
+            QVERIFY2(!b->isEnabled(), qPrintable(c + u" "_s + QLatin1String(quand)));
+            QCOMPARE(b->toolTip(), TF_PRINCIPAL::ProchaineVersion);
+        }
+    };
+    verifier("shown");
+    // The form's own refreshes never enable them.
+    f.click(u"Debiteur_Modifier"_s);
+    f.typeField(u"Observation"_s, u"note"_s);
+    verifier("editing");
+    f.click(u"Anuller"_s);
+    verifier("cancelled");
+}
+
+void TestDebiteur::uneSeuleFenetre()
+{
+    Dossier f;
+    QCOMPARE(F_Debiteur, nullptr);
+    f.show();
+    QCOMPARE(F_Debiteur, f.form.get());
+    // Closed, the window is no longer reachable; shown again, it is.
+    f.form->reject();
+    QCOMPARE(F_Debiteur, nullptr);
+    f.form->show();
+    QCOMPARE(F_Debiteur, f.form.get());
+    f.form.reset();
+    QCOMPARE(F_Debiteur, nullptr);
 }
 
 QTEST_MAIN(TestDebiteur)
