@@ -4,13 +4,16 @@
 #include "db/Dataset.h"
 #include "db/Money.h"
 #include "widgets/RecordForm.h"
+#include "widgets/SingleInstance.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QVariantList>
 
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -24,6 +27,9 @@ namespace tulm::widgets {
 class DataGrid;
 }
 
+class TF_Debiteur;
+extern TF_Debiteur* F_Debiteur;
+
 // The debtor files of one client: the debtors of the client current in the
 // data module, their identity, claim and fees, instalment schedule and
 // payments, and the closing of a file. It edits the data module's Debiteur
@@ -32,7 +38,14 @@ class DataGrid;
 //
 // What a user may do on a file follows RegleDebiteur (state, ownership,
 // rights), applied each time the current debtor or one of its values
-// changes; the payment and instalment grids narrow it further per row.
+// changes: each command is declared with its right (the task of that name),
+// which the rule answers for the current file; the payment and instalment
+// grids narrow it further per row.
+//
+// The window is built tab by tab: U_Debiteur.cpp holds its declarations and
+// its own steps, U_Debiteur_Onglets.cpp the identity, procedure, lawyer,
+// invoice, SMS, notes and closing tabs, U_Debiteur_Frais.cpp the fees and
+// the total claim, U_Debiteur_Versement.cpp payments and instalments.
 class TF_Debiteur : public tulm::widgets::RecordForm {
     Q_OBJECT
 public:
@@ -69,6 +82,8 @@ public:
     // Confirmation: gives the current debtor its "D" code, one above every
     // number in use. Also run by the debtor import after each posted debtor.
     void Debiteur_ConfirmerClick();
+    // The debtor's documents folder.
+    void Debiteur_DocumentsClick();
 
     // Fees and total claim.
     void Debiteur_Frais_Depot_DossierClick();
@@ -103,16 +118,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    using Regle = bool tulm::casework::RegleDebiteur::*;
+
+    void construireBandes();
+    void construireListe();
     void construireGeneral();
     void construireAutresOnglets();
     void construireFrais();
+    void construireProcedures();
     void construireVersement();
-    void construireOngletsUlterieurs();
+    void construireOngletsSuivants();
     void construireCommandes();
     void appliquerRegle();
     void appliquerDroitsAffichage();
-    void installerReglesPaiement();
-    void installerReglesEcheance();
+    void installerReglesVersement();
+    void suivrePaiements();
     void afficherObservationPaiement();
     // The payment dialog over the payment appended or put in edit; posts it
     // with the debtor's stamps, or cancels it.
@@ -123,18 +143,30 @@ private:
     void passationRappel();
     void fermerDetails();
     tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;
-    QPushButton* bouton(QWidget* parent, const QString& objectName, const QString& caption);
 
-    void retenirBoutonsRegle();
+    // A command whose right is the task of its own name, as the rule reads it
+    // for the current file (`regle`; none: the task's right alone). Without
+    // an action it comes with a later version: disabled, saying so.
+    tulm::widgets::CommandSpec commande(const QString& name, const QString& caption, void (TF_Debiteur::*action)(),
+                                        Regle regle, std::function<bool()> enabledWhen = {});
+    // The same right for a standard command of the bar.
+    void droitSelonRegle(const QString& name, Regle regle);
+    // Whether the user has the right `right` on the current file.
+    bool droit(const QString& right) const;
+    // A command of a record page (outside the command bar and the detail
+    // tabs): shown by its right as commande() says, run guarded.
+    QPushButton* boutonSelonRegle(const QString& name, const QString& caption, void (TF_Debiteur::*action)(),
+                                  Regle regle);
 
     tulm::casework::RegleDebiteur m_regle;
     bool m_regleAppliquee = false;
-    // The buttons the rule shows or hides, with the member of the rule that decides.
-    std::vector<std::pair<QPointer<QWidget>, bool tulm::casework::RegleDebiteur::*>> m_boutonsRegle;
+    QHash<QString, Regle> m_droitsRegle;                   // right -> the rule's answer for the file
+    QList<QPointer<QAbstractButton>> m_boutonsPages;       // boutonSelonRegle's
+    QStringList m_prochaineVersion;                        // commands of a later version
     QVariantList m_resteCle; // debtor and stored total the remaining claim was read for
+    std::pair<int, bool> m_etatPaiements{-1, false};       // rows and edit the claim was read after
     QList<QWidget*> m_groupesIdentite;
     std::vector<std::function<void()>> m_bandes; // the client and debtor strips, shown again
     tulm::db::Money m_reste;
+    tulm::widgets::SingleInstance<TF_Debiteur> m_instance{this, F_Debiteur};
 };
-
-extern TF_Debiteur* F_Debiteur;

@@ -8,7 +8,9 @@
 #include "casework/U_Creances_Total.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Nombre_ECH.h"
+#include "core/U_PRINCIPAL.h"
 #include "db/DatasetModel.h"
+#include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
@@ -52,13 +54,14 @@ struct Dossier {
     ScriptedModalRunner runner;
     tulm::widgets::ScopedModalRunner scopedRunner{runner};
     std::unique_ptr<TF_Debiteur> form;
+    tulm::test::FormHarness h;
 
     Dossier()
     {
         data1test::isolateWorkstation(config);
         fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s, u"Admin"_s});
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
-        droits(true);
+        fx->setAllRights(true);
         Dataset& c = d().Client;
         c.open();
         c.append();
@@ -73,12 +76,6 @@ struct Dossier {
         fx.reset();
     }
     TData1& d() { return fx->d(); }
-    void droits(bool valeur)
-    {
-#define TULM_SET_RIGHT(name) d().name = valeur;
-        TULM_RIGHTS(TULM_SET_RIGHT)
-#undef TULM_SET_RIGHT
-    }
     // A debtor of the current client, posted through the data module.
     qlonglong ajouterDebiteur(const QString& nom, const QString& prenom = u"ALI"_s)
     {
@@ -110,24 +107,18 @@ struct Dossier {
     void show()
     {
         form = std::make_unique<TF_Debiteur>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
+        h.setForm(form.get());
+        h.show();
     }
     QAbstractButton* command(const QString& name) const { return form->command(name); }
     template <typename W = QWidget>
     W* child(const QString& name) const
     {
-        W* w = form->findChild<W*>(name);
-        if (!w)
-            qWarning() << "no child" << name;
-        return w;
+        return h.child<W>(name);
     }
     void click(const QString& name)
     {
-        QAbstractButton* b = command(name);
-        if (!b)
-            b = child<QAbstractButton>(name);
+        QAbstractButton* b = h.command(name);
         QVERIFY2(b, qPrintable(name));
         // Hidden or disabled commands cannot be used (those of a tab not
         // shown are neither).
@@ -136,9 +127,7 @@ struct Dossier {
     }
     bool shown(const QString& name) const
     {
-        QAbstractButton* b = command(name);
-        if (!b)
-            b = child<QAbstractButton>(name);
+        QAbstractButton* b = h.command(name);
         return b && !b->isHidden();
     }
     bool tabShown(int tab) const { return form->recordTabs()->isTabVisible(tab); }
@@ -153,9 +142,7 @@ struct Dossier {
     void typeField(const QString& field, const QString& text)
     {
         QWidget* w = form->editor(field);
-        for (int i = 0; i < form->recordTabs()->count(); ++i)
-            if (form->recordTabs()->widget(i)->isAncestorOf(w))
-                form->recordTabs()->setCurrentIndex(i);
+        h.showTabOf(w);
         type(w, text);
     }
     // The dialog of `name` gets its line edits typed and answers `result`.
@@ -227,10 +214,8 @@ struct Dossier {
     }
     void save(const QString& name)
     {
-        const QString dir = tulm::test::screenshotFolder();
         QCoreApplication::processEvents(); // the layouts follow the texts shown
-        if (!dir.isEmpty())
-            QVERIFY(form->grab().save(dir + u"/debiteur-F_Debiteur-"_s + name + u".png"_s));
+        h.screenshot(u"debiteur-F_Debiteur-"_s + name);
     }
     QList<ScriptedMessages::Said> said(ScriptedMessages::Kind kind) const
     {
@@ -272,6 +257,8 @@ private Q_SLOTS:
     void proprieteEtCloture();
     void passations();
     void documentsDuDebiteur();
+    void commandesDUneProchaineVersion();
+    void uneSeuleFenetre();
 };
 
 void TestDebiteur::ajouteValideEtConfirme()
@@ -1120,6 +1107,55 @@ void TestDebiteur::documentsDuDebiteur()
     f.form->reject();
     f.show();
     QVERIFY(!f.shown(u"Debiteur_Documents"_s));
+}
+
+void TestDebiteur::commandesDUneProchaineVersion()
+{
+    Dossier f;
+    f.debiteurConfirme();
+    f.fx->becomeUser(u"agent1"_s);
+    f.show();
+    const QStringList plusTard{u"Imprimer_Contrat"_s,
+                               u"Debiteur_Procedure_amiable_Cree"_s,
+                               u"Debiteur_Procedure_judiciaires_Documents"_s,
+                               u"Debiteur_Avocat_Cree"_s,
+                               u"Debiteur_Avocat_judicaires_Supprimer"_s,
+                               u"Imprimer_Paiement"_s,
+                               u"Imprimer_Echence"_s,
+                               u"Cree_Facturation_Client"_s,
+                               u"Imprimer_Facture_Facturation_Client"_s,
+                               u"B_Sens_Message_SMS"_s,
+                               u"Model_Message"_s};
+    const auto verifier = [&](const char* quand) {
+        for (const QString& c : plusTard) {
+            QAbstractButton* b = f.h.command(c);
+            QVERIFY2(b && !b->isHidden(), qPrintable(c + u" "_s + QLatin1String(quand)));
+            QVERIFY2(!b->isEnabled(), qPrintable(c + u" "_s + QLatin1String(quand)));
+            QCOMPARE(b->toolTip(), TF_PRINCIPAL::ProchaineVersion);
+        }
+    };
+    verifier("shown");
+    // The form's own refreshes never enable them.
+    f.click(u"Debiteur_Modifier"_s);
+    f.typeField(u"Observation"_s, u"note"_s);
+    verifier("editing");
+    f.click(u"Anuller"_s);
+    verifier("cancelled");
+}
+
+void TestDebiteur::uneSeuleFenetre()
+{
+    Dossier f;
+    QCOMPARE(F_Debiteur, nullptr);
+    f.show();
+    QCOMPARE(F_Debiteur, f.form.get());
+    // Closed, the window is no longer reachable; shown again, it is.
+    f.form->reject();
+    QCOMPARE(F_Debiteur, nullptr);
+    f.form->show();
+    QCOMPARE(F_Debiteur, f.form.get());
+    f.form.reset();
+    QCOMPARE(F_Debiteur, nullptr);
 }
 
 QTEST_MAIN(TestDebiteur)

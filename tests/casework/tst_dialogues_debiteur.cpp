@@ -11,6 +11,7 @@
 #include "casework/U_ajoutter_HONORAIRES.h"
 #include "casework/U_ajoutter_HONORAIRES_Speciale.h"
 #include "core/schema/AppSchema.h"
+#include "support/FormHarness.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -58,10 +59,7 @@ struct Banc {
 
 void montrer(QDialog& dialog)
 {
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    tulm::test::FormHarness(&dialog).show();
 }
 
 // Replaces what a box holds the way a user does; "" empties it.
@@ -90,9 +88,7 @@ void fermer(QDialog& dialog, const QString& how)
 
 void capturer(QWidget& dialog)
 {
-    const QString dir = tulm::test::screenshotFolder();
-    if (!dir.isEmpty())
-        QVERIFY(dialog.grab().save(dir + u"/dialogues_debiteur-"_s + dialog.objectName() + u".png"_s));
+    tulm::test::FormHarness(&dialog).screenshot(u"dialogues_debiteur-"_s + dialog.objectName());
 }
 
 std::unique_ptr<QDialog> dialogueFrais(const QString& which)
