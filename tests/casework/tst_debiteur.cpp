@@ -232,36 +232,36 @@ struct Dossier {
 class TestDebiteur : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void ajouteValideEtConfirme();
-    void confirmationsSimultanees();
-    void confirmationDejaFaiteAilleurs();
-    void validationDansLOrdre_data();
-    void validationDansLOrdre();
-    void doublonAverti();
-    void suppressionDuDossier_data();
-    void suppressionDuDossier();
-    void honorairesEtCreance();
-    void resteSuitChaqueChangement();
-    void listesRempliesAvantLaFiche();
-    void confirmerResteDesactive();
-    void annulerUnFraisNeChangeRien();
-    void paiements();
-    void paiementEtTamponEnsemble();
-    void dialogueEnEchecNeLaisseRien();
-    void reglementIncompletRefuse();
-    void echeancier();
-    void echeancierAtomique();
-    void echeanceAjouteeEtReglee();
-    void quitterLaGrillePoste();
-    void dateProposeeValideeParEntree();
-    void proprieteEtCloture();
-    void passations();
-    void documentsDuDebiteur();
-    void commandesDUneProchaineVersion();
-    void uneSeuleFenetre();
+    void addValidateAndConfirm();
+    void simultaneousConfirmations();
+    void confirmationAlreadyDoneElsewhere();
+    void validationInOrder_data();
+    void validationInOrder();
+    void duplicateNameWarned();
+    void deletingTheFile_data();
+    void deletingTheFile();
+    void feesAndClaim();
+    void remainingFollowsEveryChange();
+    void pickListsFilledBeforeTheRecord();
+    void confirmStaysDisabled();
+    void cancellingAFeeChangesNothing();
+    void payments();
+    void paymentAndStampTogether();
+    void failedDialogLeavesNothing();
+    void incompleteSettlementRefused();
+    void schedule();
+    void scheduleIsAtomic();
+    void instalmentAddedAndSettled();
+    void leavingTheGridPosts();
+    void proposedDateKeptByEnter();
+    void ownershipAndClosing();
+    void handOvers();
+    void debtorDocuments();
+    void laterVersionCommands();
+    void singleWindow();
 };
 
-void TestDebiteur::ajouteValideEtConfirme()
+void TestDebiteur::addValidateAndConfirm()
 {
     Dossier f;
     // Codes already in the table: number parts 7 and 41.
@@ -313,7 +313,7 @@ void TestDebiteur::ajouteValideEtConfirme()
     f.save(u"confirme"_s);
 }
 
-void TestDebiteur::confirmationsSimultanees()
+void TestDebiteur::simultaneousConfirmations()
 {
     Dossier f;
     if (tulm::test::TestDatabase::engine() != tulm::db::Engine::Postgres)
@@ -335,7 +335,7 @@ void TestDebiteur::confirmationsSimultanees()
     QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
 }
 
-void TestDebiteur::confirmationDejaFaiteAilleurs()
+void TestDebiteur::confirmationAlreadyDoneElsewhere()
 {
     Dossier f;
     const qlonglong a = f.ajouterDebiteur(u"AAA"_s);
@@ -370,7 +370,7 @@ void TestDebiteur::confirmationDejaFaiteAilleurs()
     QCOMPARE(f.d().Debiteur.value(u"Num_Code_Debiteur"_s).toString(), u"D2026030088"_s);
 }
 
-void TestDebiteur::validationDansLOrdre_data()
+void TestDebiteur::validationInOrder_data()
 {
     QTest::addColumn<QString>("manquant");
     QTest::addColumn<QString>("onglet");
@@ -381,7 +381,7 @@ void TestDebiteur::validationDansLOrdre_data()
     QTest::newRow("tel1") << u"tel1"_s << u"Contact"_s;
 }
 
-void TestDebiteur::validationDansLOrdre()
+void TestDebiteur::validationInOrder()
 {
     QFETCH(QString, manquant);
     QFETCH(QString, onglet);
@@ -401,7 +401,7 @@ void TestDebiteur::validationDansLOrdre()
     QVERIFY(f.messages.said().isEmpty());
 }
 
-void TestDebiteur::doublonAverti()
+void TestDebiteur::duplicateNameWarned()
 {
     Dossier f;
     // The same person under another client.
@@ -428,7 +428,7 @@ void TestDebiteur::doublonAverti()
     QCOMPARE(f.messages.said().size(), 1);
 }
 
-void TestDebiteur::suppressionDuDossier_data()
+void TestDebiteur::deletingTheFile_data()
 {
     QTest::addColumn<QList<bool>>("reponses");
     QTest::addColumn<bool>("supprime");
@@ -437,7 +437,7 @@ void TestDebiteur::suppressionDuDossier_data()
     QTest::newRow("yes, no") << QList<bool>{true, false} << false;
 }
 
-void TestDebiteur::suppressionDuDossier()
+void TestDebiteur::deletingTheFile()
 {
     QFETCH(QList<bool>, reponses);
     QFETCH(bool, supprime);
@@ -481,7 +481,7 @@ void TestDebiteur::suppressionDuDossier()
     QCOMPARE(f.form->grid()->footerValue(u"Num_Debiteur"_s).toInt(), supprime ? 1 : 2);
 }
 
-void TestDebiteur::honorairesEtCreance()
+void TestDebiteur::feesAndClaim()
 {
     Dossier f;
     for (const auto& [de, a, taux] : {std::tuple{"0", "100000", "10"}, std::tuple{"100000", "500000", "8"},
@@ -559,7 +559,7 @@ void TestDebiteur::honorairesEtCreance()
     QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
 }
 
-void TestDebiteur::resteSuitChaqueChangement()
+void TestDebiteur::remainingFollowsEveryChange()
 {
     Dossier f;
     const qlonglong n = f.debiteurConfirme("1000");
@@ -601,7 +601,7 @@ void TestDebiteur::resteSuitChaqueChangement()
     QVERIFY(f.messages.said().isEmpty());
 }
 
-void TestDebiteur::listesRempliesAvantLaFiche()
+void TestDebiteur::pickListsFilledBeforeTheRecord()
 {
     Dossier f;
     f.sql(u"insert into Nature_Creance (Nature_Creance) values ('Cheque Impayé'), ('Facture Impayé')"_s);
@@ -617,7 +617,7 @@ void TestDebiteur::listesRempliesAvantLaFiche()
     QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
 }
 
-void TestDebiteur::confirmerResteDesactive()
+void TestDebiteur::confirmStaysDisabled()
 {
     Dossier f;
     f.debiteurConfirme();
@@ -641,7 +641,7 @@ void TestDebiteur::confirmerResteDesactive()
     QVERIFY(confirmer->isEnabled());
 }
 
-void TestDebiteur::annulerUnFraisNeChangeRien()
+void TestDebiteur::cancellingAFeeChangesNothing()
 {
     Dossier f;
     const qlonglong n = f.ajouterDebiteur(u"FERHAT"_s);
@@ -656,7 +656,7 @@ void TestDebiteur::annulerUnFraisNeChangeRien()
     QCOMPARE(f.d().Debiteur.value(u"Montant_Creance"_s).value<Money>(), Money());
 }
 
-void TestDebiteur::paiements()
+void TestDebiteur::payments()
 {
     Dossier f;
     f.sql(u"update t_configuration set Taux_utilisateur = :t"_s, {{u"t"_s, QVariant::fromValue(m("10"))}});
@@ -749,7 +749,7 @@ void TestDebiteur::paiements()
     QCOMPARE(f.form->resteAPayer(), m("700"));
 }
 
-void TestDebiteur::paiementEtTamponEnsemble()
+void TestDebiteur::paymentAndStampTogether()
 {
     Dossier f;
     f.debiteurConfirme();
@@ -770,7 +770,7 @@ void TestDebiteur::paiementEtTamponEnsemble()
     QCOMPARE(f.form->resteAPayer(), m("1000"));
 }
 
-void TestDebiteur::dialogueEnEchecNeLaisseRien()
+void TestDebiteur::failedDialogLeavesNothing()
 {
     Dossier f;
     const qlonglong n = f.debiteurConfirme();
@@ -805,7 +805,7 @@ void TestDebiteur::dialogueEnEchecNeLaisseRien()
     QCOMPARE(f.montant(u"Montant_Creance"_s, n), Money());
 }
 
-void TestDebiteur::reglementIncompletRefuse()
+void TestDebiteur::incompleteSettlementRefused()
 {
     Dossier f;
     const qlonglong n = f.debiteurConfirme();
@@ -830,7 +830,7 @@ void TestDebiteur::reglementIncompletRefuse()
     QCOMPARE(f.form->resteAPayer(), m("1000"));
 }
 
-void TestDebiteur::echeancier()
+void TestDebiteur::schedule()
 {
     Dossier f;
     const qlonglong n = f.debiteurConfirme("1000");
@@ -881,7 +881,7 @@ void TestDebiteur::echeancier()
     QCOMPARE(six.last().first, QDate(2026, 10, 10));
 }
 
-void TestDebiteur::echeancierAtomique()
+void TestDebiteur::scheduleIsAtomic()
 {
     Dossier f;
     const qlonglong n = f.debiteurConfirme("900");
@@ -904,7 +904,7 @@ void TestDebiteur::echeancierAtomique()
     QCOMPARE(f.form->Debiteur_Echeance.state(), Dataset::Browse);
 }
 
-void TestDebiteur::echeanceAjouteeEtReglee()
+void TestDebiteur::instalmentAddedAndSettled()
 {
     Dossier f;
     f.sql(u"update t_configuration set Taux_utilisateur = :t"_s, {{u"t"_s, QVariant::fromValue(m("10"))}});
@@ -954,7 +954,7 @@ void TestDebiteur::echeanceAjouteeEtReglee()
     QVERIFY(!f.reglerModifiable(f.form->G_ECHENCE, e.recNo()));
 }
 
-void TestDebiteur::quitterLaGrillePoste()
+void TestDebiteur::leavingTheGridPosts()
 {
     Dossier f;
     f.uneEcheanceAffichee();
@@ -980,7 +980,7 @@ void TestDebiteur::quitterLaGrillePoste()
              QDate(2026, 4, 1));
 }
 
-void TestDebiteur::dateProposeeValideeParEntree()
+void TestDebiteur::proposedDateKeptByEnter()
 {
     Dossier f;
     f.uneEcheanceAffichee();
@@ -1002,7 +1002,7 @@ void TestDebiteur::dateProposeeValideeParEntree()
              QDate::currentDate());
 }
 
-void TestDebiteur::proprieteEtCloture()
+void TestDebiteur::ownershipAndClosing()
 {
     Dossier f;
     const qlonglong n = f.debiteurConfirme();
@@ -1048,7 +1048,7 @@ void TestDebiteur::proprieteEtCloture()
     QVERIFY(f.shown(u"Debiteur_Modifier"_s));
 }
 
-void TestDebiteur::passations()
+void TestDebiteur::handOvers()
 {
     Dossier f;
     f.debiteurConfirme();
@@ -1081,7 +1081,7 @@ void TestDebiteur::passations()
     QVERIFY(!f.form->isRecordPageShown());
 }
 
-void TestDebiteur::documentsDuDebiteur()
+void TestDebiteur::debtorDocuments()
 {
     Dossier f;
     f.d().BASE = u"RECOUVREMENT"_s;
@@ -1109,7 +1109,7 @@ void TestDebiteur::documentsDuDebiteur()
     QVERIFY(!f.shown(u"Debiteur_Documents"_s));
 }
 
-void TestDebiteur::commandesDUneProchaineVersion()
+void TestDebiteur::laterVersionCommands()
 {
     Dossier f;
     f.debiteurConfirme();
@@ -1143,7 +1143,7 @@ void TestDebiteur::commandesDUneProchaineVersion()
     verifier("cancelled");
 }
 
-void TestDebiteur::uneSeuleFenetre()
+void TestDebiteur::singleWindow()
 {
     Dossier f;
     QCOMPARE(F_Debiteur, nullptr);

@@ -30,18 +30,18 @@ private Q_SLOTS:
     void cleanupTestCase() { delete droits; }
     void init() { toutesLesTaches(*droits, true); }
 
-    void proprietaire_data();
-    void proprietaire();
-    void etatEtRelation_data();
-    void etatEtRelation();
-    void droitsDuProprietaire();
-    void lignesDePaiement_data();
-    void lignesDePaiement();
-    void lignesEcheance_data();
-    void lignesEcheance();
+    void owner_data();
+    void owner();
+    void stateAndRelation_data();
+    void stateAndRelation();
+    void ownerRights();
+    void paymentRows_data();
+    void paymentRows();
+    void instalmentRows_data();
+    void instalmentRows();
 };
 
-void TestRegleDebiteur::proprietaire_data()
+void TestRegleDebiteur::owner_data()
 {
     QTest::addColumn<QString>("connecte");
     QTest::addColumn<QString>("agent");
@@ -54,7 +54,7 @@ void TestRegleDebiteur::proprietaire_data()
     QTest::newRow("file without agent") << u"agent1"_s << QString() << false;
 }
 
-void TestRegleDebiteur::proprietaire()
+void TestRegleDebiteur::owner()
 {
     QFETCH(QString, connecte);
     QFETCH(QString, agent);
@@ -62,7 +62,7 @@ void TestRegleDebiteur::proprietaire()
     QCOMPARE(tulm::casework::estProprietaire(connecte, agent), attendu);
 }
 
-void TestRegleDebiteur::etatEtRelation_data()
+void TestRegleDebiteur::stateAndRelation_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("cloture");
@@ -84,7 +84,7 @@ void TestRegleDebiteur::etatEtRelation_data()
                                        << L{false, true, false, false, false, true, false};
 }
 
-void TestRegleDebiteur::etatEtRelation()
+void TestRegleDebiteur::stateAndRelation()
 {
     QFETCH(QString, code);
     QFETCH(bool, cloture);
@@ -105,7 +105,7 @@ void TestRegleDebiteur::etatEtRelation()
     }
 }
 
-void TestRegleDebiteur::droitsDuProprietaire()
+void TestRegleDebiteur::ownerRights()
 {
     // Each command of the owner follows its own right, nothing else.
     const QString code = u"D2024030042"_s;
@@ -135,7 +135,7 @@ void TestRegleDebiteur::droitsDuProprietaire()
     QVERIFY(!tulm::casework::regleDebiteur(u"P202403001"_s, false, true, *droits).ongletFacturation);
 }
 
-void TestRegleDebiteur::lignesDePaiement_data()
+void TestRegleDebiteur::paymentRows_data()
 {
     QTest::addColumn<bool>("devalider");
     QTest::addColumn<bool>("droitRegler");
@@ -152,7 +152,7 @@ void TestRegleDebiteur::lignesDePaiement_data()
     QTest::newRow("closed file") << true << true << false << false << true << false << false;
 }
 
-void TestRegleDebiteur::lignesDePaiement()
+void TestRegleDebiteur::paymentRows()
 {
     QFETCH(bool, devalider);
     QFETCH(bool, droitRegler);
@@ -170,7 +170,7 @@ void TestRegleDebiteur::lignesDePaiement()
     QVERIFY(!tulm::casework::paiementEditable(r, ligne, u"Montant"_s, *droits));
 }
 
-void TestRegleDebiteur::lignesEcheance_data()
+void TestRegleDebiteur::instalmentRows_data()
 {
     QTest::addColumn<bool>("devalider");
     QTest::addColumn<bool>("regler");
@@ -187,7 +187,7 @@ void TestRegleDebiteur::lignesEcheance_data()
     QTest::newRow("not owner, settled") << false << true << false << false << false << false;
 }
 
-void TestRegleDebiteur::lignesEcheance()
+void TestRegleDebiteur::instalmentRows()
 {
     QFETCH(bool, devalider);
     QFETCH(bool, regler);

@@ -31,10 +31,10 @@ using tulm::widgets::ScriptedModalRunner;
 class TestRoutePaiement : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void duRubanAuResteAPayer();
+    void fromTheRibbonToTheRemainingClaim();
 };
 
-void TestRoutePaiement::duRubanAuResteAPayer()
+void TestRoutePaiement::fromTheRibbonToTheRemainingClaim()
 {
     QTemporaryDir config;
     data1test::isolateWorkstation(config);
