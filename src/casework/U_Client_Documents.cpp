@@ -1,5 +1,5 @@
 #include "casework/U_Client_Documents.h"
-#include "core/DetacherFenetre.h"
+#include "widgets/DetachWindow.h"
 
 #include "core/U_Data1.h"
 #include "sys/Secrets.h"
@@ -427,7 +427,7 @@ TF_Client_Documents::TF_Client_Documents(QWidget* owner) : QDialog(owner), m_rel
 
 TF_Client_Documents::~TF_Client_Documents()
 {
-    tulm::core::DetacherFenetre(this);
+    tulm::widgets::detachWindow(this);
     annulerTravail();
     {
         const std::lock_guard lock(m_relais->mutex);

@@ -1,5 +1,5 @@
 #include "core/U_Connecter.h"
-#include "core/DetacherFenetre.h"
+#include "widgets/DetachWindow.h"
 
 #include "core/DatabaseListing.h"
 #include "core/U_Data1.h"
@@ -216,7 +216,7 @@ TF_Connecter::TF_Connecter(const Options& options, QWidget* parent)
 
 TF_Connecter::~TF_Connecter()
 {
-    tulm::core::DetacherFenetre(this);
+    tulm::widgets::detachWindow(this);
     FProbes.reset();
     if (F_Connecter == this)
         F_Connecter = nullptr;

@@ -1,5 +1,5 @@
 #include "core/U_Societe.h"
-#include "core/DetacherFenetre.h"
+#include "widgets/DetachWindow.h"
 
 #include "core/schema/AppSchema.h"
 
@@ -110,9 +110,9 @@ TF_Societe::TF_Societe(QWidget* owner) : QDialog(owner)
 TF_Societe::~TF_Societe()
 {
     if (Data1)
-        tulm::core::DetacherFenetre(this, {&societe()});
+        tulm::widgets::detachWindow(this, {&societe()});
     else
-        tulm::core::DetacherFenetre(this);
+        tulm::widgets::detachWindow(this);
     if (F_Societe == this)
         F_Societe = nullptr;
 }

@@ -1,5 +1,5 @@
 #include "core/U_Utilisateur.h"
-#include "core/DetacherFenetre.h"
+#include "widgets/DetachWindow.h"
 
 #include "core/Passwords.h"
 #include "core/U_Charger_Tache_User.h"
@@ -213,7 +213,7 @@ TF_Utilisateur::TF_Utilisateur(QWidget* owner)
 
 TF_Utilisateur::~TF_Utilisateur()
 {
-    tulm::core::DetacherFenetre(this, {&utilisateur, &utilisateur_tache});
+    tulm::widgets::detachWindow(this, {&utilisateur, &utilisateur_tache});
     if (F_Utilisateur == this)
         F_Utilisateur = nullptr;
 }

@@ -1,5 +1,5 @@
 #include "core/U_tache.h"
-#include "core/DetacherFenetre.h"
+#include "widgets/DetachWindow.h"
 
 #include "core/U_Data1.h"
 #include "core/schema/AppSchema.h"
@@ -73,7 +73,7 @@ TF_tache::TF_tache(QWidget* owner) : QDialog(owner), tache(Data1->C1, u"Tache"_s
 
 TF_tache::~TF_tache()
 {
-    tulm::core::DetacherFenetre(this, {&tache});
+    tulm::widgets::detachWindow(this, {&tache});
     if (F_tache == this)
         F_tache = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DetachWindow.h"
 #include "widgets/FieldEditors.h"
 #include "widgets/FieldBinder.h"
 #include "widgets/Messages.h"
@@ -189,9 +190,7 @@ RecordForm::~RecordForm()
     // The children go after this part of the form: focus moving and values
     // committed meanwhile must not reach its handlers (nor a derived form's,
     // connected with this form as their context).
-    disconnect(qApp, nullptr, this, nullptr);
-    if (m_dataset)
-        disconnect(m_dataset, nullptr, this, nullptr);
+    detachWindow(this, {qApp, m_dataset.data()});
     for (const QPointer<Dataset>& detail : m_details)
         if (detail)
             disconnect(detail, nullptr, this, nullptr);
