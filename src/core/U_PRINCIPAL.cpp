@@ -139,7 +139,7 @@ const Commande Commandes[] = {
 
     {"Affichage", "B_Affichage", "New Skin Chooser", true, Genre::Propre},
 
-    {"Aide", "B_Telecharger_Mise_a_Jour", "Mise à Jour", true, Genre::PlusTard, nullptr, "Mise a Jour"},
+    {"Aide", "B_Telecharger_Mise_a_Jour", "Mise à Jour", true, Genre::Fenetre, "TFicheMiseAJour", "Mise a Jour"},
     {"Aide", "B_Apropos", " A_propos  ", true, Genre::Propre},
 
     {"Administratur", "B_Tache", " Tache  ", false, Genre::Fenetre, "TF_tache"},

@@ -1,4 +1,5 @@
 #include "net/FtpClient.h"
+#include "net/HttpClient.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -132,8 +133,7 @@ class Request {
 public:
     explicit Request(const FtpAccount& account) : m_account(account)
     {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        curlGlobalInit();
         checkHost();
         m_handle.reset(curl_easy_init());
         if (!m_handle)

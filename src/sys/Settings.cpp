@@ -48,6 +48,9 @@ const Key<QString> Server_LAN_Defaut{QStringLiteral("Server_LAN_Defaut"), [] { r
 const Key<QString> Utilisateur_FTP{QStringLiteral("Utilisateur_FTP"), [] { return QString(); }};
 const Key<int> Port_FTP{QStringLiteral("Port_FTP"), [] { return 21; }, isPort};
 const Key<QString> Dossier_Modeles{QStringLiteral("Dossier_Modeles"), [] { return QString(); }};
+const Key<QString> Partage_Mise_a_Jour{QStringLiteral("Partage_Mise_a_Jour"), [] { return QString(); }};
+const Key<QString> Certificat_Mise_a_Jour{QStringLiteral("Certificat_Mise_a_Jour"), [] { return QString(); }};
+const Key<QString> Editeur_Mise_a_Jour{QStringLiteral("Editeur_Mise_a_Jour"), [] { return QString(); }};
 } // namespace keys
 
 bool isSecret(const QString& key)

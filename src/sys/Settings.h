@@ -35,6 +35,11 @@ extern const Key<QString> Server_LAN_Defaut; // "127.0.0.1"
 extern const Key<QString> Utilisateur_FTP;   // ""
 extern const Key<int> Port_FTP;              // 21: the document store's port on the database server
 extern const Key<QString> Dossier_Modeles;   // "": the office share BASE as mounted on this workstation
+// The server's update share as mounted here: %1 = the server's host, %2 = the
+// program file's name without extension; "" = no share.
+extern const Key<QString> Partage_Mise_a_Jour;
+extern const Key<QString> Certificat_Mise_a_Jour; // "": the system's certificate store
+extern const Key<QString> Editeur_Mise_a_Jour;    // "": every new program file is refused
 
 // Secrets: kept by Secrets, never in the INI file.
 inline const QString Db_Password = QStringLiteral("Db_Password");

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "update/Config.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tulm::update {
+
+struct Plage {
+    qint64 debut = 0;
+    qint64 fin = -1; // -1: the whole file without byte ranges
+    bool operator==(const Plage&) const = default;
+};
+
+// The ranges of a file of that size: one to eight of at least 1 MiB when the
+// site accepts ranges, else one whole-file fetch.
+QList<Plage> DecouperPlages(qint64 taille, bool plagesAcceptees);
+
+// "0.0 KB" under 1 MiB, "0.00 MB" from 1 MiB on, an exact half rounded away
+// from zero, with the program's decimal mark.
+QString FormaterTaille(qint64 octets);
+
+// Percentages per range, the remote size and the bytes received so far.
+using Progression = std::function<void(const QList<int>& pourcents, qint64 taille, qint64 recu)>;
+
+// Tells the download loop that a range thread has ended.
+struct FinDesParties {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int finies = 0;
+};
+
+// One range fetched on its own thread into its own part file, resuming at
+// its next byte after a break.
+class TPartie {
+public:
+    TPartie(QString url, QString fichier, qint64 debut, qint64 fin, const Config& config, FinDesParties* fin_ = nullptr);
+    ~TPartie();
+    TPartie(const TPartie&) = delete;
+    TPartie& operator=(const TPartie&) = delete;
+
+    void demarrer();
+    void attendre();
+    // One attempt at the rest of the range.
+    bool Telecharger();
+    // The attempts of the range (the thread's body).
+    void Execute();
+
+    const QString FUrl;
+    const QString FFichier;
+    QString FErreur;
+    const qint64 FDebut;
+    const qint64 FFin;
+    std::atomic<qint64> FRecu{0};
+    bool FOk = false;
+    std::atomic_bool FTermine{false};
+
+private:
+    const Config& m_config;
+    FinDesParties* m_fin;
+    std::thread m_thread;
+};
+
+// Fetches url into cible; false with the French error text otherwise. The
+// part files are removed in every case.
+bool TelechargerFichier(const QString& url, const QString& cible, const Progression& progression, QString* erreur,
+                        const Config& config);
+
+} // namespace tulm::update
