@@ -10,6 +10,11 @@
 
 namespace tulm::update {
 
+Config::Config()
+{
+    http.stop = &ArretMiseAJour();
+}
+
 Config Config::depuisReglages()
 {
     const sys::Settings settings;
@@ -19,7 +24,6 @@ Config Config::depuisReglages()
     c.partage = settings.value(sys::keys::Partage_Mise_a_Jour);
     c.signature.certificats = settings.value(sys::keys::Certificat_Mise_a_Jour);
     c.signature.editeur = settings.value(sys::keys::Editeur_Mise_a_Jour);
-    c.http.stop = &ArretMiseAJour();
     return c;
 }
 

@@ -9,10 +9,15 @@
 
 namespace tulm::update {
 
+// Set at program exit: waits, transfers and checks end at once.
+std::atomic_bool& ArretMiseAJour();
+
 // Everything the update reads from outside: the program file, the sources,
 // the signature policy and the waits. depuisReglages() gives the program's
 // own; tests build theirs.
 struct Config {
+    Config();
+
     QString programme;  // the running program file
     QString site;       // HTTPS base address of the update site; empty: no site
     QString partage;    // the server's update share: %1 host, %2 program name without extension; empty: none
@@ -24,9 +29,6 @@ struct Config {
 
     static Config depuisReglages();
 };
-
-// Set at program exit: waits, transfers and checks end at once.
-std::atomic_bool& ArretMiseAJour();
 
 // Sleeps up to ms, in short slices; false when the stop flag ended the wait.
 bool Patienter(int ms);

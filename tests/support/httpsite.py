@@ -10,8 +10,8 @@ Modes:
     normal      ranges honoured (206 with bytes a-b/total)
     none        ranges ignored: 200 with the whole file
     star        206 whose Content-Range gives "*" for the total
-    cut         the first request of each range start (other than the size
-                probe) is cut after 40 % of its body
+    cut         the first request of each range (by its last byte; not the
+                size probe) is cut after 40 % of its body
     fail:N      every range request starting at byte N answers 500
     slow:R      bodies sent at about R bytes a second
 A path under /redirect/ answers 302 to the same path without that prefix.
@@ -108,8 +108,8 @@ class Handler(BaseHTTPRequestHandler):
         cut_at = None
         if mode == "cut" and end > start:
             with LOCK:
-                if start not in CUT_DONE:
-                    CUT_DONE.add(start)
+                if end not in CUT_DONE:
+                    CUT_DONE.add(end)
                     cut_at = len(body) * 40 // 100
         self.answer(206, headers, body, cut_at=cut_at, rate=rate)
 
