@@ -336,6 +336,11 @@ private Q_SLOTS:
         // Nothing was fetched.
         QCOMPARE(ServeurMiseAJour, u"."_s);
         QTRY_VERIFY(FicheMiseAJour == nullptr);
+        // The check thread sleeps an hour; the program's exit ends it at once.
+        QElapsedTimer t;
+        t.start();
+        ArreterMiseAJour();
+        QVERIFY(t.elapsed() < 2000);
     }
 
 private:

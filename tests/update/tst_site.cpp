@@ -202,6 +202,23 @@ private Q_SLOTS:
         QVERIFY(sansParties(cible));
     }
 
+    // The end of the last range wakes the loop: no wait for the next report.
+    void finSansAttendreLeRapport()
+    {
+        HttpsTestSite site(*m_certs, m_root.path());
+        Config c = config(site);
+        c.periodeProgressionMs = 60000;
+        int rapports = 0;
+        QString erreur;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY2(TelechargerFichier(site.url() + u"/LOGICIEL/petit.bin"_s, m_work.filePath(u"vite/petit.bin"_s),
+                                    [&](const QList<int>&, qint64, qint64) { ++rapports; }, &erreur, c),
+                 qPrintable(erreur));
+        QVERIFY2(t.elapsed() < 20000, "the loop waited for its next report");
+        QCOMPARE(rapports, 1);
+    }
+
     void siteMuet()
     {
         const QString cible = m_work.filePath(u"muet/x.bin"_s);
