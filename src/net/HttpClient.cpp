@@ -93,6 +93,7 @@ HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& header
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.receiveTimeoutMs + 999) / 1000)));
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L); // reads of 64 KiB
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);

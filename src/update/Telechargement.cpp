@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <chrono>
+#include <unistd.h>
 #include <memory>
 
 namespace tulm::update {
@@ -165,6 +166,39 @@ void TPartie::Execute()
         FErreur = texteInterrompu();
 }
 
+bool JoindreParties(const QStringList& parties, const QString& cible, QString* erreur)
+{
+    QFile sortie(cible);
+    if (!sortie.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        *erreur = QStringLiteral("Impossible d'écrire le fichier %1.").arg(QDir::toNativeSeparators(cible));
+        return false;
+    }
+    QByteArray tampon;
+    for (const QString& chemin : parties) {
+        QFile part(chemin);
+        if (!part.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            *erreur = QStringLiteral("Le fichier téléchargé est incomplet.");
+            return false;
+        }
+        // In the kernel, 1 MiB at a time, where the file system allows it;
+        // else through a 1 MiB buffer.
+        qint64 n = 0;
+        while ((n = qint64(::copy_file_range(part.handle(), nullptr, sortie.handle(), nullptr, size_t(MiB), 0))) > 0) {
+        }
+        if (n == 0)
+            continue;
+        if (tampon.isEmpty())
+            tampon.resize(int(MiB));
+        while ((n = part.read(tampon.data(), tampon.size())) > 0) {
+            if (sortie.write(tampon.constData(), n) != n) {
+                *erreur = QStringLiteral("Impossible d'écrire le fichier %1.").arg(QDir::toNativeSeparators(cible));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool TelechargerFichier(const QString& url, const QString& cible, const Progression& progression, QString* erreur,
                         const Config& config)
 {
@@ -222,27 +256,11 @@ bool TelechargerFichier(const QString& url, const QString& cible, const Progress
         }
     }
 
-    QFile sortie(cible);
-    if (!sortie.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *erreur = QStringLiteral("Impossible d'écrire le fichier %1.").arg(QDir::toNativeSeparators(cible));
+    QStringList fichiers;
+    for (const auto& p : parties)
+        fichiers.append(p->FFichier);
+    if (!JoindreParties(fichiers, cible, erreur))
         return false;
-    }
-    QByteArray tampon(int(MiB), Qt::Uninitialized);
-    for (const auto& p : parties) {
-        QFile part(p->FFichier);
-        if (!part.open(QIODevice::ReadOnly)) {
-            *erreur = QStringLiteral("Le fichier téléchargé est incomplet.");
-            return false;
-        }
-        qint64 n = 0;
-        while ((n = part.read(tampon.data(), tampon.size())) > 0) {
-            if (sortie.write(tampon.constData(), n) != n) {
-                *erreur = QStringLiteral("Impossible d'écrire le fichier %1.").arg(QDir::toNativeSeparators(cible));
-                return false;
-            }
-        }
-    }
-    sortie.close();
     if (QFileInfo(cible).size() != taille) {
         *erreur = QStringLiteral("Le fichier téléchargé est incomplet.");
         return false;

@@ -68,6 +68,10 @@ private:
     std::thread m_thread;
 };
 
+// Writes the part files one after the other into cible (replaced), with a
+// 1 MiB buffer.
+bool JoindreParties(const QStringList& parties, const QString& cible, QString* erreur);
+
 // Fetches url into cible; false with the French error text otherwise. The
 // part files are removed in every case.
 bool TelechargerFichier(const QString& url, const QString& cible, const Progression& progression, QString* erreur,

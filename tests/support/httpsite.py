@@ -82,15 +82,18 @@ class Handler(BaseHTTPRequestHandler):
         if not local.startswith(os.path.abspath(ARGS.root)) or not os.path.isfile(local):
             self.answer(404, [("Content-Length", "0")])
             return
-        with open(local, "rb") as f:
-            content = f.read()
-        total = len(content)
+        total = os.path.getsize(local)
+
+        def read(start, length):
+            with open(local, "rb") as f:
+                f.seek(start)
+                return f.read(length)
         mode = ARGS.mode
         rate = int(mode.split(":")[1]) if mode.startswith("slow:") else None
         wanted = self.headers.get("Range")
         m = re.fullmatch(r"bytes=(\d+)-(\d*)", wanted or "")
         if mode == "none" or not m:
-            self.answer(200, [("Content-Length", str(total))], content, rate=rate)
+            self.answer(200, [("Content-Length", str(total))], read(0, total), rate=rate)
             return
         start = int(m.group(1))
         end = int(m.group(2)) if m.group(2) else total - 1
@@ -101,7 +104,7 @@ class Handler(BaseHTTPRequestHandler):
         if mode.startswith("fail:") and start == int(mode.split(":")[1]):
             self.answer(500, [("Content-Length", "0")])
             return
-        body = content[start:end + 1]
+        body = read(start, end + 1 - start)
         shown_total = "*" if mode == "star" else str(total)
         headers = [("Content-Range", "bytes %d-%d/%s" % (start, end, shown_total)),
                    ("Content-Length", str(len(body)))]
