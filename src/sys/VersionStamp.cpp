@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace tulm::sys {
 
@@ -86,6 +87,25 @@ std::optional<QString> chercherNote(QFile& f, qint64 offset, qint64 size)
     return std::nullopt;
 }
 
+// Our note among the notes that a table of headers (sections or segments) points to.
+template <typename Header, typename Zone>
+std::optional<QString> chercherDans(QFile& f, qint64 table, unsigned taille, unsigned nombre, Zone zone)
+{
+    if (table == 0 || taille != sizeof(Header))
+        return std::nullopt;
+    for (unsigned i = 0; i < nombre && i < 4096; ++i) {
+        Header h{};
+        if (!lire(f, table + qint64(i) * qint64(sizeof(Header)), h))
+            break;
+        const auto [offset, size] = zone(h);
+        if (offset < 0)
+            continue;
+        if (auto v = chercherNote(f, offset, size))
+            return v;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString VersionFichier(const QString& path)
@@ -99,28 +119,14 @@ QString VersionFichier(const QString& path)
     if (eh.e_ident[EI_CLASS] != OwnClass || eh.e_ident[EI_DATA] != OwnData || eh.e_machine != OwnMachine)
         return {};
     // The section table first (what strip keeps), then the note segments.
-    if (eh.e_shoff != 0 && eh.e_shentsize == sizeof(Shdr)) {
-        for (unsigned i = 0; i < eh.e_shnum && i < 4096; ++i) {
-            Shdr sh{};
-            if (!lire(f, qint64(eh.e_shoff) + qint64(i) * sizeof(Shdr), sh))
-                break;
-            if (sh.sh_type != SHT_NOTE)
-                continue;
-            if (auto v = chercherNote(f, qint64(sh.sh_offset), qint64(sh.sh_size)))
-                return *v;
-        }
-    }
-    if (eh.e_phoff != 0 && eh.e_phentsize == sizeof(Phdr)) {
-        for (unsigned i = 0; i < eh.e_phnum && i < 4096; ++i) {
-            Phdr ph{};
-            if (!lire(f, qint64(eh.e_phoff) + qint64(i) * sizeof(Phdr), ph))
-                break;
-            if (ph.p_type != PT_NOTE)
-                continue;
-            if (auto v = chercherNote(f, qint64(ph.p_offset), qint64(ph.p_filesz)))
-                return *v;
-        }
-    }
+    if (auto v = chercherDans<Shdr>(f, eh.e_shoff, eh.e_shentsize, eh.e_shnum, [](const Shdr& h) {
+            return h.sh_type == SHT_NOTE ? std::pair(qint64(h.sh_offset), qint64(h.sh_size)) : std::pair(-1ll, 0ll);
+        }))
+        return *v;
+    if (auto v = chercherDans<Phdr>(f, eh.e_phoff, eh.e_phentsize, eh.e_phnum, [](const Phdr& h) {
+            return h.p_type == PT_NOTE ? std::pair(qint64(h.p_offset), qint64(h.p_filesz)) : std::pair(-1ll, 0ll);
+        }))
+        return *v;
     return {};
 }
 

@@ -258,10 +258,21 @@ private Q_SLOTS:
     }
 
     // From the site to the installer, in the window: one bar per range, then
-    // the installation; closing is refused while busy.
-    void fenetreTelechargeEtInstalle()
+    // the installation; closing is refused while busy. A file of another
+    // version than announced is refused and replaces nothing.
+    void fenetreTelecharge_data()
     {
-        programme(m_root->filePath(u"LOGICIEL/TULM_APP"_s), u"1.0.0.7"_s, true);
+        QTest::addColumn<QString>("versionFichier");
+        QTest::addColumn<QString>("etat");
+        QTest::newRow("installed") << "1.0.0.7" << "Installation... le programme va redémarrer.";
+        QTest::newRow("another version") << "1.0.0.6" << "Le fichier reçu n'est pas la version annoncée.";
+    }
+    void fenetreTelecharge()
+    {
+        QFETCH(QString, versionFichier);
+        QFETCH(QString, etat);
+        const bool installe = versionFichier == u"1.0.0.7";
+        programme(m_root->filePath(u"LOGICIEL/TULM_APP"_s), versionFichier, true);
         versionTxt(u"TULM_APP 17/12/2026 1.0.0.7"_s);
         HttpsTestSite site(*m_certs, m_root->path());
         ConfigMiseAJour() = config(site);
@@ -274,28 +285,20 @@ private Q_SLOTS:
         QVERIFY(!f.close());
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(f.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(m_quitte, 20000);
-        QCOMPARE(f.FEtat->text(), u"Installation... le programme va redémarrer."_s);
-        QCOMPARE(f.FBarre->value(), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(f.FEtat->text(), etat, 20000);
+        QCOMPARE(m_quitte, installe);
+        QCOMPARE(f.FOccupe, installe);
+        QCOMPARE(f.FEtat->palette().color(QPalette::WindowText),
+                 installe ? TFicheMiseAJour::Vert : TFicheMiseAJour::Rouge);
         QCOMPARE(f.FNbFils->text(), u"%1 threads"_s.arg(f.FBarres.size()));
-        QCOMPARE(tulm::sys::VersionFichier(m_programme), u"1.0.0.7"_s);
-    }
-
-    void fenetreVersionAnnonceeDifferente()
-    {
-        programme(m_root->filePath(u"LOGICIEL/TULM_APP"_s), u"1.0.0.6"_s, true);
-        versionTxt(u"TULM_APP 17/12/2026 1.0.0.7"_s);
-        HttpsTestSite site(*m_certs, m_root->path());
-        ConfigMiseAJour() = config(site);
-        ActionsMiseAJour() = actions();
-        TFicheMiseAJour f;
-        f.Appliquer(CalculerPlan(QString(), ConfigMiseAJour()));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.FOccupe, 20000);
-        QCOMPARE(f.FEtat->text(), u"Le fichier reçu n'est pas la version annoncée."_s);
-        QCOMPARE(f.FEtat->palette().color(QPalette::WindowText), TFicheMiseAJour::Rouge);
-        QCOMPARE(tulm::sys::VersionFichier(m_programme), u"1.0.0.5"_s);
-        QVERIFY(!m_quitte);
-        QVERIFY(f.close());
+        QVERIFY(!f.FBarres.isEmpty());
+        QCOMPARE(tulm::sys::VersionFichier(m_programme), installe ? u"1.0.0.7"_s : u"1.0.0.5"_s);
+        if (installe) {
+            QCOMPARE(f.FBarre->value(), 100);
+            f.FOccupe = false; // the process would have ended
+        } else {
+            QVERIFY(f.close());
+        }
     }
 
     // A newer signed version in Updates at start: the automatic check opens
