@@ -5,6 +5,7 @@
 // second workbook replaces the first; an unreadable file is explained.
 #include "../core/tst_data1_fixture.h"
 
+#include "casework/ImportDebiteurStore.h"
 #include "casework/U_Importer_Excel_Debiteur.h"
 #include "db/Connection.h"
 #include "widgets/ScriptedMessages.h"
@@ -166,6 +167,31 @@ private Q_SLOTS:
         QVERIFY(!q.next());
         // The debtor list shows them.
         QCOMPARE(fx->d().Debiteur.recordCount(), 2);
+    }
+
+    // Numbers and codes are read once per import; when another workstation
+    // takes the next ones meanwhile, the clash reads them again.
+    void numbersReadAgainAfterAClash()
+    {
+        TData1& d = fx->d();
+        ImportDebiteurStore store(d.C1, contexteImport(d.C1, d.Client.value(u"Num_Client"_s), u"agent1"_s, {}));
+        Presents presents;
+        presents.fill(true);
+        LigneExcel l;
+        l[ColNom] = u"PREMIER"_s;
+        l[ColMontant] = u"100"_s;
+        l[ColContrat] = u"09/03/2024"_s;
+        store.importer(l, presents);
+        fx->setup().exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Num_Code_Debiteur) "
+                         "values (:c, 2, 'AILLEURS', 'D202403002')"_s,
+                         {{u"c"_s, d.Client.value(u"Num_Client"_s)}});
+        l[ColNom] = u"SECOND"_s;
+        store.importer(l, presents);
+        QCOMPARE(scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'PREMIER'"_s).toString(),
+                 u"D202403001"_s);
+        QCOMPARE(scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'SECOND'"_s).toString(),
+                 u"D202403003"_s);
+        QCOMPARE(scalar(u"select Num_Debiteur from Debiteur where Nom = 'SECOND'"_s).toInt(), 3);
     }
 
     void secondWorkbookReplacesTheFirst()
