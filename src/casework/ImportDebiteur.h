@@ -136,3 +136,28 @@ void EcrireModeleImport(const QString& chemin);
 QString ModeleEnregistre(const QString& chemin);
 
 } // namespace tulm::casework
+
+namespace tulm::casework {
+
+// A workbook read for the import: its columns recognised, every non-empty
+// row from the start row on as texts with its verdict.
+struct LectureImport {
+    struct Ligne {
+        int numero;        // the workbook's row number, from 1
+        LigneExcel textes; // amounts and dates written back when accepted
+        QString erreur;    // empty when accepted
+    };
+    ColonnesLues colonnes;
+    Presents presents{};
+    QList<Ligne> lignes;
+    QStringList messages; // the message list: columns, then rows in error
+    int correctes = 0;
+    int erreurs = 0;
+};
+
+// Reads the sheet a file opens on (.xlsx streamed, .xls, CSV) from the
+// start row `depart`, recognises its columns and checks every row. Throws
+// std::runtime_error with a French text when the file cannot be read.
+LectureImport LireClasseurImport(const QString& fichier, int depart);
+
+} // namespace tulm::casework

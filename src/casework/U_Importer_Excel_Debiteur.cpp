@@ -2,7 +2,6 @@
 
 #include "casework/ImportDebiteurStore.h"
 #include "core/U_Data1.h"
-#include "sheet/SheetRows.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 
@@ -304,65 +303,23 @@ void TF_Importer_Excel_Debiteur::ChargerFichier(const QString& fichier)
     viderLecture();
     BtnImporter->setEnabled(false);
     const int depart = Depart(EdDepart->text());
-    const int ligneTitres = depart - 2;                    // from 0; -1: none
-    const int ligneTitresMessage = depart <= 2 ? 0 : depart - 2;
-    QStringList titres, titresMessage;
-    const auto textes = [](const QVariantList& valeurs) {
-        QStringList out;
-        for (const QVariant& v : valeurs)
-            out << TexteCelluleImport(v, u'T');
-        return out;
-    };
-    std::optional<ColonnesLues> colonnes;
-    int derniereColonne = -1;
+    LectureImport lecture = LireClasseurImport(fichier, depart);
+    m_presents = lecture.presents;
     QList<ApercuImport::Ligne> lignes;
-    tulm::sheet::forEachSheetRow(fichier, [&](int ligne, const QVariantList& valeurs) {
-        derniereColonne = std::max(derniereColonne, int(valeurs.size()) - 1);
-        if (ligne == ligneTitres)
-            titres = textes(valeurs);
-        if (ligne == ligneTitresMessage)
-            titresMessage = textes(valeurs);
-        if (ligne < depart - 1)
-            return;
-        if (!colonnes)
-            colonnes = ColonnesClasseur(titres, depart);
-        ApercuImport::Ligne l{ligne + 1, {}, {}};
-        bool vide = true;
-        for (int i = 0; i < NbColonnesImport; ++i) {
-            const int source = colonnes->source[i];
-            if (source >= 0 && source < valeurs.size()) {
-                l.textes[i] = TexteCelluleImport(valeurs[source], colonnesImport()[i].genre);
-                vide = vide && l.textes[i].isEmpty();
-            }
-        }
-        if (!vide)
-            lignes << std::move(l);
-    });
-    if (!colonnes)
-        colonnes = ColonnesClasseur(titres, depart);
-    m_presents = PresentsClasseur(*colonnes, derniereColonne);
-
-    QStringList messages = MessagesColonnes(*colonnes, titresMessage, derniereColonne);
-    int erreurs = 0;
-    for (ApercuImport::Ligne& l : lignes) {
-        const QString erreur = VerifierLigne(l.textes, m_presents);
-        if (erreur.isEmpty()) {
-            l.controle = u"OK"_s;
+    lignes.reserve(lecture.lignes.size());
+    for (LectureImport::Ligne& l : lecture.lignes) {
+        if (l.erreur.isEmpty()) {
             m_lignes << l.textes;
             m_numeros << l.numero;
-        } else {
-            l.controle = u"ERREUR : "_s + erreur;
-            messages << ErreurLigne(l.numero, erreur);
-            ++erreurs;
         }
+        lignes << ApercuImport::Ligne{l.numero, std::move(l.textes),
+                                      l.erreur.isEmpty() ? u"OK"_s : u"ERREUR : "_s + l.erreur};
     }
-    if (m_lignes.isEmpty() && erreurs == 0)
-        messages << AucuneLigne(depart);
-    m_apercu->remplir(std::move(lignes), *colonnes, m_presents);
+    m_apercu->remplir(std::move(lignes), lecture.colonnes, m_presents);
     for (int c = 0; c < m_apercu->columnCount(); ++c)
         GrilleApercu->setColumnWidth(c, m_apercu->largeur(c));
-    Memo->setPlainText(messages.join(u'\n'));
-    LblEtat->setText(EtatApresControle(QFileInfo(fichier).fileName(), int(m_lignes.size()), erreurs));
+    Memo->setPlainText(lecture.messages.join(u'\n'));
+    LblEtat->setText(EtatApresControle(QFileInfo(fichier).fileName(), lecture.correctes, lecture.erreurs));
     BtnImporter->setEnabled(!m_lignes.isEmpty());
 }
 
