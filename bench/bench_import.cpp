@@ -16,6 +16,8 @@
 #include "casework/ImportDebiteur.h"
 #include "casework/ImportDebiteurStore.h"
 #include "core/Codes.h"
+#include "core/schema/AppSchema.h"
+#include "db/Schema.h"
 #include "sheet/XlsxReader.h"
 #include "sheet/XlsxWriter.h"
 #include "widgets/ScriptedMessages.h"
@@ -203,35 +205,74 @@ void BM_Import(benchmark::State& state)
     }
 }
 
-// The statements the import needs and nothing else: one insert and one
-// code update per row in a savepoint, batches of 1 000, values fixed.
+// The statements the import needs and nothing else: the same insert (every
+// column the import writes) and the code update per row in a savepoint,
+// batches of 1 000, with the values made beforehand.
 void BM_ImportFloor(benchmark::State& state)
 {
     Office& o = office(engineOf(state));
     const QDate contrat(2026, 3, 15);
+    db::Connection& c = o.c();
+    const QVariant client = o.fx->d().Client.value(u"Num_Client"_s);
+    const ImportDebiteurStore modele(c, {});
+    const QStringList colonnes = modele.colonnes();
+    const auto* table = core::appSchema().table(u"Debiteur");
+    QList<db::Type> types;
+    for (const QString& nom : colonnes)
+        for (const db::Column& col : table->columns)
+            if (col.name == nom)
+                types << col.type;
+    QHash<QString, int> gabarit;
+    for (int i = 0; i < NbColonnesImport; ++i)
+        gabarit.insert(QString::fromUtf16(colonnesImport()[i].champ), i);
+    // Every row's values, as the import would bind them.
+    std::vector<QVariantList> valeurs;
+    for (qsizetype r = 0; r < o.lignes.size(); ++r) {
+        QVariantList v;
+        for (qsizetype k = 0; k < colonnes.size(); ++k) {
+            const QString texte = gabarit.contains(colonnes[k]) ? o.lignes[r][gabarit[colonnes[k]]] : QString();
+            switch (types[k]) {
+            case db::Type::Money:
+                v << QVariant::fromValue(db::Money::parse(texte).value_or(db::Money()));
+                break;
+            case db::Type::Bool:
+                v << false;
+                break;
+            case db::Type::Date:
+                v << contrat;
+                break;
+            case db::Type::Time:
+                v << QTime(10, 0);
+                break;
+            case db::Type::Integer:
+            case db::Type::BigInt:
+                v << (colonnes[k] == u"Num_Client" ? client : QVariant(r + 1));
+                break;
+            default:
+                v << (colonnes[k] == u"Num_Code_Debiteur" ? core::codeDebiteurProvisoire(contrat, r + 1) : texte);
+            }
+        }
+        valeurs.push_back(v);
+    }
+    QStringList parametres;
+    for (const QString& nom : colonnes)
+        parametres << u':' + nom;
     for (auto _ : state) {
         state.PauseTiming();
         o.vider();
         state.ResumeTiming();
-        db::Connection& c = o.c();
         db::Query insert(c);
-        insert.prepare(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Societe, Montant_Creance, "
-                       "Num_Code_Debiteur, Date_Contrat) values (:c, :n, :nom, :s, :m, :code, :d)"_s);
+        insert.prepare(u"insert into Debiteur ("_s + colonnes.join(u", "_s) + u") values ("_s + parametres.join(u", "_s)
+                       + u")"_s);
         db::Query update(c);
         update.prepare(u"update Debiteur set Num_Code_Debiteur = :code where Num_Client = :c and Num_Debiteur = :n"_s);
-        const QVariant client = o.fx->d().Client.value(u"Num_Client"_s);
         for (qsizetype debut = 0; debut < o.lignes.size(); debut += 1000) {
             db::Transaction tr(c);
             for (qsizetype i = debut; i < std::min<qsizetype>(debut + 1000, o.lignes.size()); ++i) {
                 c.begin();
-                insert.bind(u"c"_s, client, db::Type::Integer)
-                    .bind(u"n"_s, i + 1, db::Type::Integer)
-                    .bind(u"nom"_s, o.lignes[i][ColNom], db::Type::Text)
-                    .bind(u"s"_s, o.lignes[i][ColSociete], db::Type::Text)
-                    .bind(u"m"_s, QVariant::fromValue(*db::Money::parse(o.lignes[i][ColMontant])), db::Type::Money)
-                    .bind(u"code"_s, core::codeDebiteurProvisoire(contrat, i + 1), db::Type::Text)
-                    .bind(u"d"_s, contrat, db::Type::Date)
-                    .exec();
+                for (qsizetype k = 0; k < colonnes.size(); ++k)
+                    insert.bind(colonnes[k], valeurs[i][k], types[k]);
+                insert.exec();
                 update.bind(u"code"_s, core::codeDebiteurConfirme(contrat, i + 1), db::Type::Text)
                     .bind(u"c"_s, client, db::Type::Integer)
                     .bind(u"n"_s, i + 1, db::Type::Integer)
@@ -253,6 +294,7 @@ BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    workbook(); // written before anything is timed
     benchmark::RegisterBenchmark("BM_ImportFloor/sqlite", BM_ImportFloor)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Import/sqlite", BM_Import)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
     if (qEnvironmentVariableIsSet("TULM_PG_PORT")) {

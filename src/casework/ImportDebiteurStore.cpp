@@ -65,14 +65,19 @@ ImportDebiteurStore::ImportDebiteurStore(db::Connection& c, ContexteImport conte
 {
     m_colonnes = ColonnesRegles;
     const auto& colonnes = colonnesImport();
-    for (const ColonneImport& ci : colonnes) {
-        const QString champ = QString::fromUtf16(ci.champ);
-        if (colonne(champ)) // the mandatary columns have none in the debtor table
-            m_colonnes << champ;
+    for (int i = 0; i < NbColonnesImport; ++i) {
+        const db::Column* col = colonne(QString::fromUtf16(colonnes[i].champ));
+        // The mandatary columns have none in the debtor table.
+        m_place[i] = col ? int(m_colonnes.size()) : -1;
+        m_taille[i] = col && col->type == Type::Text ? col->size : 0;
+        if (col)
+            m_colonnes << col->name;
     }
     QStringList parametres;
-    for (const QString& c : m_colonnes)
+    for (const QString& c : std::as_const(m_colonnes)) {
         parametres << u':' + c;
+        m_types << int(colonne(c)->type);
+    }
     m_insert = std::make_unique<db::Query>(m_c);
     m_insert->prepare(u"insert into Debiteur ("_s + m_colonnes.join(u", "_s) + u") values ("_s
                       + parametres.join(u", "_s) + u")"_s);
@@ -95,68 +100,76 @@ void ImportDebiteurStore::lireCompteurs()
 
 void ImportDebiteurStore::ecrire(const LigneExcel& l, const Presents& presents)
 {
-    QHash<QString, QVariant> v;
+    QVariantList v(m_colonnes.size());
     const auto& colonnes = colonnesImport();
     for (int i = 0; i < NbColonnesImport; ++i) {
-        const QString champ = QString::fromUtf16(colonnes[i].champ);
-        const db::Column* col = colonne(champ);
-        if (!presents[i] || l[i].isEmpty() || !col)
+        if (!presents[i] || l[i].isEmpty() || m_place[i] < 0)
             continue;
+        QVariant& valeur = v[m_place[i]];
         switch (colonnes[i].genre) {
         case u'D':
             if (const auto d = LireDateImport(l[i]))
-                v[champ] = *d;
+                valeur = *d;
             break;
         case u'N': {
             const auto m = Money::parse(l[i]);
             if (!m)
                 throw std::runtime_error(u"montant illisible « %1 »"_s.arg(l[i]).toStdString());
-            v[champ] = argent(*m);
+            valeur = argent(*m);
             break;
         }
         default:
-            v[champ] = col->type == Type::Text && col->size > 0 ? l[i].left(col->size) : l[i];
+            valeur = m_taille[i] > 0 ? l[i].left(m_taille[i]) : l[i];
         }
     }
+    const auto champ = [&](const char16_t* nom) -> QVariant& {
+        return v[m_colonnes.indexOf(QStringView(nom))];
+    };
+    const auto place = [&](int i) -> QVariant& { return v[m_place[i]]; };
     // What the insert rule gives a new debtor when the row says nothing.
-    if (!v.contains(u"Nature_Creance"_s))
-        v[u"Nature_Creance"_s] = NatureParDefaut;
-    if (!v.contains(u"Date_Contrat"_s))
-        v[u"Date_Contrat"_s] = m_ctx.maintenant.date();
-    const QDate contrat = v[u"Date_Contrat"_s].toDate();
+    QVariant& nature = champ(u"Nature_Creance");
+    if (nature.isNull())
+        nature = NatureParDefaut;
+    if (place(ColContrat).isNull())
+        place(ColContrat) = m_ctx.maintenant.date();
+    const QDate contrat = place(ColContrat).toDate();
 
-    const FraisDepotDossier frais = fraisDepotDossier(v.value(u"Frais_Depot_Dossier_HT"_s).value<Money>(), Money());
-    const Honoraires h =
-        honorairesTranche(v.value(u"Montant_Creance"_s).value<Money>(), m_ctx.tranches, m_ctx.tauxTvaHonoraires);
-    v[u"Frais_Depot_Dossier_HT"_s] = argent(frais.Frais_Depot_Dossier_HT);
-    v[u"Frais_Depot_Dossier_Taxe_Tva"_s] = argent(frais.Frais_Depot_Dossier_Taxe_Tva);
-    v[u"Frais_Depot_Dossier_TVA"_s] = argent(frais.Frais_Depot_Dossier_TVA);
-    v[u"Frais_Depot_Dossier_TTC"_s] = argent(frais.Frais_Depot_Dossier_TTC);
-    v[u"Montant_Creance"_s] = argent(h.Montant_Creance);
-    v[u"Taux_HONORAIRES"_s] = argent(h.Taux_HONORAIRES);
-    v[u"HONORAIRES_Taxe_Tva"_s] = argent(h.HONORAIRES_Taxe_Tva);
-    v[u"HONORAIRES_HT"_s] = argent(h.HONORAIRES_HT);
-    v[u"HONORAIRES_TVA"_s] = argent(h.HONORAIRES_TVA);
-    v[u"HONORAIRES_TTC"_s] = argent(h.HONORAIRES_TTC);
-    for (const char16_t* z : {u"Dette", u"Penalite", u"Creances_Total", u"Reste"})
-        v[QString::fromUtf16(z)] = argent(Money());
-    v[u"Cloture"_s] = false;
-    v[u"C_Montant_Creance"_s] = true;
-    v[u"C_HONORAIRES_TTC"_s] = true;
-    v[u"C_Frais_Depot_Dossier_TTC"_s] = true;
-    v[u"C_Penalite"_s] = false;
-    v[u"Original"_s] = false;
-    v[u"Num_Client"_s] = m_ctx.numClient;
-    v[u"utilisateur"_s] = m_ctx.utilisateur;
-    v[u"Date_Modification"_s] = m_ctx.maintenant.date();
-    v[u"Heur_Modification"_s] = m_ctx.maintenant.time();
+    const FraisDepotDossier frais = fraisDepotDossier(place(ColFrais).value<Money>(), Money());
+    const Honoraires h = honorairesTranche(place(ColMontant).value<Money>(), m_ctx.tranches, m_ctx.tauxTvaHonoraires);
+    place(ColFrais) = argent(frais.Frais_Depot_Dossier_HT);
+    place(ColMontant) = argent(h.Montant_Creance);
     const QString provisoire = core::codeDebiteurProvisoire(contrat, m_numero);
-    v[u"Num_Debiteur"_s] = m_numero;
-    v[u"Num_Code_Debiteur"_s] = provisoire;
-    v[u"Mot_de_Passe"_s] = m_ctx.motDePasse ? m_ctx.motDePasse(provisoire) : QString();
+    // In the order of ColonnesRegles.
+    const QVariantList regles{m_ctx.numClient,
+                              m_numero,
+                              provisoire,
+                              m_ctx.motDePasse ? m_ctx.motDePasse(provisoire) : QString(),
+                              argent(frais.Frais_Depot_Dossier_Taxe_Tva),
+                              argent(frais.Frais_Depot_Dossier_TVA),
+                              argent(frais.Frais_Depot_Dossier_TTC),
+                              argent(h.Taux_HONORAIRES),
+                              argent(h.HONORAIRES_Taxe_Tva),
+                              argent(h.HONORAIRES_HT),
+                              argent(h.HONORAIRES_TVA),
+                              argent(h.HONORAIRES_TTC),
+                              argent(Money()),
+                              argent(Money()),
+                              argent(Money()),
+                              argent(Money()),
+                              false,
+                              m_ctx.utilisateur,
+                              true,
+                              true,
+                              true,
+                              false,
+                              false,
+                              m_ctx.maintenant.date(),
+                              m_ctx.maintenant.time()};
+    for (qsizetype k = 0; k < regles.size(); ++k)
+        v[k] = regles[k];
 
-    for (const QString& c : m_colonnes)
-        m_insert->bind(c, v.value(c), colonne(c)->type);
+    for (qsizetype k = 0; k < m_colonnes.size(); ++k)
+        m_insert->bind(m_colonnes[k], v[k], Type(m_types[k]));
     m_insert->exec();
     // The confirmation, in the same savepoint: the row is stored confirmed or not at all.
     m_confirme->bind(u"code"_s, core::codeDebiteurConfirme(contrat, m_code), Type::Text);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,9 @@ public:
     int importerTout(const QList<LigneExcel>& lignes, const QList<int>& numeros, const Presents& presents,
                      const std::function<void(int numero, const QString& erreur)>& echec, int lot = 1000);
 
+    // The columns each row's insert writes, in the statement's order.
+    const QStringList& colonnes() const { return m_colonnes; }
+
 private:
     void lireCompteurs();
     void ecrire(const LigneExcel& ligne, const Presents& presents);
@@ -65,6 +69,11 @@ private:
     std::unique_ptr<db::Query> m_insert;
     std::unique_ptr<db::Query> m_confirme;
     QStringList m_colonnes; // the inserted columns
+    QList<int> m_types;     // their storage types (db::Type)
+    // For each template column: its place among m_colonnes (-1: not stored)
+    // and its text size (0: unbounded).
+    std::array<int, NbColonnesImport> m_place{};
+    std::array<int, NbColonnesImport> m_taille{};
 };
 
 } // namespace tulm::casework

@@ -94,26 +94,29 @@ TF_Importer_Excel_List_Noir::TF_Importer_Excel_List_Noir(QWidget* owner) : QDial
 
     Apercu = new QTableWidget(1, 1);
     Apercu->setObjectName(u"Apercu"_s);
-    Fichier = new QLineEdit;
-    Fichier->setObjectName(u"Fichier"_s);
-    Debut_De_ligne = new QLineEdit(u"2"_s);
-    Debut_De_ligne->setObjectName(u"Debut_De_ligne"_s);
-    Fin_De_ligne = new QLineEdit(u"2"_s);
-    Fin_De_ligne->setObjectName(u"Fin_De_ligne"_s);
+    const auto saisie = [](const QString& nom, const QString& texte) {
+        auto* e = new QLineEdit(texte);
+        e->setObjectName(nom);
+        return e;
+    };
+    Fichier = saisie(u"Fichier"_s, QString());
+    Debut_De_ligne = saisie(u"Debut_De_ligne"_s, u"2"_s);
+    Fin_De_ligne = saisie(u"Fin_De_ligne"_s, u"2"_s);
 
     auto* champs = new QFormLayout;
     champs->addRow(u"Fichier"_s, Fichier);
     champs->addRow(u"Debut De ligne"_s, Debut_De_ligne);
     champs->addRow(u"Fin De ligne"_s, Fin_De_ligne);
 
-    Import = new QPushButton(u"Import"_s);
-    Import->setObjectName(u"Import"_s);
-    Valider = new QPushButton(u"Valider"_s);
-    Valider->setObjectName(u"Valider"_s);
-    Annuler = new QPushButton(u"Annuler"_s);
-    Annuler->setObjectName(u"Annuler"_s);
-    Fermer = new QPushButton(u"Fermer"_s);
-    Fermer->setObjectName(u"Fermer"_s);
+    const auto bouton = [](const QString& nom) {
+        auto* b = new QPushButton(nom);
+        b->setObjectName(nom);
+        return b;
+    };
+    Import = bouton(u"Import"_s);
+    Valider = bouton(u"Valider"_s);
+    Annuler = bouton(u"Annuler"_s);
+    Fermer = bouton(u"Fermer"_s);
     auto* boutons = new QHBoxLayout;
     for (QPushButton* b : {Fermer, Import, Valider, Annuler})
         boutons->addWidget(b);
