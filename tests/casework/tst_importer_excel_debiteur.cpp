@@ -6,10 +6,13 @@
 #include "../core/tst_data1_fixture.h"
 
 #include "casework/ImportDebiteurStore.h"
+#include "casework/U_Debiteur.h"
 #include "casework/U_Importer_Excel_Debiteur.h"
 #include "db/Connection.h"
+#include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -192,6 +195,29 @@ private Q_SLOTS:
         QCOMPARE(scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'SECOND'"_s).toString(),
                  u"D202403003"_s);
         QCOMPARE(scalar(u"select Num_Debiteur from Debiteur where Nom = 'SECOND'"_s).toInt(), 3);
+    }
+
+    // The debtor file's menu opens the window, with the right to import.
+    void openedFromTheDebtorFile()
+    {
+        tulm::widgets::ScriptedModalRunner runner;
+        tulm::widgets::ScopedModalRunner scopedRunner{runner};
+        bool ouverte = false;
+        runner.on(u"TF_Importer_Excel_Debiteur"_s, [&](QDialog& d) {
+            ouverte = F_Importer_Excel_Debiteur == &d;
+            return int(QDialog::Rejected);
+        });
+        {
+            TF_Debiteur debiteurs;
+            auto* action = debiteurs.findChild<QAction*>(u"Importer_Excel"_s);
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            QVERIFY(ouverte);
+            QCOMPARE(F_Importer_Excel_Debiteur, nullptr);
+        }
+        fx->d().Debiteur_Importer_Excel = false;
+        TF_Debiteur sansDroit;
+        QVERIFY(!sansDroit.findChild<QAction*>(u"Importer_Excel"_s)->isEnabled());
     }
 
     void secondWorkbookReplacesTheFirst()
