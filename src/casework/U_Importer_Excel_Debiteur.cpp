@@ -270,7 +270,7 @@ void TF_Importer_Excel_Debiteur::BtnModeleClick()
 void TF_Importer_Excel_Debiteur::BtnFichierClick()
 {
     const QString fichier = Messages::instance().chooseOpenFile(u"Choisir le fichier Excel des débiteurs"_s, QString(),
-                                                                u"Fichiers Excel (*.xlsx;*.xls)"_s);
+                                                                u"Fichiers Excel (*.xlsx *.xls)"_s);
     if (fichier.isEmpty())
         return;
     AfficherChargement(true, u"Lecture du fichier..."_s);

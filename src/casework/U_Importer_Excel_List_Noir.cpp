@@ -137,7 +137,7 @@ TF_Importer_Excel_List_Noir::TF_Importer_Excel_List_Noir(QWidget* owner) : QDial
 
 void TF_Importer_Excel_List_Noir::ImportClick()
 {
-    const QString fichier = Messages::instance().chooseOpenFile(QString(), QString(), u"*.xls;*.xlsx;*.csv"_s);
+    const QString fichier = Messages::instance().chooseOpenFile(QString(), QString(), u"*.xls;*.xlsx;*.csv (*.xls *.xlsx *.csv)"_s);
     if (fichier.isEmpty())
         return;
     Fichier->setText(fichier);
