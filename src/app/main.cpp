@@ -1,4 +1,5 @@
 #include "casework/U_Client.h"
+#include "casework/U_Client_List_Noir.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_a_propos.h"
@@ -19,5 +20,7 @@ int main(int argc, char** argv)
     // The program file left by the last update, and the update command and check.
     tulm::update::SupprimerAncienProgramme(QCoreApplication::applicationFilePath());
     tulm::update::InscrireMiseAJour();
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Client_List_Noir"),
+                               [](QWidget* owner) { return std::make_unique<TF_Client_List_Noir>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

@@ -3,11 +3,13 @@
 #include "casework/DebiteurStore.h"
 #include "casework/FormesCommunes.h"
 #include "casework/U_Client_Documents.h"
+#include "casework/U_Importer_Excel_Debiteur.h"
 #include "core/U_Data1.h"
 #include "core/U_PRINCIPAL.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Application.h"
 #include "widgets/Messages.h"
+#include "widgets/ModalRunner.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -186,11 +188,14 @@ void TF_Debiteur::construireCommandes()
     Importer_Excel->setObjectName(u"Importer_Excel"_s);
     Imprimer = MenuRecherche->addAction(u"Imprimer"_s);
     Imprimer->setObjectName(u"Imprimer"_s);
-    // The import and the debtor prints come with later versions.
-    for (QAction* a : {Importer_Excel, Imprimer}) {
-        a->setEnabled(false);
-        a->setToolTip(TF_PRINCIPAL::ProchaineVersion);
-    }
+    Importer_Excel->setEnabled(Data1->Debiteur_Importer_Excel);
+    connect(Importer_Excel, &QAction::triggered, this, [this] {
+        TF_Importer_Excel_Debiteur fenetre(this);
+        tulm::widgets::ModalRunner::run(fenetre);
+    });
+    // The debtor prints come with a later version.
+    Imprimer->setEnabled(false);
+    Imprimer->setToolTip(TF_PRINCIPAL::ProchaineVersion);
     MenuRecherche->setToolTipsVisible(true);
 
     // A confirmed debtor's "Confirmer" stays disabled, whatever the bar does.

@@ -52,7 +52,7 @@ struct Split {
 // Splits text into records; `sampleRecords` > 0 stops after that many
 // non-blank records. Stops at the first limit reached.
 Split split(QStringView text, QChar separator, QList<QStringList>& rows, const CsvLimits& limits,
-            int sampleRecords = 0)
+            int sampleRecords = 0, bool keepBlankLines = false)
 {
     QStringList record;
     QString field;
@@ -76,13 +76,15 @@ Split split(QStringView text, QChar separator, QList<QStringList>& rows, const C
         endField();
         if (stop != Stop::None)
             return;
-        if (record.size() == 1 && record.front().isEmpty()) {
+        const bool blank = record.size() == 1 && record.front().isEmpty();
+        if (blank)
             --cells; // a blank line holds nothing
-        } else if (rows.size() >= limits.maxRecords) {
-            stop = Stop::TooManyRecords;
-            return;
-        } else {
-            rows << record;
+        if (!blank || keepBlankLines) {
+            if (rows.size() >= limits.maxRecords) {
+                stop = Stop::TooManyRecords;
+                return;
+            }
+            rows << (blank ? QStringList() : record);
         }
         record.clear();
     };
@@ -197,13 +199,13 @@ QChar detectCsvSeparator(QStringView text)
 
 namespace {
 
-CsvTable parse(QByteArray bytes, const QString& path, const CsvLimits& limits)
+CsvTable parse(QByteArray bytes, const QString& path, const CsvLimits& limits, const CsvOptions& options)
 {
     CsvTable table;
     const QString text = decodeCsvText(bytes, &table.encoding);
     bytes = QByteArray(); // the text is all that is needed now
     table.separator = detectCsvSeparator(text);
-    const Split result = split(text, table.separator, table.rows, limits);
+    const Split result = split(text, table.separator, table.rows, limits, 0, options.keepBlankLines);
     const QString file = path.isEmpty() ? QString() : u" « "_s + path + u" »"_s;
     switch (result.stop) {
     case Stop::None:
@@ -231,12 +233,12 @@ CsvTable parse(QByteArray bytes, const QString& path, const CsvLimits& limits)
 
 } // namespace
 
-CsvTable parseCsv(const QByteArray& bytes, const CsvLimits& limits)
+CsvTable parseCsv(const QByteArray& bytes, const CsvLimits& limits, const CsvOptions& options)
 {
-    return parse(bytes, QString(), limits);
+    return parse(bytes, QString(), limits, options);
 }
 
-CsvTable readCsv(const QString& path, const CsvLimits& limits)
+CsvTable readCsv(const QString& path, const CsvLimits& limits, const CsvOptions& options)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -244,7 +246,7 @@ CsvTable readCsv(const QString& path, const CsvLimits& limits)
     QByteArray bytes = file.read(limits.maxBytes + 1);
     if (bytes.size() > limits.maxBytes)
         fail(u"Le fichier « %1 » est trop volumineux pour être lu."_s.arg(path));
-    return parse(std::move(bytes), path, limits);
+    return parse(std::move(bytes), path, limits, options);
 }
 
 } // namespace tulm::sheet

@@ -363,7 +363,9 @@ struct XlsxReader::Impl {
         parsePart(partOfType(rels, u"/sharedStrings"), false, [&](QXmlStreamReader& xml) {
             while (xml.readNextStartElement()) {
                 if (xml.name() == u"si") {
-                    if (sharedStrings.size() >= limits.maxCells)
+                    // A streamed sheet may use millions of them: the bound is
+                    // the one on positions, not on the cells held at once.
+                    if (sharedStrings.size() >= limits.maxSpan)
                         failTooBig();
                     sharedStrings << readRichText(xml);
                 } else {
@@ -465,40 +467,15 @@ struct XlsxReader::Impl {
         return kind == Kind::Plain ? QVariant(number) : serialToDate(number, kind, date1904);
     }
 
-    QList<QVariantList> readSheet(const Sheet& sheet)
+    // Hands each <row> of the sheet to `visit` as it is parsed: its index
+    // from 0 and its values, which stop at its last cell. Rows without a cell
+    // are not handed over. Only one row is held at a time.
+    void streamSheet(const Sheet& sheet, const RowVisitor& visit)
     {
-        QList<QVariantList> rows;
-        // The cells that hold a value are what a sheet is made of; the empty
-        // positions before them cost memory too, and are bounded apart.
-        qint64 cells = 0;
-        qint64 span = 0;
-        const auto widen = [&](qint64 n) {
-            span += n;
-            if (span > limits.maxSpan)
-                fail(u"La feuille « %1 » du classeur « %2 » s'étend sur trop de cellules pour être lue (plus de %3)."_s
-                         .arg(sheet.name, path)
-                         .arg(limits.maxSpan));
-        };
-        const auto place = [&](int row, int column, QVariant value) {
-            if (rows.size() <= row) {
-                widen(row + 1 - rows.size());
-                rows.resize(row + 1);
-            }
-            QVariantList& cellsOfRow = rows[row];
-            if (cellsOfRow.size() <= column) {
-                widen(column + 1 - cellsOfRow.size());
-                cellsOfRow.resize(column + 1);
-            }
-            if (!cellsOfRow[column].isValid() && ++cells > limits.maxCells)
-                fail(u"La feuille « %1 » du classeur « %2 » contient trop de cellules pour être lue (plus de %3)."_s
-                         .arg(sheet.name, path)
-                         .arg(limits.maxCells));
-            cellsOfRow[column] = std::move(value);
-        };
         const auto badReference = [&](QStringView ref) {
             fail(u"Le classeur « %1 » est endommagé : référence de cellule invalide « %2 »."_s.arg(path, ref.toString()));
         };
-
+        QVariantList current;
         parsePart(sheet.part, true, [&](QXmlStreamReader& xml) {
             while (xml.readNextStartElement()) {
                 if (xml.name() != u"sheetData") {
@@ -522,6 +499,7 @@ struct XlsxReader::Impl {
                     }
                     nextRow = row + 1;
                     int nextColumn = 0;
+                    current.resize(0);
                     while (xml.readNextStartElement()) {
                         if (xml.name() != u"c") {
                             xml.skipCurrentElement();
@@ -532,7 +510,7 @@ struct XlsxReader::Impl {
                         int column = nextColumn;
                         if (a.hasAttribute("r"_L1) && !parseCellRef(a.value("r"_L1), cellRow, column))
                             badReference(a.value("r"_L1));
-                        if (column >= MaxColumns)
+                        if (column >= MaxColumns || cellRow != row)
                             badReference(a.value("r"_L1));
                         nextColumn = column + 1;
                         const QString type = a.value("t"_L1).toString();
@@ -550,10 +528,51 @@ struct XlsxReader::Impl {
                                 xml.skipCurrentElement(); // formula text, extensions
                             }
                         }
-                        if (hasInline || (hasValue && !(v.isEmpty() && type != u"str")))
-                            place(cellRow, column, cellValue(type, v, hasInline, inlineText, style));
+                        if (hasInline || (hasValue && !(v.isEmpty() && type != u"str"))) {
+                            if (current.size() <= column)
+                                current.resize(column + 1);
+                            current[column] = cellValue(type, v, hasInline, inlineText, style);
+                        }
                     }
+                    if (!current.isEmpty())
+                        visit(row, current);
                 }
+            }
+        });
+    }
+
+    QList<QVariantList> readSheet(const Sheet& sheet)
+    {
+        QList<QVariantList> rows;
+        // The cells that hold a value are what a sheet is made of; the empty
+        // positions before them cost memory too, and are bounded apart.
+        qint64 cells = 0;
+        qint64 span = 0;
+        const auto widen = [&](qint64 n) {
+            span += n;
+            if (span > limits.maxSpan)
+                fail(u"La feuille « %1 » du classeur « %2 » s'étend sur trop de cellules pour être lue (plus de %3)."_s
+                         .arg(sheet.name, path)
+                         .arg(limits.maxSpan));
+        };
+        streamSheet(sheet, [&](int row, const QVariantList& values) {
+            if (rows.size() <= row) {
+                widen(row + 1 - rows.size());
+                rows.resize(row + 1);
+            }
+            QVariantList& cellsOfRow = rows[row];
+            if (cellsOfRow.size() < values.size()) {
+                widen(values.size() - cellsOfRow.size());
+                cellsOfRow.resize(values.size());
+            }
+            for (qsizetype column = 0; column < values.size(); ++column) {
+                if (!values[column].isValid())
+                    continue;
+                if (!cellsOfRow[column].isValid() && ++cells > limits.maxCells)
+                    fail(u"La feuille « %1 » du classeur « %2 » contient trop de cellules pour être lue (plus de %3)."_s
+                             .arg(sheet.name, path)
+                             .arg(limits.maxCells));
+                cellsOfRow[column] = values[column];
             }
         });
         return rows;
@@ -598,6 +617,16 @@ QList<QVariantList> XlsxReader::readSheet(const QString& name) const
 QList<QVariantList> XlsxReader::readActiveSheet() const
 {
     return d->readSheet(d->sheets[d->active]);
+}
+
+void XlsxReader::forEachRow(const QString& name, const RowVisitor& visit) const
+{
+    d->streamSheet(d->sheetNamed(name), visit);
+}
+
+void XlsxReader::forEachRowOfActiveSheet(const RowVisitor& visit) const
+{
+    d->streamSheet(d->sheets[d->active], visit);
 }
 
 } // namespace tulm::sheet

@@ -5,9 +5,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace tulm::sheet {
+
+// Receives one row of a sheet: its index from 0 and its values (value j is
+// column j + 1, invalid for an empty cell; the list stops at the last cell).
+using RowVisitor = std::function<void(int row, const QVariantList& values)>;
 
 // Bounds on what a workbook may cost to read, so that a hostile or broken
 // file (a "zip bomb", a value far away in column XFD on every row) is refused
@@ -50,6 +55,14 @@ public:
     // A sheet by name (case-insensitive, as in Excel).
     QList<QVariantList> readSheet(const QString& name) const;
     QList<QVariantList> readActiveSheet() const;
+
+    // The rows of a sheet one by one, in the order the file holds them (top
+    // to bottom for every spreadsheet program), rows without a value left
+    // out. Only the row being handed over is held, so a sheet of any size can
+    // be read this way: the cell and span limits do not apply, the part size
+    // limit does.
+    void forEachRow(const QString& name, const RowVisitor& visit) const;
+    void forEachRowOfActiveSheet(const RowVisitor& visit) const;
 
 private:
     struct Impl;

@@ -288,6 +288,25 @@ void XlsxWriter::writeTime(int row, int column, const QTime& time)
     check(worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(column), &dt, m_time));
 }
 
+void XlsxWriter::writeBanner(int row, int column, const QString& text, std::uint32_t fontRgb, std::uint32_t fillRgb)
+{
+    lxw_worksheet* ws = sheet();
+    checkCell(row, column);
+    lxw_format* format = nullptr;
+    for (const Banner& b : m_banners)
+        if (b.font == fontRgb && b.fill == fillRgb)
+            format = b.format;
+    if (!format) {
+        format = workbook_add_format(m_book);
+        format_set_bold(format);
+        format_set_font_color(format, lxw_color_t(fontRgb));
+        format_set_bg_color(format, lxw_color_t(fillRgb));
+        format_set_pattern(format, LXW_PATTERN_SOLID);
+        m_banners.push_back({fontRgb, fillRgb, format});
+    }
+    check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), format));
+}
+
 void XlsxWriter::writeBool(int row, int column, bool value)
 {
     lxw_worksheet* ws = sheet();

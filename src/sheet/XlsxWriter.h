@@ -59,6 +59,10 @@ public:
     // empty; any other type is written as its text.
     void write(int row, int column, const QVariant& value);
 
+    // Text in a banner style: bold, in the colour `fontRgb` on a solid
+    // `fillRgb` background (0xRRGGBB).
+    void writeBanner(int row, int column, const QString& text, std::uint32_t fontRgb, std::uint32_t fillRgb);
+
     // The captions in bold on one row.
     void writeHeader(int row, const QStringList& captions);
     // A PNG picture floating over the sheet, its top-left corner in cell
@@ -89,6 +93,11 @@ private:
     lxw_format* m_dateTime = nullptr;
     lxw_format* m_time = nullptr;
     std::vector<QByteArray> m_pictures; // kept until the workbook is written
+    struct Banner {
+        std::uint32_t font, fill;
+        lxw_format* format;
+    };
+    std::vector<Banner> m_banners; // one format per colour pair
 };
 
 } // namespace tulm::sheet

@@ -1,0 +1,309 @@
+// The debtor import on a workbook of 100 000 rows x 41 columns written by
+// our own spreadsheet writer, each step against its floor in the same run:
+//  - reading and checking (LireClasseurImport) against a bare streaming read
+//    of the same sheet (time), and against a streaming read that keeps every
+//    row's values (memory, heap in use afterwards);
+//  - the same workbook read by openpyxl in read-only mode (time);
+//  - importing the rows (ImportDebiteurStore: savepoint per row, batches of
+//    1 000) against a bare loop of the statements its rules need, batched the
+//    same way; the import is timed per tenth of the rows, so the last tenth
+//    can be compared with the first.
+// TULM_BENCH_ROWS changes the number of rows. The import runs on SQLite, then
+// on PostgreSQL when TULM_PG_PORT is set.
+
+#include "core/tst_data1_fixture.h"
+
+#include "casework/ImportDebiteur.h"
+#include "casework/ImportDebiteurStore.h"
+#include "core/Codes.h"
+#include "core/schema/AppSchema.h"
+#include "db/Schema.h"
+#include "sheet/XlsxReader.h"
+#include "sheet/XlsxWriter.h"
+#include "widgets/ScriptedMessages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tulm;
+using namespace Qt::StringLiterals;
+using namespace tulm::casework;
+
+namespace {
+
+int rows()
+{
+    return qEnvironmentVariableIntValue("TULM_BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("TULM_BENCH_ROWS")
+                                                               : 100000;
+}
+
+double heapMB()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The workbook: the template's titles, then rows made from its two examples
+// with the names, phones and amounts varied.
+const QString& workbook()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(u"debiteurs.xlsx"_s);
+        QElapsedTimer t;
+        t.start();
+        sheet::XlsxWriter w(p);
+        w.addSheet(u"Débiteurs"_s);
+        const auto& colonnes = colonnesImport();
+        for (int c = 0; c < NbColonnesImport; ++c)
+            w.writeText(0, c, QString::fromUtf16(colonnes[c].titre));
+        for (int r = 1; r <= rows(); ++r) {
+            for (int c = 0; c < NbColonnesImport; ++c) {
+                QString v = QString::fromUtf16(r % 2 ? colonnes[c].exemple1 : colonnes[c].exemple2);
+                if (c == ColMontant)
+                    w.writeNumber(r, c, 1000 + r * 1.5);
+                else if (c == ColNom || c == ColSociete)
+                    w.writeText(r, c, v.isEmpty() ? QString() : v + u' ' + QString::number(r));
+                else if (!v.isEmpty())
+                    w.writeText(r, c, v);
+            }
+        }
+        w.close();
+        std::fprintf(stderr, "workbook of %d rows written in %lld ms\n", rows(), t.elapsed());
+        return p;
+    }();
+    return path;
+}
+
+void BM_StreamFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        qint64 cells = 0;
+        sheet::XlsxReader(workbook()).forEachRowOfActiveSheet([&](int, const QVariantList& v) { cells += v.size(); });
+        benchmark::DoNotOptimize(cells);
+    }
+}
+
+void BM_StreamKeepingRows(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double before = heapMB();
+        QList<QVariantList> kept;
+        sheet::XlsxReader(workbook()).forEachRowOfActiveSheet([&](int, const QVariantList& v) { kept << v; });
+        state.counters["heap_MB"] = heapMB() - before;
+    }
+}
+
+void BM_ReadAndCheck(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double before = heapMB();
+        const LectureImport l = LireClasseurImport(workbook(), 2);
+        state.counters["heap_MB"] = heapMB() - before;
+        if (l.correctes != rows())
+            state.SkipWithError("rows refused");
+    }
+}
+
+void BM_OpenpyxlReadOnly(benchmark::State& state)
+{
+    const QString script = u"import sys, openpyxl\n"
+                           "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                           "n = 0\n"
+                           "for row in wb.active.iter_rows(values_only=True):\n"
+                           "    n += len(row)\n"
+                           "print(n)\n"_s;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(u"/usr/bin/python3"_s, {u"-c"_s, script, workbook()});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            state.SkipWithError("openpyxl failed");
+    }
+}
+
+// One engine's database with a client, the fee brackets and the rows read.
+struct Office {
+    QTemporaryDir config;
+    widgets::ScriptedMessages messages;
+    widgets::ScopedMessages scopedMessages{messages};
+    std::unique_ptr<data1test::Fixture> fx;
+    LectureImport lecture;
+    QList<LigneExcel> lignes;
+    QList<int> numeros;
+
+    explicit Office(db::Engine engine)
+    {
+        data1test::isolateWorkstation(config);
+        qputenv("TULM_TEST_ENGINE", db::engineName(engine).toUtf8());
+        fx = std::make_unique<data1test::Fixture>();
+        db::Dataset& c = fx->d().Client;
+        c.open();
+        c.append();
+        c[u"Societe"_s] = u"CREANCIER"_s;
+        c.post();
+        fx->setup().exec(u"insert into Taux_HONORAIRES (De, A, Taux_HONORAIRES) values (:d, :a, :t)"_s,
+                         {{u"d"_s, QVariant::fromValue(db::Money())},
+                          {u"a"_s, QVariant::fromValue(db::Money::fromUnits(1000000000))},
+                          {u"t"_s, QVariant::fromValue(db::Money::fromUnits(10))}});
+        lecture = LireClasseurImport(workbook(), 2);
+        for (const auto& l : std::as_const(lecture.lignes)) {
+            lignes << l.textes;
+            numeros << l.numero;
+        }
+    }
+    void vider() { fx->setup().exec(u"delete from Debiteur"_s); }
+    db::Connection& c() { return fx->d().C1; }
+};
+
+Office& office(db::Engine engine)
+{
+    static std::unique_ptr<Office> sqlite, postgres;
+    auto& o = engine == db::Engine::Postgres ? postgres : sqlite;
+    if (!o)
+        o = std::make_unique<Office>(engine);
+    return *o;
+}
+
+db::Engine engineOf(const benchmark::State& state)
+{
+    return state.range(0) ? db::Engine::Postgres : db::Engine::Sqlite;
+}
+
+void BM_Import(benchmark::State& state)
+{
+    Office& o = office(engineOf(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.vider();
+        state.ResumeTiming();
+        TData1& d = o.fx->d();
+        ImportDebiteurStore store(o.c(), contexteImport(o.c(), d.Client.value(u"Num_Client"_s), u"agent1"_s,
+                                                        [&d](const QString& code) { return d.pass1(code); }));
+        const qsizetype dixieme = o.lignes.size() / 10;
+        double premier = 0, dernier = 0;
+        for (int t = 0; t < 10; ++t) {
+            QElapsedTimer timer;
+            timer.start();
+            const int n = store.importerTout(o.lignes.mid(t * dixieme, dixieme), o.numeros.mid(t * dixieme, dixieme),
+                                             o.lecture.presents, [](int, const QString&) {});
+            if (n != dixieme)
+                state.SkipWithError("rows failed");
+            (t == 0 ? premier : dernier) = double(timer.nsecsElapsed()) / 1e6;
+        }
+        state.counters["first_tenth_ms"] = premier;
+        state.counters["last_tenth_ms"] = dernier;
+        state.counters["last_over_first"] = dernier / premier;
+    }
+}
+
+// The statements the import needs and nothing else: the same insert (every
+// column the import writes) and the code update per row in a savepoint,
+// batches of 1 000, with the values made beforehand.
+void BM_ImportFloor(benchmark::State& state)
+{
+    Office& o = office(engineOf(state));
+    const QDate contrat(2026, 3, 15);
+    db::Connection& c = o.c();
+    const QVariant client = o.fx->d().Client.value(u"Num_Client"_s);
+    const ImportDebiteurStore modele(c, {});
+    const QStringList colonnes = modele.colonnes();
+    const auto* table = core::appSchema().table(u"Debiteur");
+    QList<db::Type> types;
+    for (const QString& nom : colonnes)
+        for (const db::Column& col : table->columns)
+            if (col.name == nom)
+                types << col.type;
+    QHash<QString, int> gabarit;
+    for (int i = 0; i < NbColonnesImport; ++i)
+        gabarit.insert(QString::fromUtf16(colonnesImport()[i].champ), i);
+    // Every row's values, as the import would bind them.
+    std::vector<QVariantList> valeurs;
+    for (qsizetype r = 0; r < o.lignes.size(); ++r) {
+        QVariantList v;
+        for (qsizetype k = 0; k < colonnes.size(); ++k) {
+            const QString texte = gabarit.contains(colonnes[k]) ? o.lignes[r][gabarit[colonnes[k]]] : QString();
+            switch (types[k]) {
+            case db::Type::Money:
+                v << QVariant::fromValue(db::Money::parse(texte).value_or(db::Money()));
+                break;
+            case db::Type::Bool:
+                v << false;
+                break;
+            case db::Type::Date:
+                v << contrat;
+                break;
+            case db::Type::Time:
+                v << QTime(10, 0);
+                break;
+            case db::Type::Integer:
+            case db::Type::BigInt:
+                v << (colonnes[k] == u"Num_Client" ? client : QVariant(r + 1));
+                break;
+            default:
+                v << (colonnes[k] == u"Num_Code_Debiteur" ? core::codeDebiteurProvisoire(contrat, r + 1) : texte);
+            }
+        }
+        valeurs.push_back(v);
+    }
+    QStringList parametres;
+    for (const QString& nom : colonnes)
+        parametres << u':' + nom;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.vider();
+        state.ResumeTiming();
+        db::Query insert(c);
+        insert.prepare(u"insert into Debiteur ("_s + colonnes.join(u", "_s) + u") values ("_s + parametres.join(u", "_s)
+                       + u")"_s);
+        db::Query update(c);
+        update.prepare(u"update Debiteur set Num_Code_Debiteur = :code where Num_Client = :c and Num_Debiteur = :n"_s);
+        for (qsizetype debut = 0; debut < o.lignes.size(); debut += 1000) {
+            db::Transaction tr(c);
+            for (qsizetype i = debut; i < std::min<qsizetype>(debut + 1000, o.lignes.size()); ++i) {
+                c.begin();
+                for (qsizetype k = 0; k < colonnes.size(); ++k)
+                    insert.bind(colonnes[k], valeurs[i][k], types[k]);
+                insert.exec();
+                update.bind(u"code"_s, core::codeDebiteurConfirme(contrat, i + 1), db::Type::Text)
+                    .bind(u"c"_s, client, db::Type::Integer)
+                    .bind(u"n"_s, i + 1, db::Type::Integer)
+                    .exec();
+                c.commit();
+            }
+            tr.commit();
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_StreamFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamKeepingRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadAndCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    workbook(); // written before anything is timed
+    benchmark::RegisterBenchmark("BM_ImportFloor/sqlite", BM_ImportFloor)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Import/sqlite", BM_Import)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+    if (qEnvironmentVariableIsSet("TULM_PG_PORT")) {
+        benchmark::RegisterBenchmark("BM_ImportFloor/postgresql", BM_ImportFloor)
+            ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Import/postgresql", BM_Import)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

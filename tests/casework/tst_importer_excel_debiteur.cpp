@@ -1,0 +1,269 @@
+// TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
+// The debtor import window on real workbooks: columns recognised by title,
+// rows checked and previewed, the accepted ones imported as confirmed debtors
+// with their fees; a row whose confirmation fails leaves nothing behind; a
+// second workbook replaces the first; an unreadable file is explained.
+#include "../core/tst_data1_fixture.h"
+
+#include "casework/ImportDebiteurStore.h"
+#include "casework/U_Debiteur.h"
+#include "casework/U_Importer_Excel_Debiteur.h"
+#include "db/Connection.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/ScriptedMessages.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using data1test::Fixture;
+using tulm::db::Dataset;
+using tulm::db::Money;
+using tulm::widgets::ScriptedMessages;
+using namespace tulm::casework;
+
+namespace {
+
+Money m(const char* t)
+{
+    return *Money::parse(QString::fromLatin1(t));
+}
+
+} // namespace
+
+class TestImporterExcelDebiteur : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    std::unique_ptr<Fixture> fx;
+    ScriptedMessages messages;
+    std::unique_ptr<tulm::widgets::ScopedMessages> scoped;
+
+    QString file(const QString& name) const { return m_files.filePath(name); }
+    QVariant scalar(const QString& sql, const QVariantMap& p = {}) { return fx->scalar(sql, p); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        data1test::isolateWorkstation(m_config);
+        QProcess p;
+        p.start(u"/usr/bin/python3"_s, {QFINDTESTDATA("import_workbooks.py"), m_files.path()});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QProcess s;
+        s.start(u"/usr/bin/python3"_s, {QFINDTESTDATA("../sheet/import_samples.py"), m_files.path()});
+        QVERIFY(s.waitForFinished(60000));
+    }
+    void init()
+    {
+        fx = std::make_unique<Fixture>();
+        fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        fx->setAllRights(true);
+        scoped = std::make_unique<tulm::widgets::ScopedMessages>(messages);
+        messages = ScriptedMessages();
+        Dataset& c = fx->d().Client;
+        c.open();
+        c.append();
+        c[u"Societe"_s] = u"CREANCIER"_s;
+        c.post();
+        fx->d().Debiteur.open();
+        // Brackets from 1 000: a smaller claim takes the last bracket's rate.
+        for (const auto& [de, a, taux] : {std::tuple{"1000", "100000", "10"}, std::tuple{"100000", "1000000000", "5"}})
+            fx->setup().exec(u"insert into Taux_HONORAIRES (De, A, Taux_HONORAIRES) values (:d, :a, :t)"_s,
+                             {{u"d"_s, QVariant::fromValue(m(de))},
+                              {u"a"_s, QVariant::fromValue(m(a))},
+                              {u"t"_s, QVariant::fromValue(m(taux))}});
+    }
+    void cleanup()
+    {
+        scoped.reset();
+        fx.reset();
+    }
+
+    void readsChecksAndImports()
+    {
+        // The row named ECHEC cannot be confirmed: its row must vanish whole.
+        if (fx->setup().engine() == tulm::db::Engine::Postgres) {
+            fx->setup().exec(u"create function refus() returns trigger as $$ begin "
+                             "if new.Nom = 'ECHEC' then raise exception 'confirmation refusée'; end if; "
+                             "return new; end $$ language plpgsql"_s);
+            fx->setup().exec(u"create trigger refus before update of Num_Code_Debiteur on Debiteur "
+                             "for each row execute function refus()"_s);
+        } else {
+            fx->setup().exec(u"create trigger refus before update of Num_Code_Debiteur on Debiteur "
+                             "when new.Nom = 'ECHEC' begin select raise(abort, 'confirmation refusée'); end"_s);
+        }
+        TF_Importer_Excel_Debiteur w;
+        QCOMPARE(w.LblClient->text(), u"Client : CREANCIER   (les débiteurs importés lui seront rattachés)"_s);
+        QVERIFY(!w.BtnImporter->isEnabled());
+        messages.answerFile(file(u"debiteurs.xlsx"_s));
+        w.BtnFichierClick();
+
+        QCOMPARE(w.LblEtat->text(),
+                 u"debiteurs.xlsx : 3 ligne(s) correcte(s) à importer, 2 ligne(s) en erreur (ignorées)."_s);
+        QCOMPARE(w.Memo->toPlainText().split(u'\n'),
+                 (QStringList{u"Colonnes reconnues par leur titre : B = Nom ;  I = Prénom ;  A = Société ;  "
+                              "D = Mobile ;  E = Clé CCP ;  C = Montant de la créance ;  H = Frais de dépôt HT ;  "
+                              "G = Date du contrat ;  "_s,
+                              u"Colonnes ignorées (titre inconnu) : F (Couleur) ;  "_s,
+                              u"Ligne 4 : Nom ou Société manquant \u2014 ligne ignorée"_s,
+                              u"Ligne 6 : Montant invalide : « cent » \u2014 ligne ignorée"_s}));
+        QCOMPARE(w.FNumeros(), (QList<int>{2, 5, 7}));
+        QCOMPARE(w.FLignes()[0][9], u"0551234567"_s);  // nine-digit number in a phone column
+        QCOMPARE(w.FLignes()[0][26], u"09/03/2024"_s); // date cell
+        QCOMPARE(w.FLignes()[1][24], u"1234.5"_s);     // amount written back
+        QCOMPARE(w.FLignes()[1][26], u"01/02/2024"_s); // year first, time after "T"
+        // Blank row skipped: five rows shown, with their verdicts.
+        const QAbstractItemModel* apercu = w.GrilleApercu->model();
+        QCOMPARE(apercu->rowCount(), 5);
+        QCOMPARE(apercu->columnCount(), 10);
+        QCOMPARE(apercu->headerData(1, Qt::Horizontal).toString(), u"B Nom"_s);
+        QCOMPARE(apercu->index(0, 9).data().toString(), u"OK"_s);
+        QCOMPARE(apercu->index(1, 0).data().toInt(), 4);
+        QCOMPARE(apercu->index(1, 9).data().toString(), u"ERREUR : Nom ou Société manquant"_s);
+        QVERIFY(w.BtnImporter->isEnabled());
+
+        // A "No" imports nothing.
+        messages.answerConfirm(false);
+        w.BtnImporterClick();
+        QCOMPARE(scalar(u"select count(*) from Debiteur"_s).toInt(), 0);
+
+        messages.answerConfirm(true);
+        w.BtnImporterClick();
+        QCOMPARE(messages.said().last().text,
+                 u"2 débiteur(s) importé(s).\r\n1 ligne(s) en échec : voir la liste en bas de la fenêtre."_s);
+        QCOMPARE(w.LblEtat->text(), u"2 débiteur(s) importé(s), 1 en échec."_s);
+        QVERIFY(w.Memo->toPlainText().contains(u"\nLigne 7 : importation impossible ("_s));
+        QVERIFY(w.Memo->toPlainText().contains(u"confirmation refusée"_s));
+        QVERIFY(!w.BtnImporter->isEnabled());
+        QVERIFY(w.FLignes().isEmpty());
+        // Nothing of the failed row stays, not even a provisional debtor.
+        QCOMPARE(scalar(u"select count(*) from Debiteur where Nom = 'ECHEC'"_s).toInt(), 0);
+        QCOMPARE(scalar(u"select count(*) from Debiteur where Num_Code_Debiteur like 'P%'"_s).toInt(), 0);
+
+        // Confirmed codes follow each other; fees from the brackets.
+        QSqlQuery q = fx->setup().exec(
+            u"select Societe, Nom, Num_Code_Debiteur, mobile, cle_ccp, Date_Contrat, Montant_Creance, "
+            "Taux_HONORAIRES, HONORAIRES_HT, Nature_Creance, utilisateur, Num_Client from Debiteur order by Num_Debiteur"_s);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), u"SARL ATLAS"_s);
+        QCOMPARE(q.value(2).toString(), u"D202403001"_s);
+        QCOMPARE(q.value(3).toString(), u"0551234567"_s);
+        QCOMPARE(q.value(4).toString(), u"12"_s); // cut to the column's two characters
+        QCOMPARE(fx->d().C1.dialect().fromDb(q.value(6), tulm::db::Type::Money).value<Money>(), m("150000"));
+        QCOMPARE(fx->d().C1.dialect().fromDb(q.value(7), tulm::db::Type::Money).value<Money>(), m("5"));
+        QCOMPARE(fx->d().C1.dialect().fromDb(q.value(8), tulm::db::Type::Money).value<Money>(), m("7500"));
+        QCOMPARE(q.value(9).toString(), u"Facture Impayé"_s);
+        QCOMPARE(q.value(10).toString(), u"agent1"_s);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), u"BENALI"_s);
+        QCOMPARE(q.value(2).toString(), u"D202402002"_s);
+        QCOMPARE(q.value(3).toString(), u"0661234567"_s);
+        QCOMPARE(fx->d().C1.dialect().fromDb(q.value(6), tulm::db::Type::Money).value<Money>(), m("1234.5"));
+        QCOMPARE(fx->d().C1.dialect().fromDb(q.value(7), tulm::db::Type::Money).value<Money>(), m("10"));
+        QVERIFY(!q.next());
+        // The debtor list shows them.
+        QCOMPARE(fx->d().Debiteur.recordCount(), 2);
+    }
+
+    // Numbers and codes are read once per import; when another workstation
+    // takes the next ones meanwhile, the clash reads them again.
+    void numbersReadAgainAfterAClash()
+    {
+        TData1& d = fx->d();
+        ImportDebiteurStore store(d.C1, contexteImport(d.C1, d.Client.value(u"Num_Client"_s), u"agent1"_s, {}));
+        Presents presents;
+        presents.fill(true);
+        LigneExcel l;
+        l[ColNom] = u"PREMIER"_s;
+        l[ColMontant] = u"100"_s;
+        l[ColContrat] = u"09/03/2024"_s;
+        store.importer(l, presents);
+        fx->setup().exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Num_Code_Debiteur) "
+                         "values (:c, 2, 'AILLEURS', 'D202403002')"_s,
+                         {{u"c"_s, d.Client.value(u"Num_Client"_s)}});
+        l[ColNom] = u"SECOND"_s;
+        store.importer(l, presents);
+        QCOMPARE(scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'PREMIER'"_s).toString(),
+                 u"D202403001"_s);
+        QCOMPARE(scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'SECOND'"_s).toString(),
+                 u"D202403003"_s);
+        QCOMPARE(scalar(u"select Num_Debiteur from Debiteur where Nom = 'SECOND'"_s).toInt(), 3);
+    }
+
+    // The debtor file's menu opens the window, with the right to import.
+    void openedFromTheDebtorFile()
+    {
+        tulm::widgets::ScriptedModalRunner runner;
+        tulm::widgets::ScopedModalRunner scopedRunner{runner};
+        bool ouverte = false;
+        runner.on(u"TF_Importer_Excel_Debiteur"_s, [&](QDialog& d) {
+            ouverte = F_Importer_Excel_Debiteur == &d;
+            return int(QDialog::Rejected);
+        });
+        {
+            TF_Debiteur debiteurs;
+            auto* action = debiteurs.findChild<QAction*>(u"Importer_Excel"_s);
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            QVERIFY(ouverte);
+            QCOMPARE(F_Importer_Excel_Debiteur, nullptr);
+        }
+        fx->d().Debiteur_Importer_Excel = false;
+        TF_Debiteur sansDroit;
+        QVERIFY(!sansDroit.findChild<QAction*>(u"Importer_Excel"_s)->isEnabled());
+    }
+
+    void secondWorkbookReplacesTheFirst()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"debiteurs.xlsx"_s));
+        QCOMPARE(w.GrilleApercu->model()->rowCount(), 5);
+        w.ChargerFichier(file(u"court.xlsx"_s));
+        QCOMPARE(w.GrilleApercu->model()->rowCount(), 1);
+        QCOMPARE(w.FNumeros(), QList<int>{2});
+        QCOMPARE(w.FLignes()[0][0], u"SEUL"_s);
+        QCOMPARE(w.Memo->toPlainText(), u"Colonnes reconnues par leur titre : A = Nom ;  B = Montant de la créance ;  "_s);
+    }
+
+    void legacyXlsAndStartRow()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"debiteurs.xls"_s));
+        QCOMPARE(w.FLignes().size(), 1);
+        QCOMPARE(w.FLignes()[0][0], u"DJAMEL"_s);
+        QCOMPARE(w.FLignes()[0][7], u"0551234567"_s);
+        QCOMPARE(w.FLignes()[0][22], u"05/03/1980"_s);
+        // From row 1 the template's order is used: the titles become a row.
+        w.EdDepart->setText(u"1"_s);
+        w.ChargerFichier(file(u"debiteurs.xls"_s));
+        QVERIFY(w.Memo->toPlainText().startsWith(u"Aucun titre de colonne reconnu"_s));
+        QCOMPARE(w.GrilleApercu->model()->rowCount(), 2);
+        QVERIFY(w.FLignes().isEmpty()); // B holds no amount in the template's order
+    }
+
+    void unreadableFile()
+    {
+        TF_Importer_Excel_Debiteur w;
+        messages.answerFile(file(u"protege.xls"_s));
+        w.BtnFichierClick();
+        QCOMPARE(w.LblEtat->text(), u"Fichier illisible."_s);
+        QVERIFY(w.Memo->toPlainText().startsWith(u"Impossible de lire ce fichier : Le classeur « "_s));
+        QVERIFY(w.Memo->toPlainText().endsWith(
+            u"Vérifiez qu'il s'agit d'un classeur Excel (.xlsx ou .xls) non protégé et fermé dans Excel."_s));
+        QVERIFY(!w.BtnImporter->isEnabled());
+        // Cancelling the dialog changes nothing.
+        messages.answerFile(QString());
+        w.BtnFichierClick();
+        QCOMPARE(w.LblEtat->text(), u"Fichier illisible."_s);
+    }
+};
+
+QTEST_MAIN(TestImporterExcelDebiteur)
+#include "tst_importer_excel_debiteur.moc"
