@@ -1,3 +1,9 @@
+#include "backoffice/U_Categorie.h"
+#include "backoffice/U_Compte.h"
+#include "backoffice/U_Comptes.h"
+#include "backoffice/U_Encaissement_decaissement.h"
+#include "backoffice/U_Order_Virement.h"
+#include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
 #include "casework/U_Client.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
@@ -12,5 +18,17 @@ int main(int argc, char** argv)
     tulm::widgets::Application app(argc, argv);
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Client"),
                                [](QWidget* owner) { return std::make_unique<TF_Client>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Encaissement_decaissement"),
+                               [](QWidget* owner) { return std::make_unique<TF_Encaissement_decaissement>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Comptes"),
+                               [](QWidget* owner) { return std::make_unique<TF_Comptes>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Compte"),
+                               [](QWidget* owner) { return std::make_unique<TF_Compte>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Order_Virement"),
+                               [](QWidget* owner) { return std::make_unique<TF_Order_Virement>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_REMISE_DE_CHEQUE_NATIXIS"),
+                               [](QWidget* owner) { return std::make_unique<TF_REMISE_DE_CHEQUE_NATIXIS>(owner); });
+    // The category list lives for the whole run; only the cash book shows it.
+    const TF_Categorie categories;
     return tulm::core::ProgrammePrincipal();
 }
