@@ -3,6 +3,7 @@
 #include "backoffice/U_Comptes.h"
 #include "backoffice/U_Encaissement_decaissement.h"
 #include "backoffice/U_Order_Virement.h"
+#include "backoffice/U_Personnel.h"
 #include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
 #include "casework/U_Client.h"
 #include "core/ProgrammePrincipal.h"
@@ -28,6 +29,10 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Order_Virement>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_REMISE_DE_CHEQUE_NATIXIS"),
                                [](QWidget* owner) { return std::make_unique<TF_REMISE_DE_CHEQUE_NATIXIS>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Personnel"),
+                               [](QWidget* owner) { return std::make_unique<TF_Personnel>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Jour_Justification"),
+                               [](QWidget* owner) { return std::make_unique<TF_Jour_Justification>(owner); });
     // The category list lives for the whole run; only the cash book shows it.
     const TF_Categorie categories;
     return tulm::core::ProgrammePrincipal();

@@ -219,7 +219,7 @@ TF_Encaissement_decaissement::TF_Encaissement_decaissement(QWidget* owner) : QDi
     champ(u"Autorise_Par"_s, u"Autorise_Par"_s);
     champ(u"Montant "_s, u"Montant"_s);
     champ(u"Date_heur Validation"_s, u"Date_heur"_s)->setEnabled(false);
-    champ(u"Observation"_s, u"Observation"_s);
+    champ(u"Observation"_s, u"Observation"_s, new QPlainTextEdit)->setMaximumHeight(70);
     champ(u"utilisateur"_s, u"utilisateur"_s)->setEnabled(false);
     new tulm::widgets::FieldBinder(Panel_Record, m);
     recordLayout->addWidget(Panel_Record);
