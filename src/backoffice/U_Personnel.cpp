@@ -77,6 +77,7 @@ QList<Dataset*> jeux()
 void cote(const DetailTab& gauche, const DetailTab& droite)
 {
     const_cast<DetailTab&>(gauche).beside(droite.page(), 1);
+    droite.page()->show(); // the tab widget had hidden it as a page not shown
 }
 
 } // namespace
@@ -273,7 +274,7 @@ TF_Personnel::TF_Personnel(QWidget* owner) : RecordForm(owner, Data1->Personnel)
         .command(supprimer(u"Avertissement_Supprimer"_s, Data1->Personnel_Avertissement));
 
     // --- "Pret & Acompte": loans with their instalments, and advances
-    const DetailTab prets = addDetailTab(u"Pret & Acompte"_s, Data1->Pret, u"G_Pret"_s)
+    const DetailTab prets = addDetailTab(u"Pret && Acompte"_s, Data1->Pret, u"G_Pret"_s)
                                 .column(u"Datep"_s, u"Date"_s)
                                 .column(u"Montant"_s, u"Montant"_s)
                                 .column(u"Nombre_Ech"_s, u"Nombre_Ech"_s)
