@@ -1,5 +1,6 @@
 #include "backoffice/CaisseStore.h"
 
+#include "backoffice/Commun.h"
 #include "backoffice/RegleCaisse.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -8,20 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace tulm::backoffice::CaisseStore {
 
-namespace {
-
-QStringList premiereColonne(db::Connection& c, const QString& sql)
-{
-    db::Query q(c, sql);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    q.sql().finish();
-    return out;
-}
-
-} // namespace
 
 QString requeteSoldes(bool unCompte)
 {
@@ -108,12 +95,12 @@ std::optional<bool> categorieEncaissement(db::Connection& c, const QString& cate
 
 QStringList categories(db::Connection& c)
 {
-    return premiereColonne(c, u"select Categorie from Categorie order by Categorie"_s);
+    return colonne(c, u"select Categorie from Categorie order by Categorie"_s);
 }
 
 QStringList comptes(db::Connection& c)
 {
-    return premiereColonne(c, u"select Compte1 from Comptes order by Compte1"_s);
+    return colonne(c, u"select Compte1 from Comptes order by Compte1"_s);
 }
 
 } // namespace tulm::backoffice::CaisseStore

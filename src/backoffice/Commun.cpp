@@ -3,16 +3,21 @@
 #include "core/ReportFolders.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
+#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "report/ReportData.h"
 #include "report/ReportLayout.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
 #include "widgets/FieldBinder.h"
+#include "widgets/Application.h"
 #include "widgets/FieldEditors.h"
+#include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -20,12 +25,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using tulm::core::ReportFolders;
@@ -39,6 +46,63 @@ bool droit(const QString& nom)
     if (!r)
         throw std::logic_error("unknown right " + nom.toStdString());
     return *r;
+}
+
+QStringList colonne(tulm::db::Connection& c, const QString& sql)
+{
+    tulm::db::Query q(c, sql);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    q.sql().finish();
+    return out;
+}
+
+QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer)
+{
+    auto* barre = new QHBoxLayout;
+    for (auto [edit, name, caption, initiale] :
+         {std::tuple{&D1, u"D1"_s, u"Date Debut"_s, QDate(2000, 1, 1)},
+          std::tuple{&D2, u"D2"_s, u"Date Fin"_s, QDate(3000, 1, 1)}}) {
+        *edit = new QDateEdit(initiale, owner);
+        (*edit)->setObjectName(name);
+        (*edit)->setDisplayFormat(u"dd/MM/yyyy"_s);
+        (*edit)->setCalendarPopup(true);
+        barre->addWidget(new QLabel(caption, owner));
+        barre->addWidget(*edit);
+    }
+    auto* bouton = new QPushButton(u"Filtrer"_s, owner);
+    bouton->setObjectName(u"B_Filter"_s);
+    bouton->setAutoDefault(false);
+    QObject::connect(bouton, &QPushButton::clicked, owner,
+                     [filtrer = std::move(filtrer)] { tulm::widgets::runGuarded(filtrer); });
+    barre->addWidget(bouton);
+    barre->addStretch(1);
+    return barre;
+}
+
+void relirePeriode(Dataset& d, const std::function<void()>& parametres)
+{
+    tulm::widgets::AfficherChargement(true, u"Chargement.."_s);
+    d.close();
+    parametres();
+    try {
+        d.open();
+    } catch (...) {
+        // The list stays empty.
+    }
+    tulm::widgets::AfficherChargement(false);
+}
+
+void remplirComptes(QComboBox* liste)
+{
+    const QSignalBlocker b(liste);
+    liste->clear();
+    const Dataset& c = Data1->Compte;
+    const int i = c.fieldIndex(u"LIBELE_COMPTE");
+    for (int row = 0; row < c.recordCount(); ++row)
+        liste->addItem(c.value(row, i).toString());
 }
 
 QString cheminImage(const QString& sousDossier, qint64 num)

@@ -10,12 +10,16 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
+class QDateEdit;
 class QFormLayout;
+class QHBoxLayout;
 class QPushButton;
 
 namespace tulm::db {
+class Connection;
 class Dataset;
-}
+} // namespace tulm::db
 namespace tulm::report {
 class ReportDataset;
 class ReportDataRegistry;
@@ -27,6 +31,19 @@ namespace tulm::backoffice {
 // The current user's right of that name. A name that is not a right is a
 // fault of the window's code: std::logic_error.
 bool droit(const QString& nom);
+
+// The first column of every row of a query of the program's own, as text.
+QStringList colonne(tulm::db::Connection& c, const QString& sql);
+
+// The bar of a period over a list: "Date Debut" D1 (01/01/2000), "Date Fin"
+// D2 (01/01/3000) and "Filtrer" (B_Filter), which runs `filtrer`.
+QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer);
+// Reads a period's rows again behind the loading splash: closes the
+// dataset, lets `parametres` set the period, opens it; a failing open leaves
+// the list empty, without a message.
+void relirePeriode(tulm::db::Dataset& d, const std::function<void()>& parametres);
+// The labels of the agency's bank accounts (the data module's Compte).
+void remplirComptes(QComboBox* liste);
 
 // Scanned receipts and staff photos: "<sousDossier>/<num>.jpg" under the
 // office's shared folder (the setting of the shared template folder), else

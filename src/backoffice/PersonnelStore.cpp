@@ -1,5 +1,6 @@
 #include "backoffice/PersonnelStore.h"
 
+#include "backoffice/Commun.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
@@ -52,13 +53,7 @@ std::optional<DernierPret> dernierPret(db::Connection& c, const QVariant& num)
 
 QStringList utilisateurs(db::Connection& c)
 {
-    db::Query q(c, u"select utilisateur from utilisateur order by utilisateur"_s);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    q.sql().finish();
-    return out;
+    return colonne(c, u"select utilisateur from utilisateur order by utilisateur"_s);
 }
 
 } // namespace tulm::backoffice::PersonnelStore

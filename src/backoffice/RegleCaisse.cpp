@@ -22,38 +22,41 @@ Manque premierManque(const MouvementSaisi& m)
     return Manque::Rien;
 }
 
+namespace {
+
+// What each missing field says and where it sends the focus.
+struct Effet {
+    Manque manque;
+    const char16_t* message;
+    const char16_t* champ;
+};
+constexpr Effet Effets[] = {
+    {Manque::Date, u"Saisie la date", u"Datep"},
+    {Manque::Categorie, u"Saisie le Catégorie", u"Categorie"},
+    {Manque::Compte, u"Saisie le Compte", u"Compte1"},
+    {Manque::Montant, u"Saisie le Montant", u"Montant"},
+};
+
+const Effet* effet(Manque manque)
+{
+    for (const Effet& e : Effets)
+        if (e.manque == manque)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
 QString messageManque(Manque manque)
 {
-    switch (manque) {
-    case Manque::Date:
-        return u"Saisie la date"_s;
-    case Manque::Categorie:
-        return u"Saisie le Catégorie"_s;
-    case Manque::Compte:
-        return u"Saisie le Compte"_s;
-    case Manque::Montant:
-        return u"Saisie le Montant"_s;
-    case Manque::Rien:
-        break;
-    }
-    return {};
+    const Effet* e = effet(manque);
+    return e ? QString::fromUtf16(e->message) : QString();
 }
 
 QString champManque(Manque manque)
 {
-    switch (manque) {
-    case Manque::Date:
-        return u"Datep"_s;
-    case Manque::Categorie:
-        return u"Categorie"_s;
-    case Manque::Compte:
-        return u"Compte1"_s;
-    case Manque::Montant:
-        return u"Montant"_s;
-    case Manque::Rien:
-        break;
-    }
-    return {};
+    const Effet* e = effet(manque);
+    return e ? QString::fromUtf16(e->champ) : QString();
 }
 
 bool caisseSuffit(const QString& compte, bool categorieEncaissement, db::Money montant, db::Money soldeCompte)

@@ -9,7 +9,6 @@
 #include "report/ReportData.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
-#include "widgets/LoadingSplash.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using namespace tulm::backoffice;
 using tulm::db::Dataset;
 using tulm::report::ReportDataset;
 using tulm::report::RowRange;
@@ -39,25 +39,8 @@ TF_Order_Virement::TF_Order_Virement(QWidget* owner) : RecordForm(owner, Data1->
     addCommand(u"Imprimer_Virement"_s, u"Imprimer"_s, [this] { Imprimer_VirementClick(); });
 
     // --- the period over the list
-    auto* barre = new QHBoxLayout;
-    auto date = [&](const QString& name, const QString& caption, QDate initiale) {
-        auto* e = new QDateEdit(initiale);
-        e->setObjectName(name);
-        e->setDisplayFormat(u"dd/MM/yyyy"_s);
-        e->setCalendarPopup(true);
-        barre->addWidget(new QLabel(caption));
-        barre->addWidget(e);
-        return e;
-    };
-    D1 = date(u"D1"_s, u"Date Debut"_s, QDate(2000, 1, 1));
-    D2 = date(u"D2"_s, u"Date Fin"_s, QDate(3000, 1, 1));
-    auto* filtrer = new QPushButton(u"Filtrer"_s);
-    filtrer->setObjectName(u"B_Filter"_s);
-    filtrer->setAutoDefault(false);
-    connect(filtrer, &QPushButton::clicked, this, [this] { tulm::widgets::runGuarded([this] { B_FilterClick(); }); });
-    barre->addWidget(filtrer);
-    barre->addStretch(1);
-    static_cast<QVBoxLayout*>(grid()->parentWidget()->layout())->insertLayout(0, barre);
+    static_cast<QVBoxLayout*>(grid()->parentWidget()->layout())
+        ->insertLayout(0, barrePeriode(this, D1, D2, [this] { B_FilterClick(); }));
 
     grid()->setColumns({{u"Num"_s, u"Num"_s},
                         {u"Datep"_s, u"Date"_s},
@@ -109,23 +92,13 @@ TF_Order_Virement::TF_Order_Virement(QWidget* owner) : RecordForm(owner, Data1->
     resize(980, 600);
 }
 
-void TF_Order_Virement::chargerComptes()
-{
-    const QSignalBlocker b(LIBELE_COMPTE);
-    LIBELE_COMPTE->clear();
-    Dataset& c = Data1->Compte;
-    const int i = c.fieldIndex(u"LIBELE_COMPTE");
-    for (int row = 0; row < c.recordCount(); ++row)
-        LIBELE_COMPTE->addItem(c.value(row, i).toString());
-}
-
 void TF_Order_Virement::showEvent(QShowEvent* event)
 {
     RecordForm::showEvent(event);
     if (event->spontaneous())
         return;
     Data1->Compte.open();
-    chargerComptes();
+    remplirComptes(LIBELE_COMPTE);
     // A register that is not in this version cannot be picked from.
     Avocat->setEnabled(TF_PRINCIPAL::isFormRegistered(u"TF_Avocat"_s));
     Personnel->setEnabled(TF_PRINCIPAL::isFormRegistered(u"TF_Personnel"_s));
@@ -135,16 +108,7 @@ void TF_Order_Virement::showEvent(QShowEvent* event)
 
 void TF_Order_Virement::B_FilterClick()
 {
-    tulm::widgets::AfficherChargement(true, u"Chargement.."_s);
-    Dataset& o = Data1->Order_Virement;
-    o.close();
-    Data1->setOrder_VirementPeriode(D1->date(), D2->date());
-    try {
-        o.open();
-    } catch (...) {
-        // The list stays empty.
-    }
-    tulm::widgets::AfficherChargement(false);
+    relirePeriode(Data1->Order_Virement, [this] { Data1->setOrder_VirementPeriode(D1->date(), D2->date()); });
 }
 
 void TF_Order_Virement::addRecord()
@@ -193,15 +157,15 @@ void TF_Order_Virement::choisirBeneficiaire(const QString& titre, const QString&
         o.edit();
     o[u"TITRE_BENEFICIAIRE"_s] = titre;
     o[u"BENEFICIAIRE"_s] = Data1->BENEFICIAIRE;
-    o[u"BANQUE_BENEFICIAIRE"_s] = tulm::backoffice::banqueBeneficiaire(Data1->Num_COMPTE_BENEFICIAIRE);
+    o[u"BANQUE_BENEFICIAIRE"_s] = banqueBeneficiaire(Data1->Num_COMPTE_BENEFICIAIRE);
     // Last: an account longer than the column is refused (said), never cut.
     o[u"Num_COMPTE_BENEFICIAIRE"_s] = Data1->Num_COMPTE_BENEFICIAIRE;
 }
 
 void TF_Order_Virement::Imprimer_VirementClick()
 {
-    tulm::backoffice::imprimerParChoix(this, [] {
-        return tulm::backoffice::Donnees{
+    imprimerParChoix(this, [] {
+        return Donnees{
             ReportDataset::fromDataset(u"B_Order_Virement"_s, Data1->Order_Virement, RowRange::CurrentRow),
             ReportDataset::fromDataset(u"B_Compte"_s, Data1->Compte, RowRange::AllRows)};
     });

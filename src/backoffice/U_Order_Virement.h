@@ -41,6 +41,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void chargerComptes();
     tulm::widgets::SingleInstance<TF_Order_Virement> m_instance{this, F_Order_Virement};
 };

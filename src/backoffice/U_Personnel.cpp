@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 using namespace tulm::backoffice;
 using tulm::db::Dataset;
@@ -70,6 +72,17 @@ QList<Dataset*> jeux()
     TData1& d = *Data1;
     return {&d.Personnel,     &d.Personnel_Conge, &d.Personnel_Pointage, &d.Personnel_Retard,
             &d.Personnel_Avertissement, &d.Personnel_Salaire, &d.Pret, &d.Acompte, &d.Pret_Retre};
+}
+
+// "Supprimer" of an HR page: asks twice, then deletes the current row.
+CommandSpec supprimer(const QString& nom, Dataset& d)
+{
+    return CommandSpec{nom, u"Supprimer"_s,
+                       [&d] {
+                           if (d.isActive() && !d.isEmpty() && Messages::confirmDeletion(true))
+                               d.remove();
+                       },
+                       nom, [&d] { return d.isActive() && !d.isEmpty(); }};
 }
 
 // A page of two detail grids side by side: the second one's page is moved
@@ -183,30 +196,13 @@ TF_Personnel::TF_Personnel(QWidget* owner) : RecordForm(owner, Data1->Personnel)
     auto droitCmd = [this](const QString& nom, const QString& caption, void (TF_Personnel::*f)()) {
         return CommandSpec{nom, caption, [this, f] { (this->*f)(); }, nom, {}};
     };
-    auto supprimer = [this](const QString& nom, Dataset& d) {
-        return CommandSpec{nom, u"Supprimer"_s,
-                           [&d] {
-                               if (d.isActive() && !d.isEmpty() && Messages::confirmDeletion(true))
-                                   d.remove();
-                           },
-                           nom, [&d] { return d.isActive() && !d.isEmpty(); }};
-    };
-    auto modifier = [](const QString& nom, Dataset& d, std::function<void()> action) {
-        return CommandSpec{nom, u"Modifier"_s, std::move(action), nom, [&d] { return d.isActive() && !d.isEmpty(); }};
-    };
 
     // --- "Congé"
-    const DetailTab conge =
-        addDetailTab(u"Congé"_s, Data1->Personnel_Conge, u"G_Conge"_s)
-            .column(u"Date_Debut"_s, u"Date_Debut"_s)
-            .column(u"Date_Fin"_s, u"Date_Fin"_s)
-            .column(u"Nombre_Jour"_s, u"Nombre_Jour"_s)
-            .column(u"Reprise"_s, u"Reprise"_s)
-            .column(u"Observation"_s, u"Observation"_s)
-            .readOnly()
-            .command(droitCmd(u"Conge_Ajoutter"_s, u"Ajouter"_s, &TF_Personnel::Conge_AjoutterClick))
-            .command(modifier(u"Conge_Modifier"_s, Data1->Personnel_Conge, [this] { Conge_ModifierClick(); }))
-            .command(supprimer(u"Conge_Supprimer"_s, Data1->Personnel_Conge));
+    const DetailTab conge = ongletRH(nullptr, u"Congé"_s, Data1->Personnel_Conge, u"G_Conge"_s,
+                                     {{u"Date_Debut"_s, u"Date_Debut"_s}, {u"Date_Fin"_s, u"Date_Fin"_s},
+                                      {u"Nombre_Jour"_s, u"Nombre_Jour"_s}, {u"Reprise"_s, u"Reprise"_s},
+                                      {u"Observation"_s, u"Observation"_s}},
+                                     u"Conge"_s, &TF_Personnel::Conge_AjoutterClick, &TF_Personnel::Conge_ModifierClick);
     {
         auto* boites = new QWidget;
         auto* f = new QFormLayout(boites);
@@ -226,27 +222,15 @@ TF_Personnel::TF_Personnel(QWidget* owner) : RecordForm(owner, Data1->Personnel)
 
     // --- "Absences": absences and lateness side by side
     const DetailTab absences =
-        addDetailTab(u"Absences"_s, Data1->Personnel_Pointage, u"G_Pointage"_s)
-            .column(u"Datep"_s, u"Date"_s)
-            .column(u"Justifier"_s, u"Justifier"_s)
-            .column(u"Point1"_s, u"Point"_s)
-            .column(u"utilisateur"_s, u"utilisateur"_s)
-            .column(u"Observation"_s, u"Observation"_s)
-            .readOnly()
-            .command(droitCmd(u"Pointage_Ajoutter"_s, u"Ajouter"_s, &TF_Personnel::Pointage_AjoutterClick))
-            .command(modifier(u"Pointage_Modifier"_s, Data1->Personnel_Pointage, [this] { Pointage_ModifierClick(); }))
-            .command(supprimer(u"Pointage_Supprimer"_s, Data1->Personnel_Pointage));
+        ongletRH(nullptr, u"Absences"_s, Data1->Personnel_Pointage, u"G_Pointage"_s,
+                 {{u"Datep"_s, u"Date"_s}, {u"Justifier"_s, u"Justifier"_s}, {u"Point1"_s, u"Point"_s},
+                  {u"utilisateur"_s, u"utilisateur"_s}, {u"Observation"_s, u"Observation"_s}},
+                 u"Pointage"_s, &TF_Personnel::Pointage_AjoutterClick, &TF_Personnel::Pointage_ModifierClick);
     const DetailTab retards =
-        addDetailTab(reserve, u"Retards"_s, Data1->Personnel_Retard, u"G_Retard"_s)
-            .column(u"Datep"_s, u"Date"_s)
-            .column(u"Heur1"_s, u"Nombre Retard"_s)
-            .column(u"Heur_Ariver"_s, u"Heur_Ariver"_s)
-            .column(u"utilisateur"_s, u"utilisateur"_s)
-            .column(u"Observation"_s, u"Observation"_s)
-            .readOnly()
-            .command(droitCmd(u"Retard_Ajoutter"_s, u"Ajouter"_s, &TF_Personnel::Retard_AjoutterClick))
-            .command(modifier(u"Retard_Modifier"_s, Data1->Personnel_Retard, [this] { Retard_ModifierClick(); }))
-            .command(supprimer(u"Retard_Supprimer"_s, Data1->Personnel_Retard));
+        ongletRH(reserve, u"Retards"_s, Data1->Personnel_Retard, u"G_Retard"_s,
+                 {{u"Datep"_s, u"Date"_s}, {u"Heur1"_s, u"Nombre Retard"_s}, {u"Heur_Ariver"_s, u"Heur_Ariver"_s},
+                  {u"utilisateur"_s, u"utilisateur"_s}, {u"Observation"_s, u"Observation"_s}},
+                 u"Retard"_s, &TF_Personnel::Retard_AjoutterClick, &TF_Personnel::Retard_ModifierClick);
     cote(absences, retards);
 
     // --- "Fiche de Paie": the payslips come with their computation.
@@ -263,15 +247,10 @@ TF_Personnel::TF_Personnel(QWidget* owner) : RecordForm(owner, Data1->Personnel)
         command(c)->setToolTip(TF_PRINCIPAL::ProchaineVersion);
 
     // --- "Avertissement"
-    addDetailTab(u"Avertissement"_s, Data1->Personnel_Avertissement, u"G_Avertissement"_s)
-        .column(u"Datep"_s, u"Date"_s)
-        .column(u"utilisateur"_s, u"utilisateur"_s)
-        .column(u"Observation"_s, u"Observation"_s)
-        .readOnly()
-        .command(droitCmd(u"Avertissement_Ajoutter"_s, u"Ajouter"_s, &TF_Personnel::Avertissement_AjoutterClick))
-        .command(modifier(u"Avertissement_Modifier"_s, Data1->Personnel_Avertissement,
-                          [this] { Avertissement_ModifierClick(); }))
-        .command(supprimer(u"Avertissement_Supprimer"_s, Data1->Personnel_Avertissement));
+    ongletRH(nullptr, u"Avertissement"_s, Data1->Personnel_Avertissement, u"G_Avertissement"_s,
+             {{u"Datep"_s, u"Date"_s}, {u"utilisateur"_s, u"utilisateur"_s}, {u"Observation"_s, u"Observation"_s}},
+             u"Avertissement"_s, &TF_Personnel::Avertissement_AjoutterClick,
+             &TF_Personnel::Avertissement_ModifierClick);
 
     // --- "Pret & Acompte": loans with their instalments, and advances
     const DetailTab prets = addDetailTab(u"Pret && Acompte"_s, Data1->Pret, u"G_Pret"_s)
@@ -318,6 +297,23 @@ TF_Personnel::TF_Personnel(QWidget* owner) : RecordForm(owner, Data1->Personnel)
     Data1->Pret.followCurrentRow(this, [this] { afficherReste(); });
     Data1->Pret_Retre.followCurrentRow(this, [this] { afficherReste(); });
     resize(1000, 680);
+}
+
+DetailTab TF_Personnel::ongletRH(QTabWidget* onglets, const QString& titre, Dataset& d, const QString& grille,
+                                 const QList<std::pair<QString, QString>>& colonnes, const QString& prefixe,
+                                 void (TF_Personnel::*ajouter)(), void (TF_Personnel::*modifier)())
+{
+    DetailTab t = onglets ? addDetailTab(onglets, titre, d, grille) : addDetailTab(titre, d, grille);
+    for (const auto& [champ, titreColonne] : colonnes)
+        t.column(champ, titreColonne);
+    const QString nomAjouter = prefixe + u"_Ajoutter"_s;
+    const QString nomModifier = prefixe + u"_Modifier"_s;
+    t.readOnly()
+        .command({nomAjouter, u"Ajouter"_s, [this, ajouter] { (this->*ajouter)(); }, nomAjouter, {}})
+        .command({nomModifier, u"Modifier"_s, [this, modifier] { (this->*modifier)(); }, nomModifier,
+                  [&d] { return d.isActive() && !d.isEmpty(); }})
+        .command(supprimer(prefixe + u"_Supprimer"_s, d));
+    return t;
 }
 
 void TF_Personnel::showEvent(QShowEvent* event)
@@ -520,94 +516,77 @@ bool points()
     return true;
 }
 
-bool signer(Dataset& d)
-{
-    d[u"utilisateur"_s] = Data1->currentUser();
-    return true;
-}
-
 } // namespace
 
-void TF_Personnel::Conge_AjoutterClick()
+// A new row of the employee's HR record, through its dialog.
+template <typename Dialogue>
+void TF_Personnel::ajouterLigne(Dataset& d, bool stamp, const std::function<bool()>& avantPost)
 {
     if (!employeCourant())
         return;
-    Dataset& d = Data1->Personnel_Conge;
-    nouvelleLigne(d, false);
-    TF_Ajoutter_Modifier_Conge dialogue(this);
-    saisir(d, dialogue);
+    nouvelleLigne(d, stamp);
+    if (&d == &Data1->Personnel_Pointage)
+        d[u"Justifier"_s] = true;
+    Dialogue dialogue(this);
+    saisir(d, dialogue, avantPost);
+}
+
+// The current row of an HR record, changed through its dialog; the user who
+// changes it signs it (`signe`).
+template <typename Dialogue>
+void TF_Personnel::modifierLigne(Dataset& d, bool signe, const std::function<bool()>& avantPost)
+{
+    if (!ligneCourante(d))
+        return;
+    d.edit();
+    Dialogue dialogue(this);
+    if constexpr (std::is_same_v<Dialogue, TF_Ajoutter_Modifier_Conge>)
+        dialogue.compterJours();
+    saisir(d, dialogue, [&d, signe, avantPost] {
+        if (signe)
+            d[u"utilisateur"_s] = Data1->currentUser();
+        return !avantPost || avantPost();
+    });
+}
+
+void TF_Personnel::Conge_AjoutterClick()
+{
+    ajouterLigne<TF_Ajoutter_Modifier_Conge>(Data1->Personnel_Conge, false);
 }
 
 void TF_Personnel::Conge_ModifierClick()
 {
-    Dataset& d = Data1->Personnel_Conge;
-    if (!ligneCourante(d))
-        return;
-    d.edit();
-    TF_Ajoutter_Modifier_Conge dialogue(this);
-    dialogue.compterJours();
-    saisir(d, dialogue);
+    modifierLigne<TF_Ajoutter_Modifier_Conge>(Data1->Personnel_Conge, false);
 }
 
 void TF_Personnel::Pointage_AjoutterClick()
 {
-    if (!employeCourant())
-        return;
-    Dataset& d = Data1->Personnel_Pointage;
-    nouvelleLigne(d, true);
-    d[u"Justifier"_s] = true;
-    TF_Ajoutter_Modifier_Pointage dialogue(this);
-    saisir(d, dialogue, points);
+    ajouterLigne<TF_Ajoutter_Modifier_Pointage>(Data1->Personnel_Pointage, true, points);
 }
 
 void TF_Personnel::Pointage_ModifierClick()
 {
-    Dataset& d = Data1->Personnel_Pointage;
-    if (!ligneCourante(d))
-        return;
-    d.edit();
-    TF_Ajoutter_Modifier_Pointage dialogue(this);
-    saisir(d, dialogue, [&d] { return signer(d) && points(); });
+    modifierLigne<TF_Ajoutter_Modifier_Pointage>(Data1->Personnel_Pointage, true, points);
 }
 
 void TF_Personnel::Retard_AjoutterClick()
 {
-    if (!employeCourant())
-        return;
-    Dataset& d = Data1->Personnel_Retard;
-    nouvelleLigne(d, true);
-    TF_Ajoutter_Modifier_Retard dialogue(this);
-    saisir(d, dialogue);
+    ajouterLigne<TF_Ajoutter_Modifier_Retard>(Data1->Personnel_Retard, true);
 }
 
 void TF_Personnel::Retard_ModifierClick()
 {
-    Dataset& d = Data1->Personnel_Retard;
-    if (!ligneCourante(d))
-        return;
-    d.edit();
-    TF_Ajoutter_Modifier_Retard dialogue(this);
-    saisir(d, dialogue, [&d] { return signer(d); });
+    modifierLigne<TF_Ajoutter_Modifier_Retard>(Data1->Personnel_Retard, true);
 }
 
 void TF_Personnel::Avertissement_AjoutterClick()
 {
-    if (!employeCourant())
-        return;
-    Dataset& d = Data1->Personnel_Avertissement;
-    nouvelleLigne(d, true);
-    TF_Ajoutter_Modifier_Avertissement dialogue(this);
-    saisir(d, dialogue);
+    ajouterLigne<TF_Ajoutter_Modifier_Avertissement>(Data1->Personnel_Avertissement, true);
 }
 
 void TF_Personnel::Avertissement_ModifierClick()
 {
-    Dataset& d = Data1->Personnel_Avertissement;
-    if (!ligneCourante(d))
-        return;
-    d.edit();
-    TF_Ajoutter_Modifier_Avertissement dialogue(this);
-    saisir(d, dialogue, [&d] { return signer(d); });
+    modifierLigne<TF_Ajoutter_Modifier_Avertissement>(Data1->Personnel_Avertissement, true);
 }
 
 void TF_Personnel::Ajouter_PretClick()

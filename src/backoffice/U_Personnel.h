@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTabWidget;
 
 class TF_Personnel;
 extern TF_Personnel* F_Personnel;
@@ -57,6 +58,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A page of an HR record: its grid and the commands <prefixe>_Ajoutter,
+    // _Modifier and _Supprimer, on the record page or on `onglets`.
+    tulm::widgets::DetailTab ongletRH(QTabWidget* onglets, const QString& titre, tulm::db::Dataset& d,
+                                      const QString& grille, const QList<std::pair<QString, QString>>& colonnes,
+                                      const QString& prefixe, void (TF_Personnel::*ajouter)(),
+                                      void (TF_Personnel::*modifier)());
     void afficherPhoto();
     void afficherConges();
     void afficherReste();
@@ -64,6 +71,10 @@ private:
     // Runs the dialog on the row appended or put in edit; OK posts (a
     // refused post gives the row up without a word), anything else cancels.
     void saisir(tulm::db::Dataset& d, QDialog& dialogue, const std::function<bool()>& avantPost = {});
+    template <typename Dialogue>
+    void ajouterLigne(tulm::db::Dataset& d, bool stamp, const std::function<bool()>& avantPost = {});
+    template <typename Dialogue>
+    void modifierLigne(tulm::db::Dataset& d, bool signe, const std::function<bool()>& avantPost = {});
 
     tulm::widgets::SingleInstance<TF_Personnel> m_instance{this, F_Personnel};
 };

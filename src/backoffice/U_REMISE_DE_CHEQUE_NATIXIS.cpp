@@ -8,7 +8,6 @@
 #include "report/ReportData.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
-#include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 #include "widgets/UpperCaseValidator.h"
 
@@ -80,28 +79,12 @@ TF_REMISE_DE_CHEQUE_NATIXIS::TF_REMISE_DE_CHEQUE_NATIXIS(QWidget* owner) : Recor
     // --- the period over the list
     auto* titre = new QLabel(u"REMISE_DE_CHEQUE  "_s);
     titre->setObjectName(u"Titre"_s);
-    auto* barre = new QHBoxLayout;
-    auto date = [&](const QString& name, const QString& caption, QDate initiale) {
-        auto* e = new QDateEdit(initiale);
-        e->setObjectName(name);
-        e->setDisplayFormat(u"dd/MM/yyyy"_s);
-        e->setCalendarPopup(true);
-        barre->addWidget(new QLabel(caption));
-        barre->addWidget(e);
-        return e;
-    };
-    D1 = date(u"D1"_s, u"Date Debut"_s, QDate(2000, 1, 1));
-    D2 = date(u"D2"_s, u"Date Fin"_s, QDate(3000, 1, 1));
-    auto bouton = [&](const QString& name, const QString& caption, void (TF_REMISE_DE_CHEQUE_NATIXIS::*f)()) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, f] { tulm::widgets::runGuarded([this, f] { (this->*f)(); }); });
-        return b;
-    };
-    barre->addWidget(bouton(u"B_Filter"_s, u"Filtrer"_s, &TF_REMISE_DE_CHEQUE_NATIXIS::B_FilterClick));
-    barre->addStretch(1);
-    barre->addWidget(bouton(u"cxButton3"_s, u"  Transfert vers "_s, &TF_REMISE_DE_CHEQUE_NATIXIS::ExporterClick));
+    QHBoxLayout* barre = barrePeriode(this, D1, D2, [this] { B_FilterClick(); });
+    auto* exporter = new QPushButton(u"  Transfert vers "_s);
+    exporter->setObjectName(u"cxButton3"_s);
+    exporter->setAutoDefault(false);
+    connect(exporter, &QPushButton::clicked, this, [this] { tulm::widgets::runGuarded([this] { ExporterClick(); }); });
+    barre->addWidget(exporter);
     auto* liste = static_cast<QVBoxLayout*>(grid()->parentWidget()->layout());
     liste->insertLayout(0, barre);
     liste->insertWidget(0, titre);
@@ -185,16 +168,6 @@ QStringList TF_REMISE_DE_CHEQUE_NATIXIS::champsRapport()
             u"Date_Rappel"_s,  u"regler"_s,       u"utilisateur"_s,         u"utilisateur_regler"_s};
 }
 
-void TF_REMISE_DE_CHEQUE_NATIXIS::chargerComptes()
-{
-    const QSignalBlocker b(LIBELE_COMPTE);
-    LIBELE_COMPTE->clear();
-    Dataset& c = Data1->Compte;
-    const int i = c.fieldIndex(u"LIBELE_COMPTE");
-    for (int row = 0; row < c.recordCount(); ++row)
-        LIBELE_COMPTE->addItem(c.value(row, i).toString());
-}
-
 void TF_REMISE_DE_CHEQUE_NATIXIS::showEvent(QShowEvent* event)
 {
     RecordForm::showEvent(event);
@@ -202,24 +175,17 @@ void TF_REMISE_DE_CHEQUE_NATIXIS::showEvent(QShowEvent* event)
         return;
     m_aujourdhui = Data1->GetDateServer();
     Data1->Compte.open();
-    chargerComptes();
+    remplirComptes(LIBELE_COMPTE);
     B_FilterClick();
     appliquerDroits();
 }
 
 void TF_REMISE_DE_CHEQUE_NATIXIS::B_FilterClick()
 {
-    tulm::widgets::AfficherChargement(true, u"Chargement.."_s);
-    Dataset& c = cheques();
-    c.close();
-    c.setParam(u"D1"_s, D1->date());
-    c.setParam(u"D2"_s, D2->date());
-    try {
-        c.open();
-    } catch (...) {
-        // The list stays empty.
-    }
-    tulm::widgets::AfficherChargement(false);
+    relirePeriode(cheques(), [this] {
+        cheques().setParam(u"D1"_s, D1->date());
+        cheques().setParam(u"D2"_s, D2->date());
+    });
 }
 
 void TF_REMISE_DE_CHEQUE_NATIXIS::appliquerDroits()

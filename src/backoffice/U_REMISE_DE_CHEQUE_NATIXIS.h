@@ -53,7 +53,6 @@ protected:
 private:
     void appliquerDroits();
     void afficherLogo();
-    void chargerComptes();
 
     QDate m_aujourdhui;
     tulm::widgets::SingleInstance<TF_REMISE_DE_CHEQUE_NATIXIS> m_instance{this, F_REMISE_DE_CHEQUE_NATIXIS};

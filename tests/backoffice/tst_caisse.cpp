@@ -3,8 +3,7 @@
 // module: validation and the cash-box check, reopening, deleting, the
 // category list, the filter and its footer, receipts, closing in the middle
 // of an edit, and the balances of the accounts.
-#include "support/Data1Fixture.h"
-#include "support/FormHarness.h"
+#include "backoffice/PosteDeTest.h"
 
 #include "backoffice/CaisseStore.h"
 #include "backoffice/Commun.h"
@@ -32,7 +31,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using data1test::Fixture;
 using tulm::db::Dataset;
 using tulm::db::Money;
 using tulm::widgets::ScriptedMessages;
@@ -48,25 +46,14 @@ Money m(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-struct Caisse {
-    QTemporaryDir config;
+struct Caisse : bureautest::Poste {
     QTemporaryDir base; // the local BASE folder of the receipts
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
     std::unique_ptr<TF_Categorie> categories; // made once, as at start-up
     std::unique_ptr<TF_Encaissement_decaissement> form;
-    tulm::test::FormHarness h;
 
-    Caisse()
+    Caisse() : Poste(Maintenant)
     {
-        data1test::isolateWorkstation(config);
         tulm::core::ReportFolders::setLocalFolder(base.path());
-        fx = std::make_unique<Fixture>();
-        fx->setClock(Maintenant);
-        fx->setAllRights(true);
         categories = std::make_unique<TF_Categorie>();
         categorie(u"Achat"_s, false);
         categorie(u"Vente"_s, true);
@@ -75,10 +62,8 @@ struct Caisse {
     {
         form.reset();
         categories.reset();
-        fx.reset();
         tulm::core::ReportFolders::setLocalFolder({});
     }
-    TData1& d() { return fx->d(); }
     Dataset& mv() { return d().Encaissement_Decaissement; }
 
     void categorie(const QString& nom, bool entree)

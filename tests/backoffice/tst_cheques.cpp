@@ -3,8 +3,7 @@
 // change of month, the required fields in order, the colour of overdue
 // cheques, ownership and rights, the settling user, the account's logo, and
 // the shipped remittance form printed to PDF.
-#include "support/Data1Fixture.h"
-#include "support/FormHarness.h"
+#include "backoffice/PosteDeTest.h"
 
 #include "backoffice/RegleCheque.h"
 #include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
@@ -19,7 +18,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QProcess>
 #include <QTableView>
 #include <QtTest>
 
@@ -27,7 +25,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace tulm::backoffice;
-using data1test::Fixture;
 using tulm::db::Dataset;
 using tulm::db::Money;
 using tulm::widgets::ScriptedMessages;
@@ -35,29 +32,11 @@ using tulm::widgets::ScriptedModalRunner;
 
 namespace {
 
-struct Registre {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
+struct Registre : bureautest::Poste {
     std::unique_ptr<TF_REMISE_DE_CHEQUE_NATIXIS> form;
-    tulm::test::FormHarness h;
 
-    Registre()
-    {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s});
-        jour(QDate(2026, 3, 1));
-        fx->setAllRights(true);
-    }
-    ~Registre()
-    {
-        form.reset();
-        fx.reset();
-    }
-    TData1& d() { return fx->d(); }
+    Registre() : Poste(QDateTime(QDate(2026, 3, 1), QTime(11, 0)), {u"agent1"_s, u"agent2"_s, u"admin"_s}) {}
+    ~Registre() { form.reset(); }
     void jour(const QDate& date) { fx->setClock(QDateTime(date, QTime(11, 0))); }
     void show()
     {
@@ -359,16 +338,9 @@ void TestCheques::printsTheShippedForm()
     r.ajouter(u"TIREUR DEUX"_s, u"100"_s);
     QTemporaryDir dossier;
     const QString pdf = dossier.filePath(u"remise.pdf"_s);
-    r.runner.on(u"ReportPreview"_s, [&](QDialog& d) {
-        r.messages.answerFile(pdf);
-        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
-        return int(QDialog::Accepted);
-    });
+    r.apercuEnPdf(pdf);
     r.h.click(u"Imprimer_REMISE_DE_CHEQUE"_s);
-    QProcess texte;
-    texte.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    QVERIFY(texte.waitForFinished(30000));
-    const QString lu = QString::fromUtf8(texte.readAllStandardOutput());
+    const QString lu = bureautest::texteDuPdf(pdf, true);
     for (const QString& attendu : {u"REMISE DE CHEQUES"_s, u"202603001"_s, u"TIREUR UN"_s, u"TIREUR DEUX"_s,
                                    u"1 234.50"_s, u"1 334.50"_s, u"2 cheque(s)"_s})
         QVERIFY2(lu.contains(attendu), qPrintable(attendu + u" not in:\n"_s + lu));

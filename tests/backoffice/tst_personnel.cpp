@@ -3,8 +3,7 @@
 // weekday, leave totals, loans and their refusal, advances, the photo's
 // plain path, the weekday table, and the employee handed to a transfer
 // order that prints its amount in words.
-#include "support/Data1Fixture.h"
-#include "support/FormHarness.h"
+#include "backoffice/PosteDeTest.h"
 
 #include "backoffice/U_Dialogues_RH.h"
 #include "backoffice/U_Order_Virement.h"
@@ -33,7 +32,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using data1test::Fixture;
 using tulm::db::Dataset;
 using tulm::db::Money;
 using tulm::widgets::ScriptedMessages;
@@ -41,33 +39,20 @@ using tulm::widgets::ScriptedModalRunner;
 
 namespace {
 
-struct Staff {
-    QTemporaryDir config;
+struct Staff : bureautest::Poste {
     QTemporaryDir base;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
     std::unique_ptr<TF_Personnel> form;
-    tulm::test::FormHarness h;
 
-    Staff()
+    // On a Friday.
+    Staff() : Poste(QDateTime(QDate(2026, 3, 13), QTime(9, 0)))
     {
-        data1test::isolateWorkstation(config);
         tulm::core::ReportFolders::setLocalFolder(base.path());
-        fx = std::make_unique<Fixture>();
-        // A Friday.
-        fx->setClock(QDateTime(QDate(2026, 3, 13), QTime(9, 0)));
-        fx->setAllRights(true);
     }
     ~Staff()
     {
         form.reset();
-        fx.reset();
         tulm::core::ReportFolders::setLocalFolder({});
     }
-    TData1& d() { return fx->d(); }
     int employe(const QString& nom, bool actif = true, const QString& compte = {})
     {
         fx->setup().exec(u"insert into Personnel (Nom, Prenom, Actif, Compte_Banque) values (:n, 'AMINE', :a, :c)"_s,
@@ -107,6 +92,7 @@ private Q_SLOTS:
     void loans();
     void advances();
     void photoPath();
+    void printsThePhoto();
     void weekdayTable();
     void transferOrderToStaff();
 };
@@ -298,6 +284,57 @@ void TestPersonnel::photoPath()
     QVERIFY(!s.form->Image->pixmap().isNull());
 }
 
+void TestPersonnel::printsThePhoto()
+{
+    Staff s;
+    const int avec = s.employe(u"SAIDI"_s);
+    s.employe(u"SANS"_s);
+    QImage photo(30, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QDir().mkpath(s.base.filePath(u"Image_Personel"_s));
+    QVERIFY(photo.save(s.base.filePath(u"Image_Personel/"_s + QString::number(avec) + u".jpg"_s), "JPG"));
+    // A template of the employee's name and the picture "Image1".
+    tulm::report::ReportTemplate tpl;
+    tulm::report::ReportBand band;
+    band.name = u"Fiche"_s;
+    band.dataset = u"B_Personnel"_s;
+    band.range = tulm::report::RowRange::CurrentRow;
+    band.heightMm = 60;
+    tulm::report::ReportItem nom;
+    nom.geometryMm = QRectF(0, 0, 100, 8);
+    nom.text = u"[B_Personnel.\"Nom\"]"_s;
+    tulm::report::ReportItem image;
+    image.kind = tulm::report::ItemKind::Picture;
+    image.name = u"Image1"_s;
+    image.pictureSource = tulm::report::PictureSource::Value;
+    image.pictureRef = u"Image1"_s;
+    image.geometryMm = QRectF(0, 10, 30, 40);
+    band.items = {nom, image};
+    tpl.bands.push_back(band);
+    tpl.save(s.base.filePath(u"Fiche.trep"_s));
+    s.show();
+    s.runner.on(u"F_Appel_Rapport"_s, [](QDialog& d) {
+        static_cast<TF_Appel_Rapport&>(d).ListBox->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    });
+    // The images of the employee's printed sheet (-1 when it could not be read).
+    auto images = [&](int num) -> int {
+        if (!s.d().Personnel.locate(u"Num"_s, num))
+            return -1;
+        const QString pdf = s.base.filePath(QString::number(num) + u".pdf"_s);
+        s.apercuEnPdf(pdf);
+        s.form->Imprimer->trigger();
+        QProcess liste;
+        liste.start(u"pdfimages"_s, {u"-list"_s, pdf});
+        if (!liste.waitForFinished(30000) || liste.exitCode() != 0)
+            return -1;
+        // A header of two lines, then one line per image.
+        return int(QString::fromUtf8(liste.readAllStandardOutput()).trimmed().split(u'\n').size()) - 2;
+    };
+    QCOMPARE(images(avec), 1);
+    QCOMPARE(images(avec + 1), 0);
+}
+
 void TestPersonnel::weekdayTable()
 {
     Staff s;
@@ -325,19 +362,9 @@ void TestPersonnel::transferOrderToStaff()
     struct Unregister {
         ~Unregister() { TF_PRINCIPAL::unregisterForm(u"TF_Personnel"_s); }
     } unregister;
-    tulm::report::ReportTemplate tpl;
-    tulm::report::ReportBand band;
-    band.name = u"Ordre"_s;
-    band.dataset = u"B_Order_Virement"_s;
-    band.range = tulm::report::RowRange::CurrentRow;
-    band.heightMm = 20;
-    tulm::report::ReportItem item;
-    item.geometryMm = QRectF(0, 0, 190, 8);
-    item.text = u"[B_Order_Virement.\"BENEFICIAIRE\"] [B_Order_Virement.\"BANQUE_BENEFICIAIRE\"] : "
-                "[B_Order_Virement.\"M_Letre\"]"_s;
-    band.items.push_back(item);
-    tpl.bands.push_back(band);
-    tpl.save(s.base.filePath(u"Ordre.trep"_s));
+    bureautest::modeleOrdre(s.base.filePath(u"Ordre.trep"_s),
+                            u"[B_Order_Virement.\"BENEFICIAIRE\"] [B_Order_Virement.\"BANQUE_BENEFICIAIRE\"] : "
+                            "[B_Order_Virement.\"M_Letre\"]"_s);
 
     TF_Order_Virement ordres;
     s.h.setForm(&ordres);
@@ -360,16 +387,9 @@ void TestPersonnel::transferOrderToStaff()
         return int(QDialog::Accepted);
     });
     const QString pdf = s.base.filePath(u"ordre.pdf"_s);
-    s.runner.on(u"ReportPreview"_s, [&](QDialog& d) {
-        s.messages.answerFile(pdf);
-        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
-        return int(QDialog::Accepted);
-    });
+    s.apercuEnPdf(pdf);
     s.h.click(u"Imprimer_Virement"_s);
-    QProcess texte;
-    texte.start(u"pdftotext"_s, {pdf, u"-"_s});
-    QVERIFY(texte.waitForFinished(30000));
-    const QString lu = QString::fromUtf8(texte.readAllStandardOutput()).simplified();
+    const QString lu = bureautest::texteDuPdf(pdf).simplified();
     QString mots;
     tulm::core::MontantEnLettres(u" Dinars"_s, mots, Money::fromUnits(12500));
     QVERIFY2(lu.contains(u"SAIDI AMINE BNA : "_s + mots.simplified()), qPrintable(lu));

@@ -3,8 +3,7 @@
 // silently, the order number kept or moved on, the beneficiary taken from
 // its register with its bank when the account allows, the amount in words,
 // the period and the printed order.
-#include "support/Data1Fixture.h"
-#include "support/FormHarness.h"
+#include "backoffice/PosteDeTest.h"
 
 #include "backoffice/RegleVirement.h"
 #include "backoffice/U_Compte.h"
@@ -26,14 +25,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using data1test::Fixture;
 using tulm::db::Dataset;
 using tulm::db::Money;
 using tulm::widgets::ScriptedMessages;
@@ -41,25 +38,8 @@ using tulm::widgets::ScriptedModalRunner;
 
 namespace {
 
-struct Bureau {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
-    tulm::test::FormHarness h;
-
-    Bureau()
-    {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>();
-        fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
-        fx->setAllRights(true);
-    }
-    ~Bureau() { fx.reset(); }
-    TData1& d() { return fx->d(); }
-    void commande(const QString& nom) { h.click(nom); }
+struct Bureau : bureautest::Poste {
+    Bureau() : Poste(QDateTime(QDate(2026, 3, 15), QTime(9, 0))) {}
     void ordre(int num, const QDate& jour)
     {
         fx->setup().exec(u"insert into Order_Virement (Num, Datep, BENEFICIAIRE) values (:n, :d, :b)"_s,
@@ -304,18 +284,8 @@ void TestVirement::printsTheOrder()
     struct Restore {
         ~Restore() { tulm::core::ReportFolders::setLocalFolder({}); }
     } restore;
-    tulm::report::ReportTemplate tpl;
-    tulm::report::ReportBand band;
-    band.name = u"Ordre"_s;
-    band.dataset = u"B_Order_Virement"_s;
-    band.range = tulm::report::RowRange::CurrentRow;
-    band.heightMm = 20;
-    tulm::report::ReportItem item;
-    item.geometryMm = QRectF(0, 0, 190, 8);
-    item.text = u"[B_Order_Virement.\"BENEFICIAIRE\"] : [B_Order_Virement.\"M_Letre\"]"_s;
-    band.items.push_back(item);
-    tpl.bands.push_back(band);
-    tpl.save(folder.filePath(u"Ordre.trep"_s));
+    bureautest::modeleOrdre(folder.filePath(u"Ordre.trep"_s),
+                            u"[B_Order_Virement.\"BENEFICIAIRE\"] : [B_Order_Virement.\"M_Letre\"]"_s);
 
     b.fx->setup().exec(u"insert into Personnel (Nom, Prenom, Compte_Banque) values ('SAIDI', 'AMINE', "
                        "'00100123012345678938')"_s);
@@ -331,16 +301,9 @@ void TestVirement::printsTheOrder()
         return int(QDialog::Accepted);
     });
     const QString pdf = folder.filePath(u"ordre.pdf"_s);
-    b.runner.on(u"ReportPreview"_s, [&](QDialog& d) {
-        b.messages.answerFile(pdf);
-        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
-        return int(QDialog::Accepted);
-    });
+    b.apercuEnPdf(pdf);
     b.h.click(u"Imprimer_Virement"_s);
-    QProcess texte;
-    texte.start(u"pdftotext"_s, {pdf, u"-"_s});
-    QVERIFY(texte.waitForFinished(30000));
-    const QString lu = QString::fromUtf8(texte.readAllStandardOutput()).simplified();
+    const QString lu = bureautest::texteDuPdf(pdf).simplified();
     QString mots;
     tulm::core::MontantEnLettres(u" Dinars"_s, mots, Money::fromUnits(250));
     QVERIFY2(lu.contains(u"SAIDI AMINE : "_s + mots.simplified()), qPrintable(lu));
