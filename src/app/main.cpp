@@ -1,3 +1,10 @@
+#include "backoffice/U_Categorie.h"
+#include "backoffice/U_Compte.h"
+#include "backoffice/U_Comptes.h"
+#include "backoffice/U_Encaissement_decaissement.h"
+#include "backoffice/U_Order_Virement.h"
+#include "backoffice/U_Personnel.h"
+#include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
 #include "casework/U_Client.h"
 #include "casework/U_Client_List_Noir.h"
 #include "core/ProgrammePrincipal.h"
@@ -22,5 +29,21 @@ int main(int argc, char** argv)
     tulm::update::InscrireMiseAJour();
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Client_List_Noir"),
                                [](QWidget* owner) { return std::make_unique<TF_Client_List_Noir>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Encaissement_decaissement"),
+                               [](QWidget* owner) { return std::make_unique<TF_Encaissement_decaissement>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Comptes"),
+                               [](QWidget* owner) { return std::make_unique<TF_Comptes>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Compte"),
+                               [](QWidget* owner) { return std::make_unique<TF_Compte>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Order_Virement"),
+                               [](QWidget* owner) { return std::make_unique<TF_Order_Virement>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_REMISE_DE_CHEQUE_NATIXIS"),
+                               [](QWidget* owner) { return std::make_unique<TF_REMISE_DE_CHEQUE_NATIXIS>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Personnel"),
+                               [](QWidget* owner) { return std::make_unique<TF_Personnel>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Jour_Justification"),
+                               [](QWidget* owner) { return std::make_unique<TF_Jour_Justification>(owner); });
+    // The category list lives for the whole run; only the cash book shows it.
+    const TF_Categorie categories;
     return tulm::core::ProgrammePrincipal();
 }

@@ -183,7 +183,9 @@ void ReportRegistry::build()
         r.add(ReportDataset::fromDataset(name, *d, RowRange::AllRows, hidden));
     }
     r.add(ReportDataset::fromDataset(u"B_Avocat"_s, m_data.Avocat));
-    r.add(ReportDataset::fromDataset(u"B_REMISE_DE_CHEQUE_NATIXIS"_s, Remise_De_Cheque));
+    // The remitted cheques as the register prints them: without their account.
+    r.add(ReportDataset::fromDataset(u"B_REMISE_DE_CHEQUE"_s, Remise_De_Cheque, RowRange::AllRows,
+                                     {u"LIBELE_COMPTE"_s}));
     r.add(ReportDataset::fromDataset(u"B_Debiteur_Banque"_s, Debiteur_Banque));
 
     r.link(u"B_Debiteur"_s, u"B_Client"_s, {u"Num_Client"_s});

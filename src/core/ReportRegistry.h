@@ -25,7 +25,7 @@ namespace tulm::core {
 //   B_Debiteur_Facture_Client       the data module's client invoices
 //   the data module's report datasets (B_societe, B_Personnel, ...), never the mail password
 //   B_Avocat                        the lawyers, on the last one
-//   B_REMISE_DE_CHEQUE_NATIXIS,
+//   B_REMISE_DE_CHEQUE,
 //   B_Debiteur_Banque               every remitted cheque and every bank debtor (own queries)
 //
 // Links: B_Debiteur follows B_Client on Num_Client, the payments and

@@ -348,7 +348,7 @@ void TestRapport::addOpensTheDesignerAndListsTheNewTemplate()
     QCOMPARE(ReportTemplate::load(folders.shared + u"/Nouveau.trep"_s).bands.size(), size_t(1));
     for (const QString& n : {u"B_Client"_s, u"B_Debiteur"_s, u"B_Debiteur_Paiement"_s, u"B_Debiteur_Echeance"_s,
                              u"B_Versement_Client"_s, u"B_Paiement_utilisateur"_s, u"B_Debiteur_Facture_Client"_s,
-                             u"B_societe"_s, u"B_Personnel"_s, u"B_Avocat"_s, u"B_REMISE_DE_CHEQUE_NATIXIS"_s,
+                             u"B_societe"_s, u"B_Personnel"_s, u"B_Avocat"_s, u"B_REMISE_DE_CHEQUE"_s,
                              u"B_Debiteur_Banque"_s})
         QVERIFY2(offered.contains(n), qPrintable(n));
     QVERIFY(m.messages.said().isEmpty());

@@ -1,0 +1,267 @@
+#include "backoffice/Commun.h"
+
+#include "core/ReportFolders.h"
+#include "core/U_Appel_Rapport.h"
+#include "core/U_Data1.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "report/ReportData.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPreview.h"
+#include "report/ReportTemplate.h"
+#include "widgets/FieldBinder.h"
+#include "widgets/Application.h"
+#include "widgets/FieldEditors.h"
+#include "widgets/LoadingSplash.h"
+#include "widgets/Messages.h"
+#include "widgets/ModalRunner.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+using tulm::core::ReportFolders;
+using tulm::db::Dataset;
+
+namespace tulm::backoffice {
+
+bool droit(const QString& nom)
+{
+    const bool* r = Data1->right(nom);
+    if (!r)
+        throw std::logic_error("unknown right " + nom.toStdString());
+    return *r;
+}
+
+QStringList colonne(tulm::db::Connection& c, const QString& sql)
+{
+    tulm::db::Query q(c, sql);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    q.sql().finish();
+    return out;
+}
+
+QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer)
+{
+    auto* barre = new QHBoxLayout;
+    for (auto [edit, name, caption, initiale] :
+         {std::tuple{&D1, u"D1"_s, u"Date Debut"_s, QDate(2000, 1, 1)},
+          std::tuple{&D2, u"D2"_s, u"Date Fin"_s, QDate(3000, 1, 1)}}) {
+        *edit = new QDateEdit(initiale, owner);
+        (*edit)->setObjectName(name);
+        (*edit)->setDisplayFormat(u"dd/MM/yyyy"_s);
+        (*edit)->setCalendarPopup(true);
+        barre->addWidget(new QLabel(caption, owner));
+        barre->addWidget(*edit);
+    }
+    auto* bouton = new QPushButton(u"Filtrer"_s, owner);
+    bouton->setObjectName(u"B_Filter"_s);
+    bouton->setAutoDefault(false);
+    QObject::connect(bouton, &QPushButton::clicked, owner,
+                     [filtrer = std::move(filtrer)] { tulm::widgets::runGuarded(filtrer); });
+    barre->addWidget(bouton);
+    barre->addStretch(1);
+    return barre;
+}
+
+void relirePeriode(Dataset& d, const std::function<void()>& parametres)
+{
+    tulm::widgets::AfficherChargement(true, u"Chargement.."_s);
+    d.close();
+    parametres();
+    try {
+        d.open();
+    } catch (...) {
+        // The list stays empty.
+    }
+    tulm::widgets::AfficherChargement(false);
+}
+
+void remplirComptes(QComboBox* liste)
+{
+    const QSignalBlocker b(liste);
+    liste->clear();
+    const Dataset& c = Data1->Compte;
+    const int i = c.fieldIndex(u"LIBELE_COMPTE");
+    for (int row = 0; row < c.recordCount(); ++row)
+        liste->addItem(c.value(row, i).toString());
+}
+
+QString cheminImage(const QString& sousDossier, qint64 num)
+{
+    QString base = ReportFolders::sharedFolder();
+    if (base.isEmpty())
+        base = ReportFolders::localFolder();
+    return QDir(base).filePath(sousDossier + u'/' + QString::number(num) + u".jpg"_s);
+}
+
+bool copierImage(const QString& source, const QString& destination)
+{
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return false;
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    // A copy beside the target first: the old picture stays when the copy fails.
+    const QString provisoire = destination + u".part"_s;
+    QFile::remove(provisoire);
+    if (!QFile::copy(source, provisoire))
+        return false;
+    QFile::remove(destination);
+    return QFile::rename(provisoire, destination);
+}
+
+namespace {
+Ouvreur& ouvreur()
+{
+    static Ouvreur o = [](const QString& chemin) { return QDesktopServices::openUrl(QUrl::fromLocalFile(chemin)); };
+    return o;
+}
+} // namespace
+
+void setOuvreur(Ouvreur o)
+{
+    ouvreur() = std::move(o);
+}
+
+bool ouvrirFichier(const QString& chemin)
+{
+    return ouvreur()(chemin);
+}
+
+namespace {
+
+// The agency's details, open for the time of a print when they were not.
+struct SocieteOuverte {
+    Dataset& d = Data1->societe;
+    bool garder = d.isActive();
+    SocieteOuverte() { d.open(); }
+    ~SocieteOuverte()
+    {
+        if (!garder)
+            d.close();
+    }
+};
+
+} // namespace
+
+void apercu(QWidget* owner, const QString& chemin, const QString& dossierImages, const Donnees& donnees,
+            const QMap<QString, QImage>& images)
+{
+    const SocieteOuverte ouverte;
+    Dataset& societe = ouverte.d;
+    std::vector<tulm::report::LaidOutPage> pages;
+    try {
+        tulm::report::ReportTemplate::Options options;
+        options.pictureFolder = dossierImages;
+        const auto modele = tulm::report::ReportTemplate::load(chemin, options);
+        tulm::report::ReportDataRegistry registre;
+        for (const auto& d : donnees)
+            registre.add(d);
+        QStringList caches;
+        const QStringList offerts = Data1->reportDatasetFields(u"B_societe"_s);
+        for (const auto& f : societe.fields())
+            if (!offerts.contains(f.name, Qt::CaseInsensitive))
+                caches << f.name;
+        registre.add(tulm::report::ReportDataset::fromDataset(u"B_societe"_s, societe,
+                                                               tulm::report::RowRange::AllRows, caches));
+        tulm::report::LayoutOptions layout;
+        layout.pictureFolder = dossierImages;
+        layout.pictures = images;
+        pages = tulm::report::ReportLayout::layout(modele, registre, layout);
+    } catch (const tulm::report::ReportError& e) {
+        tulm::widgets::Messages::critical(e.message());
+        return;
+    }
+    tulm::report::ReportPreview preview(std::move(pages), QFileInfo(chemin).completeBaseName(), owner);
+    tulm::widgets::ModalRunner::run(preview);
+}
+
+void imprimerParChoix(QWidget* owner, const std::function<Donnees()>& donnees,
+                      const std::function<QMap<QString, QImage>()>& images)
+{
+    const SocieteOuverte ouverte;
+    TF_Appel_Rapport picker(owner);
+    if (tulm::widgets::ModalRunner::run(picker) != QDialog::Accepted)
+        return;
+    const QString chemin = picker.cheminChoisi();
+    if (chemin.isEmpty())
+        return;
+    apercu(owner, chemin, picker.dossier(), donnees(), images ? images() : QMap<QString, QImage>());
+}
+
+// --- the entry dialogs ----------------------------------------------------------------
+
+DialogueBureau::DialogueBureau(QWidget* owner, const QString& objectName, const QString& caption)
+    : QDialog(owner), m_champs(new QFormLayout)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    Valider = new QPushButton(u"Valider"_s);
+    Valider->setObjectName(u"Valider"_s);
+    Annuler = new QPushButton(u"Annuler"_s);
+    Annuler->setObjectName(u"Annuler"_s);
+    for (QPushButton* b : {Valider, Annuler})
+        b->setAutoDefault(false);
+    connect(Valider, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Annuler, &QPushButton::clicked, this, &QDialog::reject);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(Valider);
+    boutons->addWidget(Annuler);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(m_champs);
+    layout->addLayout(boutons);
+}
+
+QWidget* DialogueBureau::ajouter(const QString& caption, QWidget* widget, const QString& name, const QString& field)
+{
+    widget->setObjectName(name);
+    if (!field.isEmpty())
+        widget->setProperty("dataField", field);
+    widget->installEventFilter(this);
+    m_champs->addRow(caption, widget);
+    return widget;
+}
+
+QWidget* DialogueBureau::ajouterChamp(const QString& caption, const Dataset& dataset, const QString& field)
+{
+    const auto& def = dataset.field(dataset.fieldIndex(field));
+    return ajouter(caption, tulm::widgets::createTypedEditor(def.type, def.size), field, field);
+}
+
+void DialogueBureau::lier(Dataset& dataset)
+{
+    new tulm::widgets::FieldBinder(this, dataset);
+}
+
+bool DialogueBureau::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool entree = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (entree && !qobject_cast<QPlainTextEdit*>(watched)) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tulm::backoffice
