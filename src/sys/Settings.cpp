@@ -48,6 +48,7 @@ const Key<QString> Server_LAN_Defaut{QStringLiteral("Server_LAN_Defaut"), [] { r
 const Key<QString> Utilisateur_FTP{QStringLiteral("Utilisateur_FTP"), [] { return QString(); }};
 const Key<int> Port_FTP{QStringLiteral("Port_FTP"), [] { return 21; }, isPort};
 const Key<QString> Dossier_Modeles{QStringLiteral("Dossier_Modeles"), [] { return QString(); }};
+const Key<QString> Dossier_Archive{QStringLiteral("Dossier_Archive"), [] { return QString(); }};
 } // namespace keys
 
 bool isSecret(const QString& key)

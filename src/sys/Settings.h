@@ -35,6 +35,7 @@ extern const Key<QString> Server_LAN_Defaut; // "127.0.0.1"
 extern const Key<QString> Utilisateur_FTP;   // ""
 extern const Key<int> Port_FTP;              // 21: the document store's port on the database server
 extern const Key<QString> Dossier_Modeles;   // "": the office share BASE as mounted on this workstation
+extern const Key<QString> Dossier_Archive;   // "": the folder ARCHIVE of the data folder
 
 // Secrets: kept by Secrets, never in the INI file.
 inline const QString Db_Password = QStringLiteral("Db_Password");

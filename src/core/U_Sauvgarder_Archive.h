@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// Asks the name of a new archive: "ARCHIVE" proposed, selected, with the focus.
+class TF_Sauvgarder_Archive : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Sauvgarder_Archive(QWidget* owner = nullptr);
+
+    QLineEdit* A1;
+    QPushButton* OK;
+    QPushButton* Annuler;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+extern TF_Sauvgarder_Archive* F_Sauvgarder_Archive;
