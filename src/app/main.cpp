@@ -1,6 +1,8 @@
 #include "casework/U_Client.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
+#include "core/U_Reparer_BASE.h"
+#include "core/U_Reparer_Base_Time.h"
 #include "core/U_a_propos.h"
 #include "widgets/Application.h"
 
@@ -12,5 +14,9 @@ int main(int argc, char** argv)
     tulm::widgets::Application app(argc, argv);
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Client"),
                                [](QWidget* owner) { return std::make_unique<TF_Client>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Reparer_BASE"),
+                               [](QWidget* owner) { return std::make_unique<TF_Reparer_BASE>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Reparer_Base_Time"),
+                               [](QWidget* owner) { return std::make_unique<TF_Reparer_Base_Time>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

@@ -1,43 +1,16 @@
 #include "db/Archive.h"
 
 #include "db/Error.h"
+#include "db/SqliteHandle.h"
 #include "db/Tools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace tulm::db {
 
 namespace {
-
-// An SQLite handle of our own, beside the Qt driver's.
-class SqliteHandle {
-public:
-    SqliteHandle(const QString& file, int flags)
-    {
-        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
-        if (rc != SQLITE_OK)
-            throw Error(QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2").arg(file, message()));
-        sqlite3_busy_timeout(m_db, 10000);
-    }
-    ~SqliteHandle() { sqlite3_close_v2(m_db); }
-    SqliteHandle(const SqliteHandle&) = delete;
-    SqliteHandle& operator=(const SqliteHandle&) = delete;
-
-    sqlite3* get() const { return m_db; }
-    QString message() const { return QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory"); }
-    void exec(const char* sql)
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw Error(message());
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 // Copies the database file `from` into the new file `to` by SQLite's online
 // backup (one step, from one snapshot of the source). The copy keeps its
@@ -60,7 +33,7 @@ void copySqlite(const QString& from, const QString& to)
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
         throw Error(QString::fromUtf8(sqlite3_errstr(rc)));
-    target.exec("pragma journal_mode=delete");
+    target.exec(QStringLiteral("pragma journal_mode=delete"));
 }
 
 void removeSqliteFiles(const QString& file)

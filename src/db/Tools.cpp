@@ -46,9 +46,9 @@ void runTool(const QString& name, const QStringList& arguments, const QProcessEn
 {
     const QString program = findTool(name);
     if (program.isEmpty())
-        throw Error(QStringLiteral("L'outil « %1 » est introuvable sur ce poste : installez-le (paquet %2).")
-                        .arg(name, name.startsWith(u"pg_") ? QStringLiteral("postgresql-client")
-                                                           : QStringLiteral("sqlite3")));
+        throw Error(QStringLiteral("L'outil « %1 » est introuvable sur ce poste : installez le paquet "
+                                   "postgresql-client.")
+                        .arg(name));
     QProcess process;
     process.setProcessEnvironment(environment);
     if (!stdoutFile.isEmpty())

@@ -6,8 +6,7 @@
 
 namespace tulm::db {
 
-// The full path of an engine's command-line tool ("pg_dump", "pg_restore",
-// "sqlite3"): from PATH, else from Debian's versioned PostgreSQL folders
+// The full path of a PostgreSQL client tool ("pg_dump", "pg_restore"): from PATH, else from Debian's versioned PostgreSQL folders
 // (the newest first); empty when it is not installed.
 QString findTool(const QString& name);
 
