@@ -2,8 +2,6 @@
 
 #include "core/Archives.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,11 +12,8 @@ using namespace Qt::StringLiterals;
 
 TF_Liste_Archive* F_Liste_Archive = nullptr;
 
-TF_Liste_Archive::TF_Liste_Archive(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TF_Liste_Archive::TF_Liste_Archive(QWidget* owner) : PetitDialogue(owner, u"F_Liste_Archive"_s, u"Liste_Archive"_s)
 {
-    setObjectName(u"F_Liste_Archive"_s);
-    setWindowTitle(u"Liste_Archive"_s);
     auto* column = new QVBoxLayout(this);
     Header = new QLabel(u"Liste Archives"_s);
     Header->setObjectName(u"Header"_s);
@@ -35,19 +30,7 @@ TF_Liste_Archive::TF_Liste_Archive(QWidget* owner)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(u"Edit1"_s);
     Edit1->hide();
-    auto* buttons = new QHBoxLayout;
-    Ouvrir = new QPushButton(u"Ouvrir"_s);
-    Ouvrir->setObjectName(u"Ouvrir"_s);
-    Annuler = new QPushButton(u"Annuler"_s);
-    Annuler->setObjectName(u"Annuler"_s);
-    Ouvrir->setAutoDefault(false);
-    Annuler->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(Ouvrir);
-    buttons->addWidget(Annuler);
-    column->addLayout(buttons);
-    connect(Ouvrir, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Annuler, &QPushButton::clicked, this, &QDialog::reject);
+    boutons(column, u"Ouvrir"_s, u"Ouvrir"_s, Ouvrir, Annuler);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     F_Liste_Archive = this;
     connect(this, &QObject::destroyed, [] { F_Liste_Archive = nullptr; });
@@ -76,13 +59,4 @@ void TF_Liste_Archive::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     remplir();
-}
-
-void TF_Liste_Archive::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

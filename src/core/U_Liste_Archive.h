@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "core/PetitDialogue.h"
 
 class QLabel;
 class QLineEdit;
@@ -8,7 +8,7 @@ class QListWidget;
 class QPushButton;
 
 // Lists the archives of one folder (Edit1) to choose the one to open.
-class TF_Liste_Archive : public QDialog {
+class TF_Liste_Archive : public tulm::core::PetitDialogue {
     Q_OBJECT
 public:
     explicit TF_Liste_Archive(QWidget* owner = nullptr);
@@ -27,7 +27,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TF_Liste_Archive* F_Liste_Archive;

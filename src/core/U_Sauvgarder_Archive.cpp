@@ -1,7 +1,5 @@
 #include "core/U_Sauvgarder_Archive.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,15 +9,9 @@ using namespace Qt::StringLiterals;
 
 TF_Sauvgarder_Archive* F_Sauvgarder_Archive = nullptr;
 
-namespace {
-// A dialog without system menu buttons.
-constexpr Qt::WindowFlags SansBoutons = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-} // namespace
-
-TF_Sauvgarder_Archive::TF_Sauvgarder_Archive(QWidget* owner) : QDialog(owner, SansBoutons)
+TF_Sauvgarder_Archive::TF_Sauvgarder_Archive(QWidget* owner)
+    : PetitDialogue(owner, u"F_Sauvgarder_Archive"_s, u" Sauvgarder Archive"_s)
 {
-    setObjectName(u"F_Sauvgarder_Archive"_s);
-    setWindowTitle(u" Sauvgarder Archive"_s);
     auto* column = new QVBoxLayout(this);
     auto* label = new QLabel(u"Nom Archive"_s);
     label->setObjectName(u"Label1"_s);
@@ -29,20 +21,7 @@ TF_Sauvgarder_Archive::TF_Sauvgarder_Archive(QWidget* owner) : QDialog(owner, Sa
     label->setBuddy(A1);
     column->addWidget(label);
     column->addWidget(A1);
-    auto* buttons = new QHBoxLayout;
-    OK = new QPushButton(u"OK"_s);
-    OK->setObjectName(u"OK"_s);
-    Annuler = new QPushButton(u"Annuler"_s);
-    Annuler->setObjectName(u"Annuler"_s);
-    // Enter moves between the controls: no button takes it as a default.
-    OK->setAutoDefault(false);
-    Annuler->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(OK);
-    buttons->addWidget(Annuler);
-    column->addLayout(buttons);
-    connect(OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Annuler, &QPushButton::clicked, this, &QDialog::reject);
+    boutons(column, u"OK"_s, u"OK"_s, OK, Annuler);
     F_Sauvgarder_Archive = this;
     connect(this, &QObject::destroyed, [] { F_Sauvgarder_Archive = nullptr; });
 }
@@ -53,13 +32,4 @@ void TF_Sauvgarder_Archive::showEvent(QShowEvent* event)
     A1->setText(u"ARCHIVE"_s);
     A1->selectAll();
     A1->setFocus();
-}
-
-void TF_Sauvgarder_Archive::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

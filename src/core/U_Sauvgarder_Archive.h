@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "core/PetitDialogue.h"
 
 class QLineEdit;
 class QPushButton;
 
 // Asks the name of a new archive: "ARCHIVE" proposed, selected, with the focus.
-class TF_Sauvgarder_Archive : public QDialog {
+class TF_Sauvgarder_Archive : public tulm::core::PetitDialogue {
     Q_OBJECT
 public:
     explicit TF_Sauvgarder_Archive(QWidget* owner = nullptr);
@@ -17,7 +17,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TF_Sauvgarder_Archive* F_Sauvgarder_Archive;

@@ -159,6 +159,7 @@ private Q_SLOTS:
     void fileName_data();
     void fileName();
     void listingKeepsFoldersApart();
+    void dialogs();
     void backupOpenAndCloseAnArchive();
     void typedNamesAreMadeSafe();
     void missingFolderIsToldPlainly();
@@ -229,6 +230,38 @@ void TestArchives::listingKeepsFoldersApart()
     l.archives.sort();
     QCOMPARE(l.archives, QStringList({u"a__2026-01-01__10-00"_s, u"b"_s}));
     QCOMPARE(l.folders, QStringList({u"dossier.zqbak"_s}));
+}
+
+void TestArchives::dialogs()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"a.zqbak"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(dir.path()).mkdir(u"b.zqbak"_s));
+    TF_Liste_Archive list;
+    QCOMPARE(list.windowTitle(), u"Liste_Archive"_s);
+    list.Edit1->setText(dir.path());
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(list.ListBox1->count(), 1);
+    QCOMPARE(list.selection(), u"a"_s);
+    QCOMPARE(list.ListBox2->item(0)->text(), u"b.zqbak"_s);
+    QVERIFY(list.ListBox2->isHidden() && list.Edit1->isHidden());
+    // Enter moves on; a double click opens.
+    QTest::keyClick(list.ListBox1, Qt::Key_Return);
+    QVERIFY(list.isVisible());
+    Q_EMIT list.ListBox1->itemDoubleClicked(list.ListBox1->item(0));
+    QCOMPARE(list.result(), int(QDialog::Accepted));
+
+    TF_Sauvgarder_Archive name;
+    QCOMPARE(name.windowTitle(), u" Sauvgarder Archive"_s);
+    name.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&name));
+    QCOMPARE(name.A1->selectedText(), u"ARCHIVE"_s);
+    QTest::keyClick(name.A1, Qt::Key_Return);
+    QVERIFY(name.isVisible()); // Enter is not OK
+    QVERIFY(name.focusWidget() != name.A1);
 }
 
 void TestArchives::backupOpenAndCloseAnArchive()
