@@ -9,6 +9,8 @@
 #include "casework/U_Client_List_Noir.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
+#include "core/U_Reparer_BASE.h"
+#include "core/U_Reparer_Base_Time.h"
 #include "core/U_a_propos.h"
 #include "sys/VersionStamp.h"
 #include "update/U_MiseAJour.h"
@@ -45,5 +47,9 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Jour_Justification>(owner); });
     // The category list lives for the whole run; only the cash book shows it.
     const TF_Categorie categories;
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Reparer_BASE"),
+                               [](QWidget* owner) { return std::make_unique<TF_Reparer_BASE>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Reparer_Base_Time"),
+                               [](QWidget* owner) { return std::make_unique<TF_Reparer_Base_Time>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

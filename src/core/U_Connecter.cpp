@@ -4,6 +4,7 @@
 #include "core/DatabaseListing.h"
 #include "core/U_Data1.h"
 #include "core/U_Mot_De_Passe_Base.h"
+#include "core/U_ScanSQL.h"
 #include "core/U_User.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -35,11 +36,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using tulm::widgets::Messages;
 
 TF_Connecter* F_Connecter = nullptr;
+
+namespace {
+// The form whose local-network scan is running: one scan at a time.
+TF_Connecter* ScanOwner = nullptr;
+} // namespace
 
 namespace {
 
@@ -216,6 +223,8 @@ TF_Connecter::TF_Connecter(const Options& options, QWidget* parent)
 
 TF_Connecter::~TF_Connecter()
 {
+    if (ScanOwner == this)
+        ScanOwner = nullptr; // a scan still running is dropped
     tulm::widgets::detachWindow(this);
     FProbes.reset();
     if (F_Connecter == this)
@@ -329,11 +338,6 @@ void TF_Connecter::buildForm()
     B_DELETE_DATABASE = flatButton(u"B_DELETE_DATABASE"_s, u"DELETE"_s, body);
     B_DELETE_DATABASE->hide();
     B_Scan_Serveur = flatButton(u"B_Scan_Serveur"_s, u"Scan Serveur"_s, body);
-    // Searching the local network for database servers is not something
-    // this program does; the command stays, disabled, where it always was.
-    B_Scan_Serveur->setEnabled(false);
-    B_Scan_Serveur->setToolTip(u"La recherche des serveurs sur le réseau local n'est pas proposée : "
-                               u"saisissez l'adresse du serveur."_s);
     B_Scan_Serveur->hide();
 
     auto* serverCaption = new QHBoxLayout;
@@ -451,6 +455,7 @@ void TF_Connecter::FormCreate()
     connect(Login, &QPushButton::clicked, this, guard(this, &TF_Connecter::LoginClick));
     connect(Anuller, &QPushButton::clicked, this, &QDialog::reject);
     connect(B_DELETE_DATABASE, &QPushButton::clicked, this, guard(this, &TF_Connecter::B_DELETE_DATABASEClick));
+    connect(B_Scan_Serveur, &QPushButton::clicked, this, guard(this, &TF_Connecter::B_Scan_ServeurClick));
 
     // Key preview: F1 anywhere, Enter in the server box and the login fields,
     // Delete in the dropped-down server list.
@@ -850,7 +855,63 @@ void TF_Connecter::ToggleHiddenCommands()
 {
     const bool show = B_DELETE_DATABASE->isHidden();
     B_DELETE_DATABASE->setVisible(show);
-    B_Scan_Serveur->setVisible(show);
+    // The embedded engine has no server to search for.
+    B_Scan_Serveur->setVisible(show && m_engine == tulm::db::Engine::Postgres);
+}
+
+TF_Connecter* TF_Connecter::scanOwner()
+{
+    return ScanOwner;
+}
+
+void TF_Connecter::B_Scan_ServeurClick()
+{
+    if (ScanOwner)
+        return;
+    ScanOwner = this;
+    B_Scan_Serveur->setEnabled(false);
+    SetBusy(true);
+    // The worker shares nothing with the form: it hands its list back to the
+    // user-interface thread, where a form gone meanwhile no longer owns the scan.
+    const std::function<QStringList()> scan = m_options.scan ? m_options.scan : [] {
+        QStringList found;
+        ScanSQLServers(found);
+        return found;
+    };
+    const quint16 port = m_port;
+    const int probeMs = m_options.listingProbeTimeoutMs;
+    TF_Connecter* form = this;
+    std::thread([scan, port, probeMs, form] {
+        QStringList found;
+        try {
+            found = scan();
+            if (tulm::net::ProbeTcp(u"127.0.0.1"_s, port, probeMs))
+                found.prepend(u"127.0.0.1"_s);
+        } catch (...) {
+            // What was found so far is shown.
+        }
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [form, found] {
+                if (ScanOwner != form)
+                    return; // the form is gone, or its scan was dropped
+                ScanOwner = nullptr;
+                tulm::widgets::runGuarded([&] { form->ScanFinished(found); });
+            });
+    }).detach();
+}
+
+void TF_Connecter::ScanFinished(const QStringList& found)
+{
+    FScanned = found;
+    FillServerList(ServerIP());
+    if (!found.isEmpty()) {
+        const int i = ip_List->findText(found.first(), Qt::MatchFixedString);
+        ip_List->showPopup();
+        if (i >= 0)
+            ip_List->view()->setCurrentIndex(ip_List->model()->index(i, 0));
+    }
+    SetBusy(false);
+    B_Scan_Serveur->setEnabled(true);
 }
 
 void TF_Connecter::B_DELETE_DATABASEClick()

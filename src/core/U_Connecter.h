@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -42,6 +43,8 @@ public:
         QString baseFolder;                  // folder of TULM_DOC; empty: ConnectionList::DefaultBaseFolder()
         tulm::net::ProbeTiming probeTiming;  // rhythm of the reachability probes
         int listingProbeTimeoutMs = 1000;    // port test before a database listing
+        // The local-network search of "Scan Serveur" (empty: ScanSQLServers).
+        std::function<QStringList()> scan;
     };
 
     explicit TF_Connecter(QWidget* parent = nullptr);
@@ -93,6 +96,14 @@ public:
     // F1: shows or hides the maintenance commands.
     void ToggleHiddenCommands();
     void B_DELETE_DATABASEClick();
+    // "Scan Serveur": searches the local network for database servers in the
+    // background (one search at a time in the program) and offers them.
+    void B_Scan_ServeurClick();
+    // The search's result, on the user-interface thread.
+    void ScanFinished(const QStringList& found);
+    // The form whose search is running, or nullptr.
+    static TF_Connecter* scanOwner();
+    QStringList scanned() const { return FScanned; }
 
     // State, for the start-up code and tests.
     const tulm::core::ConnectionList& connectionList() const { return m_list; }
@@ -139,7 +150,7 @@ private:
     std::unique_ptr<tulm::net::TConnectionMotileThreading> FProbes;
     bool m_watching = false;     // reachability watched (probes, or the always-reachable local folder)
     tulm::core::DatabaseDiscovery* m_discovery = nullptr;
-    QStringList FScanned;        // stays empty: this program scans no network
+    QStringList FScanned;        // the addresses found by the last "Scan Serveur"
     QString FConnectedTo;        // server "|" database Data1 holds for this form
     bool FLanReachable = false;
     QPixmap FLoginOff;

@@ -82,10 +82,10 @@ const Commande Commandes[] = {
     {"Fichier", "B_Societe", " Société  ", false, Genre::Fenetre, "TF_Societe"},
     {"Fichier", "B_Changer_Utulisateur", "Changer Utulisateur", true, Genre::Propre},
 
-    {"Outils", "B_Ouvrir_un_Archive", "Ouvrir un Archive", false, Genre::PlusTard},
-    {"Outils", "B_Fermer_larchive", "Fermer l'Archive", false, Genre::PlusTard},
+    {"Outils", "B_Ouvrir_un_Archive", "Ouvrir un Archive", false, Genre::Propre},
+    {"Outils", "B_Fermer_larchive", "Fermer l'Archive", false, Genre::Propre},
     {"Outils", nullptr, nullptr, false, Genre::Regle},
-    {"Outils", "B_Sauvgarder", " Souvgarder  ", false, Genre::PlusTard, nullptr, " Sauvgarder"},
+    {"Outils", "B_Sauvgarder", " Souvgarder  ", false, Genre::Propre, nullptr, " Sauvgarder"},
     {"Outils", "B_Utilisateur", " Utilisateur  ", false, Genre::Fenetre, "TF_Utilisateur"},
     {"Outils", "B_Assistant", " Assistant  ", true, Genre::Inerte},
     {"Outils", "B_Parametre", " Paramétre  ", false, Genre::Inerte},
@@ -494,6 +494,12 @@ void TF_PRINCIPAL::commande(const QString& name)
         B_Changer_UtulisateurClick();
     } else if (name == u"B_Apropos") {
         ouvrirApropos();
+    } else if (name == u"B_Sauvgarder") {
+        B_SauvgarderClick();
+    } else if (name == u"B_Ouvrir_un_Archive") {
+        B_Ouvrir_un_ArchiveClick();
+    } else if (name == u"B_Fermer_larchive") {
+        B_Fermer_larchiveClick();
     }
     // B_Affichage acts through its gallery; the inert commands do nothing.
 }

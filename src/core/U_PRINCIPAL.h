@@ -84,6 +84,15 @@ public:
     void QuitterClick() { close(); }
     void Timer1Timer();
 
+    // Archives (tab Outils): writes a full backup of the live database to
+    // Filename1 (folder and typed name) + the date + ".zqbak".
+    void ARCHIVER_sql_server(const QString& Filename1);
+    void B_SauvgarderClick();
+    // Restores a chosen archive as the archive database and works on it.
+    void B_Ouvrir_un_ArchiveClick();
+    // Back to the live database.
+    void B_Fermer_larchiveClick();
+
     // Whether the command has something to run in this version.
     bool commandeDisponible(const QString& command) const;
     // Shows the program's date in the status bar (fed by the data module at
@@ -115,6 +124,10 @@ private:
     void appliquerSchema(const QString& name);
     bool positionnerUtilisateur(const QString& name);
     void basculerAdministration(QEvent* event);
+    // After a switch to or from the archive database: live or archive
+    // banner, "Souvgarder", and a new login against the database now in use.
+    void basculerBase(bool archive, const QString& file);
+    void reconnecterBaseVivante();
 
     QSet<int> m_touchesTenues; // F11 / F12 held down, for the administration chord
 };

@@ -44,14 +44,14 @@ bool Connection::isOpen() const
     return QSqlDatabase::contains(m_name) && database().isOpen();
 }
 
-namespace {
-
 void checkDatabaseName(const QString& name)
 {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]{1,63}$"));
     if (!valid.match(name).hasMatch())
         throw Error(QStringLiteral("Nom de base de données invalide : « %1 »").arg(name), Error::Kind::Connection);
 }
+
+namespace {
 
 void configure(QSqlDatabase& db, const ConnectionParams& p)
 {

@@ -157,6 +157,10 @@ private:
     bool m_done = false;
 };
 
+// Throws Error (Kind::Connection) unless name is a plain database name
+// (letters, digits, "_"; at most 63): what may reach the server or a file name.
+void checkDatabaseName(const QString& name);
+
 // The type a program value is stored as when no column type is known.
 Type typeOfValue(const QVariant& value);
 

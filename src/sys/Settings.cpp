@@ -51,6 +51,7 @@ const Key<QString> Dossier_Modeles{QStringLiteral("Dossier_Modeles"), [] { retur
 const Key<QString> Partage_Mise_a_Jour{QStringLiteral("Partage_Mise_a_Jour"), [] { return QString(); }};
 const Key<QString> Certificat_Mise_a_Jour{QStringLiteral("Certificat_Mise_a_Jour"), [] { return QString(); }};
 const Key<QString> Editeur_Mise_a_Jour{QStringLiteral("Editeur_Mise_a_Jour"), [] { return QString(); }};
+const Key<QString> Dossier_Archive{QStringLiteral("Dossier_Archive"), [] { return QString(); }};
 } // namespace keys
 
 bool isSecret(const QString& key)

@@ -40,6 +40,7 @@ extern const Key<QString> Dossier_Modeles;   // "": the office share BASE as mou
 extern const Key<QString> Partage_Mise_a_Jour;
 extern const Key<QString> Certificat_Mise_a_Jour; // "": the system's certificate store
 extern const Key<QString> Editeur_Mise_a_Jour;    // "": every new program file is refused
+extern const Key<QString> Dossier_Archive;   // "": the folder ARCHIVE of the data folder
 
 // Secrets: kept by Secrets, never in the INI file.
 inline const QString Db_Password = QStringLiteral("Db_Password");

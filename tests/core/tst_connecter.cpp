@@ -4,6 +4,7 @@
 #include "core/Passwords.h"
 #include "core/U_Connecter.h"
 #include "core/U_Data1.h"
+#include "net/LanDiscovery.h"
 #include "core/schema/AppSchema.h"
 #include "support/TestDatabase.h"
 #include "sys/Secrets.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 using namespace tulm;
@@ -263,6 +265,8 @@ private Q_SLOTS:
     void hiddenCommandsHideTheDatabase();
     void deleteForgetsTheHighlightedServer();
     void reachabilityDrivesTheLogin();
+    void scanOffersTheServersFound();
+    void scanOfAFormGoneIsDropped();
 
 private:
     QTemporaryDir m_config;
@@ -294,7 +298,7 @@ void TestConnecter::firstStartCreatesTheList()
 {
     QTemporaryDir home;
     TData1 data;
-    auto form = std::make_unique<TF_Connecter>(TF_Connecter::Options{home.path(), {}, 500});
+    auto form = std::make_unique<TF_Connecter>(TF_Connecter::Options{home.path(), {}, 500, {}});
     QCOMPARE(F_Connecter, form.get());
     QCOMPARE(form->objectName(), QStringLiteral("F_Connecter"));
 
@@ -544,14 +548,13 @@ void TestConnecter::hiddenCommandsHideTheDatabase()
     // From now on the application database is the one to fall back on.
     s.list.SaveLastLogin(s.appName(), QString());
 
-    // F1 shows and hides the two commands; the network scan is not offered.
+    // F1 shows and hides the two commands; the embedded engine has no server to scan for.
     auto* remove = child<QPushButton>(form, "B_DELETE_DATABASE");
     auto* scan = child<QPushButton>(form, "B_Scan_Serveur");
     QTest::keyClick(dbList, Qt::Key_F1);
     QVERIFY(remove->isVisible());
-    QVERIFY(scan->isVisible());
-    QVERIFY(!scan->isEnabled());
-    QVERIFY(!scan->toolTip().isEmpty());
+    QCOMPARE(scan->isVisible(), onPostgres());
+    QVERIFY(scan->isEnabled());
     QCOMPARE(remove->text(), QStringLiteral("DELETE"));
     QCOMPARE(scan->text(), QStringLiteral("Scan Serveur"));
     QTest::keyClick(&form, Qt::Key_F1);
@@ -608,7 +611,7 @@ void TestConnecter::deleteForgetsTheHighlightedServer()
     list.MergeServerDatabases(QStringLiteral("SRV-COMPTA"), {QStringLiteral("A_RECOUV")});
     list.MergeServerDatabases(QStringLiteral("SRV-ARCHIVES"), {QStringLiteral("B_RECOUV")});
     TData1 data;
-    TF_Connecter form(TF_Connecter::Options{home.path(), {}, 500});
+    TF_Connecter form(TF_Connecter::Options{home.path(), {}, 500, {}});
     auto* ip = child<QComboBox>(form, "ip_List");
     QCOMPARE(items(ip), (QStringList{"127.0.0.1", "SRV-ARCHIVES", "SRV-COMPTA"}));
     form.show();
@@ -666,6 +669,84 @@ void TestConnecter::reachabilityDrivesTheLogin()
     // Closing stops the probes.
     form.reject();
     QCOMPARE(form.probes(), nullptr);
+}
+
+void TestConnecter::scanOffersTheServersFound()
+{
+    if (!onPostgres())
+        QSKIP("the embedded engine has no server to scan for");
+    Station s;
+    s.knowAppDatabase();
+    // The sweep, given loopback targets only: the private cluster and a
+    // listener on the same port that is not PostgreSQL.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2")), quint16(s.app.params().port)));
+    connect(&other, &QTcpServer::newConnection, &other, [&other] {
+        QTcpSocket* c = other.nextPendingConnection();
+        connect(c, &QTcpSocket::readyRead, c, [c] { c->write("HTTP/1.0 400 Bad Request\r\n\r\n"); });
+    });
+    std::atomic<int> runs{0};
+    std::atomic<bool> release{false};
+    QStringList swept;
+    TF_Connecter::Options o = s.options();
+    const quint16 port = quint16(s.app.params().port);
+    o.scan = [&runs, &release, &swept, port] {
+        ++runs;
+        while (!release)
+            QThread::msleep(5);
+        swept = net::sweepPostgres({net::ipFromText(QStringLiteral("127.0.0.2")),
+                                    net::ipFromText(QStringLiteral("127.0.0.1"))},
+                                   port);
+        return QStringList{QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.10")};
+    };
+    TF_Connecter form(o);
+    QVERIFY(showListed(form));
+    auto* scan = child<QPushButton>(form, "B_Scan_Serveur");
+    QTest::keyClick(&form, Qt::Key_F1);
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QCOMPARE(TF_Connecter::scanOwner(), &form);
+    QVERIFY(!scan->isEnabled());
+    // A second press while the scan runs does nothing.
+    form.B_Scan_ServeurClick();
+    release = true;
+    QTRY_VERIFY_WITH_TIMEOUT(TF_Connecter::scanOwner() == nullptr, 10000);
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(swept, QStringList({QStringLiteral("127.0.0.1")}));
+    // The local server answers its port: it comes first.
+    QCOMPARE(form.scanned(), QStringList({QStringLiteral("127.0.0.1"), QStringLiteral("10.0.0.9"),
+                                          QStringLiteral("10.0.0.10")}));
+    auto* ipList = child<QComboBox>(form, "ip_List");
+    QVERIFY(items(ipList).contains(QStringLiteral("10.0.0.9")));
+    QVERIFY(items(ipList).contains(QStringLiteral("10.0.0.10")));
+    QVERIFY(scan->isEnabled());
+    ipList->hidePopup();
+}
+
+void TestConnecter::scanOfAFormGoneIsDropped()
+{
+    if (!onPostgres())
+        QSKIP("the embedded engine has no server to scan for");
+    Station s;
+    s.knowAppDatabase();
+    std::atomic<bool> release{false};
+    TF_Connecter::Options o = s.options();
+    o.scan = [&release] {
+        while (!release)
+            QThread::msleep(5);
+        return QStringList{QStringLiteral("10.0.0.9")};
+    };
+    {
+        TF_Connecter form(o);
+        QVERIFY(showListed(form));
+        form.B_Scan_ServeurClick();
+        QCOMPARE(TF_Connecter::scanOwner(), &form);
+    }
+    QCOMPARE(TF_Connecter::scanOwner(), nullptr);
+    release = true;
+    QTest::qWait(300); // the result arrives and is dropped
+    TF_Connecter again(o);
+    QVERIFY(showListed(again));
+    QVERIFY(again.scanned().isEmpty());
 }
 
 QTEST_MAIN(TestConnecter)

@@ -247,7 +247,7 @@ void TestPrincipal::commandHints_data()
     QTest::newRow("inert command") << u"B_Client_List_Noir"_s << u"Client List Noir  "_s << u"Client List Noir  "_s;
     // Commands with nothing to run in this version say so, whatever the design.
     QTest::newRow("later window") << u"B_Decaissement"_s << u"Décaissement  "_s << TF_PRINCIPAL::ProchaineVersion;
-    QTest::newRow("later operation") << u"B_Sauvgarder"_s << u" Souvgarder  "_s << TF_PRINCIPAL::ProchaineVersion;
+    QTest::newRow("own operation with its hint") << u"B_Sauvgarder"_s << u" Souvgarder  "_s << u" Sauvgarder"_s;
     QTest::newRow("enabled by design, later")
         << u"B_Stat_Taux_Dudaredudido_Global"_s << u"Stat Taux Dudaredudido Global"_s << TF_PRINCIPAL::ProchaineVersion;
     QTest::newRow("update check") << u"B_Telecharger_Mise_a_Jour"_s << u"Mise à Jour"_s << TF_PRINCIPAL::ProchaineVersion;
@@ -292,8 +292,11 @@ void TestPrincipal::tasksApplyToCommandsAndRights_data()
                                                  << QStringList();
     // Nothing to run yet: no task enables them.
     QTest::newRow("commands of later versions stay disabled")
-        << QStringList({u"B_Rapport"_s, u"B_Sauvgarder"_s, u"B_Stat_Taux_Dudaredudido_Global"_s, u"B_Reparer_BASE"_s})
+        << QStringList({u"B_Rapport"_s, u"B_Stat_Taux_Dudaredudido_Global"_s, u"B_Reparer_BASE"_s})
         << QStringList() << QStringList() << QStringList() << QStringList();
+    QTest::newRow("archive commands follow their tasks")
+        << QStringList({u"B_Sauvgarder"_s, u"B_Ouvrir_un_Archive"_s}) << QStringList({u"B_Fermer_larchive"_s})
+        << QStringList({u"B_Sauvgarder"_s, u"B_Ouvrir_un_Archive"_s}) << QStringList() << QStringList();
     QTest::newRow("names match exactly")
         << QStringList({u"b_societe"_s, u"client_ajoutter"_s, u"Tache inconnue"_s}) << QStringList()
         << QStringList() << QStringList() << QStringList();
