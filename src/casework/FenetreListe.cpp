@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tulm::casework {
@@ -40,6 +42,14 @@ void FenetreListe::creerGrille(db::Dataset& rows)
     m_grille->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_layout->insertWidget(1, m_grille, 1);
     connect(m_grille, &widgets::DataGrid::rowActivated, this, [this] { widgets::runGuarded([this] { Chercher(); }); });
+}
+
+void FenetreListe::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (std::exchange(m_charge, true))
+        return;
+    widgets::runGuarded([this] { charger(); });
 }
 
 QPushButton* FenetreListe::commande(const QString& name, const QString& caption, std::function<void()> action)

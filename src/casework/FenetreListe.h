@@ -35,6 +35,9 @@ public:
     virtual void Chercher() = 0;
 
 protected:
+    // What the window reads when it is first shown (run guarded, once).
+    virtual void charger() {}
+    void showEvent(QShowEvent* event) override;
     // Makes the grid over `rows`: the first thing a window's constructor does.
     void creerGrille(db::Dataset& rows);
     // A command of the bar below the grid, run guarded.
@@ -43,6 +46,7 @@ protected:
     QHBoxLayout* barreHaut() const { return m_haut; }
 
 private:
+    bool m_charge = false;
     db::Dataset* m_lignes = nullptr;
     widgets::DataGrid* m_grille = nullptr;
     QVBoxLayout* m_layout;

@@ -132,13 +132,18 @@ QString sqlRappel(bool tous)
 
 QString sqlAlerte(bool tous)
 {
-    QString sql = u"select * from (select d.*, (select max(p.Date_paiement) from Debiteur_Paiement p "
+    // "No payment dated on or after D1" is "last payment before D1, or none"
+    // (a payment without a date counts as none), read without computing the
+    // last date twice.
+    QString sql = u"select d.*, (select max(p.Date_paiement) from Debiteur_Paiement p "
                   "where p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur) as Der_Date, "
                   "(select u.Annexe from utilisateur u where u.utilisateur = d.utilisateur) as Annexe "
-                  "from Debiteur d where (d.Cloture = :faux or d.Cloture is null)"_s;
+                  "from Debiteur d where (d.Cloture = :faux or d.Cloture is null) and not exists (select 1 from "
+                  "Debiteur_Paiement r where r.Num_Client = d.Num_Client and r.Num_Debiteur = d.Num_Debiteur "
+                  "and r.Date_paiement >= :D1)"_s;
     if (!tous)
         sql += u" and d.utilisateur = :utilisateur"_s;
-    return sql + u") a where a.Der_Date is null or a.Der_Date < :D1"_s;
+    return sql;
 }
 
 QString sqlMessagesAdmin(bool tous)

@@ -36,21 +36,15 @@ TF_Alert_Retard_Paiement::TF_Alert_Retard_Paiement(QWidget* owner)
 
 TF_Alert_Retard_Paiement::~TF_Alert_Retard_Paiement() = default;
 
-void TF_Alert_Retard_Paiement::showEvent(QShowEvent* event)
+void TF_Alert_Retard_Paiement::charger()
 {
-    FenetreListe::showEvent(event);
-    if (m_prepare)
-        return;
-    m_prepare = true;
-    tulm::widgets::runGuarded([this] {
-        const QString user = Data1->currentUser();
-        const bool tous = Store::estAdmin(user);
-        Debiteur_rech.setSql(Store::sqlAlerte(tous));
-        if (!tous)
-            Debiteur_rech.setParam(u"utilisateur"_s, user);
-        Debiteur_rech.setParam(u"faux"_s, false);
-        Debiteur_rech.setParam(u"D1"_s, Data1->GetDateServer());
-    });
+    const QString user = Data1->currentUser();
+    const bool tous = Store::estAdmin(user);
+    Debiteur_rech.setSql(Store::sqlAlerte(tous));
+    if (!tous)
+        Debiteur_rech.setParam(u"utilisateur"_s, user);
+    Debiteur_rech.setParam(u"faux"_s, false);
+    Debiteur_rech.setParam(u"D1"_s, Data1->GetDateServer());
 }
 
 void TF_Alert_Retard_Paiement::Ouvrire_La_ListeClick()

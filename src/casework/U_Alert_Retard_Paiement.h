@@ -25,9 +25,8 @@ public:
     void Chercher() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void charger() override;
 
 private:
-    bool m_prepare = false;
     tulm::widgets::SingleInstance<TF_Alert_Retard_Paiement> m_instance{this, F_Alert_Retard_Paiement};
 };

@@ -29,20 +29,14 @@ TF_Debiteur_Message_Admin::TF_Debiteur_Message_Admin(QWidget* owner)
 
 TF_Debiteur_Message_Admin::~TF_Debiteur_Message_Admin() = default;
 
-void TF_Debiteur_Message_Admin::showEvent(QShowEvent* event)
+void TF_Debiteur_Message_Admin::charger()
 {
-    FenetreListe::showEvent(event);
-    if (m_charge)
-        return;
-    m_charge = true;
-    tulm::widgets::runGuarded([this] {
-        const QString user = Data1->currentUser();
-        const bool tous = Store::estAdmin(user);
-        Q.setSql(Store::sqlMessagesAdmin(tous));
-        if (!tous)
-            Q.setParam(u"utilisateur"_s, user);
-        Q.open();
-    });
+    const QString user = Data1->currentUser();
+    const bool tous = Store::estAdmin(user);
+    Q.setSql(Store::sqlMessagesAdmin(tous));
+    if (!tous)
+        Q.setParam(u"utilisateur"_s, user);
+    Q.open();
 }
 
 void TF_Debiteur_Message_Admin::Chercher()

@@ -20,9 +20,8 @@ public:
     void Chercher() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void charger() override;
 
 private:
-    bool m_charge = false;
     tulm::widgets::SingleInstance<TF_Debiteur_Message_Admin> m_instance{this, F_Debiteur_Message_Admin};
 };

@@ -96,22 +96,16 @@ TF_Liste_Debiteur::TF_Liste_Debiteur(QWidget* owner)
 
 TF_Liste_Debiteur::~TF_Liste_Debiteur()
 {
-    if (Data1 && m_charge)
+    if (Data1)
         Data1->restaurerDebiteur_rech();
 }
 
-void TF_Liste_Debiteur::showEvent(QShowEvent* event)
+void TF_Liste_Debiteur::charger()
 {
-    FenetreListe::showEvent(event);
-    if (m_charge)
-        return;
-    m_charge = true;
-    tulm::widgets::runGuarded([this] {
-        tulm::casework::avecChargement([this] {
-            m_tous = false;
-            ouvrirLignes();
-            afficherTotaux();
-        });
+    tulm::casework::avecChargement([this] {
+        m_tous = false;
+        ouvrirLignes();
+        afficherTotaux();
     });
 }
 

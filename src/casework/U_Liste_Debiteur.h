@@ -38,13 +38,12 @@ public Q_SLOTS:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void charger() override;
 
 private:
     void ouvrirLignes();
     void afficherTotaux();
 
     bool m_tous = false;
-    bool m_charge = false;
     tulm::widgets::SingleInstance<TF_Liste_Debiteur> m_instance{this, F_Liste_Debiteur};
 };

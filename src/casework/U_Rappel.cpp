@@ -91,19 +91,13 @@ bool TF_Rappel::eventFilter(QObject* watched, QEvent* event)
     return FenetreListe::eventFilter(watched, event);
 }
 
-void TF_Rappel::showEvent(QShowEvent* event)
+void TF_Rappel::charger()
 {
-    FenetreListe::showEvent(event);
-    if (m_charge)
-        return;
-    m_charge = true;
-    tulm::widgets::runGuarded([this] {
-        Q.setSql(Store::sqlRappel(Store::estAdmin(Data1->currentUser())));
-        const QDate today = Data1->GetDateServer();
-        D1->setDate(today);
-        D2->setDate(today);
-        FiltrerClick();
-    });
+    Q.setSql(Store::sqlRappel(Store::estAdmin(Data1->currentUser())));
+    const QDate today = Data1->GetDateServer();
+    D1->setDate(today);
+    D2->setDate(today);
+    FiltrerClick();
 }
 
 void TF_Rappel::FiltrerClick()

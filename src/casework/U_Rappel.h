@@ -31,10 +31,9 @@ public:
     void Chercher() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void charger() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool m_charge = false;
     tulm::widgets::SingleInstance<TF_Rappel> m_instance{this, F_Rappel};
 };
