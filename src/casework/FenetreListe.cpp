@@ -94,7 +94,7 @@ bool ouvrirDossierDebiteur(QWidget* owner, const QVariant& numClient, const QStr
     };
     struct Fin {
         std::function<void()> f;
-        ~Fin() { f(); }
+        ~Fin() { widgets::runGuarded(f); }
     } finir{fin};
     TF_Debiteur dossier(owner);
     if (rappel) {
