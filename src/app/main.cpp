@@ -7,6 +7,12 @@
 #include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
 #include "casework/U_Client.h"
 #include "casework/U_Client_List_Noir.h"
+#include "backoffice/RDV_utilisateur_Rondi_veau.h"
+#include "casework/U_Alert_Retard_Paiement.h"
+#include "casework/U_Client.h"
+#include "casework/U_Debiteur_Message_Admin.h"
+#include "casework/U_Liste_Debiteur.h"
+#include "casework/U_Rappel.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_Reparer_BASE.h"
@@ -51,5 +57,15 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Reparer_BASE>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Reparer_Base_Time"),
                                [](QWidget* owner) { return std::make_unique<TF_Reparer_Base_Time>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Liste_Debiteur"),
+                               [](QWidget* owner) { return std::make_unique<TF_Liste_Debiteur>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Debiteur_Message_Admin"),
+                               [](QWidget* owner) { return std::make_unique<TF_Debiteur_Message_Admin>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Rappel"),
+                               [](QWidget* owner) { return std::make_unique<TF_Rappel>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Alert_Retard_Paiement"),
+                               [](QWidget* owner) { return std::make_unique<TF_Alert_Retard_Paiement>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_utilisateur_Rondi_veau"),
+                               [](QWidget* owner) { return std::make_unique<TF_utilisateur_Rondi_veau>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

@@ -128,6 +128,10 @@ public:
     static const QStringList Etat_Procedure; // states of procedure steps and lawyer assignments
     static const QStringList mode_reglement; // payment modes
 
+    // Debiteur_rech back to the current user's files (its own text and its
+    // link to the user), closed: for a window that read it otherwise.
+    void restaurerDebiteur_rech();
+
     // Transfer orders of the period [D1, D2], both days included.
     void setOrder_VirementPeriode(const QDate& D1, const QDate& D2);
 

@@ -127,9 +127,7 @@ void TData1::defineDatasets()
 
     // The current user's debtors, with the branch of their owner.
     define(Debiteur_rech, &utilisateur, user, {}, u"Debiteur"_s);
-    Debiteur_rech.setSql(
-        u"select d.*, (select u.Annexe from utilisateur u where u.utilisateur = d.utilisateur) as Annexe "
-        "from Debiteur d where d.utilisateur = :utilisateur"_s);
+    restaurerDebiteur_rech();
     Debiteur_rech.declareField(readOnlyText(u"Annexe"_s, 150));
     Debiteur_rech.declareField(calculated(u"Jour_Modification"_s, Type::Integer));
 
@@ -177,6 +175,15 @@ void TData1::defineDatasets()
     define(Comptes);
     define(Encaissement_Decaissement);
     define(utilisateur_Rondi_veau, &utilisateur, user);
+}
+
+void TData1::restaurerDebiteur_rech()
+{
+    Debiteur_rech.close();
+    Debiteur_rech.setSql(
+        u"select d.*, (select u.Annexe from utilisateur u where u.utilisateur = d.utilisateur) as Annexe "
+        "from Debiteur d where d.utilisateur = :utilisateur"_s);
+    Debiteur_rech.setMaster(&utilisateur, {u"utilisateur"_s});
 }
 
 void TData1::setOrder_VirementPeriode(const QDate& D1, const QDate& D2)
