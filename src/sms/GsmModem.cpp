@@ -42,6 +42,11 @@ GsmModem::GsmModem(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
 
 GsmModem::~GsmModem()
 {
+    // Whoever queued a command may be going too: no callback, no signal now.
+    blockSignals(true);
+    m_queue.clear();
+    m_current = {};
+    m_busy = false;
     close();
 }
 
@@ -334,16 +339,16 @@ void GsmModem::startInitialisation()
     command("AT+CPIN?", [this, reportError](const Reply& r) {
         reportError(r);
         if (r.ok)
-            askPin(r.lines);
-        command("AT+CMGF=0", reportError);
-        command("AT+CNMI=2,1,0,1,0", reportError);
-        command("AT+CGMI", [this](const Reply& r) { m_identity.manufacturer = identityValue(r); });
-        command("AT+CGMM", [this](const Reply& r) { m_identity.device = identityValue(r); });
-        command("AT+CGMR", [this](const Reply& r) { m_identity.version = identityValue(r); });
-        command("AT+CGSN", [this](const Reply& r) {
-            m_identity.imei = identityValue(r);
-            Q_EMIT initialised();
-        });
+            askPin(r.lines); // goes first in the queue, before the steps below
+    });
+    command("AT+CMGF=0", reportError);
+    command("AT+CNMI=2,1,0,1,0", reportError);
+    command("AT+CGMI", [this](const Reply& r) { m_identity.manufacturer = identityValue(r); });
+    command("AT+CGMM", [this](const Reply& r) { m_identity.device = identityValue(r); });
+    command("AT+CGMR", [this](const Reply& r) { m_identity.version = identityValue(r); });
+    command("AT+CGSN", [this](const Reply& r) {
+        m_identity.imei = identityValue(r);
+        Q_EMIT initialised();
     });
 }
 

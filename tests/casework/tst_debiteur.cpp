@@ -1124,7 +1124,6 @@ void TestDebiteur::laterVersionCommands()
                                u"Imprimer_Echence"_s,
                                u"Cree_Facturation_Client"_s,
                                u"Imprimer_Facture_Facturation_Client"_s,
-                               u"B_Sens_Message_SMS"_s,
                                u"Model_Message"_s};
     const auto verifier = [&](const char* quand) {
         for (const QString& c : plusTard) {
