@@ -4,6 +4,7 @@
 
 #include "casework/FormesCommunes.h"
 #include "sms/EnvoiSMS.h"
+#include "sms/U_Charger_Message.h"
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "core/U_PRINCIPAL.h"
@@ -182,7 +183,8 @@ void TF_Debiteur::construireOngletsSuivants()
                           tulm::sms::EnvoyerSMS(u"Debiteur"_s, Data1->Debiteur, u"tel1"_s, message->toPlainText(),
                                                 u"Charger le Mobil de Debiteur"_s);
                       }, {}, {}})
-            .command(commande(u"Model_Message"_s, u"Model_Message"_s, nullptr, nullptr));
+            .command({u"Model_Message"_s, u"Model_Message"_s, [this, message] { tulm::sms::ChargerModele(this, message); },
+                      {}, {}});
     // The message typed goes above its commands.
     if (auto* l = qobject_cast<QVBoxLayout*>(sms.page()->layout())) {
         l->insertWidget(0, message);
