@@ -110,11 +110,12 @@ QString GsmModem::portName() const
     return m_port ? m_port->portName() : QString();
 }
 
-void GsmModem::setPin(const QString& pin)
+void GsmModem::setPin(const QString& pin, bool refusedBefore)
 {
     if (pin != m_pin)
         m_pinRefused = false;
     m_pin = pin;
+    m_pinRefused = m_pinRefused || refusedBefore;
 }
 
 void GsmModem::command(const QByteArray& line, Callback done)
@@ -368,8 +369,10 @@ void GsmModem::askPin(const QStringList& lines)
     // The PIN goes to the modem only: never into a log or an error text.
     m_queue.push_front({"AT+CPIN=\"" + pin.toLatin1() + '"', {}, [this, pin](const Reply& r) {
                             if (!r.ok) {
-                                if (m_pin == pin)
+                                if (m_pin == pin) {
                                     m_pinRefused = true;
+                                    Q_EMIT pinRefused();
+                                }
                                 Q_EMIT gsmError(QStringLiteral("SIM PIN refusé"));
                             }
                         }});

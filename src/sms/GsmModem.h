@@ -49,7 +49,8 @@ public:
     void setCommandTimeout(int ms) { m_timeoutMs = ms; }
     // The SIM's PIN. A PIN the SIM refused is not sent again until another one
     // is given here.
-    void setPin(const QString& pin);
+    // refusedBefore: the SIM refused this PIN in an earlier run.
+    void setPin(const QString& pin, bool refusedBefore = false);
 
     const Identity& identity() const { return m_identity; }
 
@@ -73,6 +74,8 @@ Q_SIGNALS:
     void smsSent(int reference);
     void ussdReceived(const QString& text);
     void unplugged();
+    // The SIM refused the PIN given (so that it is not tried at the next start either).
+    void pinRefused();
 
 private:
     struct Pending {

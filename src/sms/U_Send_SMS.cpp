@@ -42,6 +42,8 @@ namespace {
 
 const QString Disconnected = u"Disconnected"_s;
 const QString Connected = u"Connected"_s;
+// The PIN the SIM refused, kept with the PIN itself in the secrets.
+const QString PinRefuse = u"Code_PIN_SIM_Refuse"_s;
 
 QList<TF_Send_SMS::SerialDevice> peripheriquesMachine(const QString& modemPort)
 {
@@ -79,6 +81,7 @@ TF_Send_SMS::Reglages TF_Send_SMS::Reglages::lire()
     r.pairsAutorises = s.value(u"Pairs_SMS_Autorises"_s).toString().split(QRegularExpression(u"[,; ]+"_s), Qt::SkipEmptyParts);
     r.upnpRouteur = s.value(u"UPnP_Routeur"_s).toString().trimmed();
     r.pin = tulm::sys::Secrets::instance().read(tulm::sys::keys::Code_PIN_SIM).value_or(QString());
+    r.pinRefuse = !r.pin.isEmpty() && tulm::sys::Secrets::instance().read(PinRefuse) == r.pin;
     return r;
 }
 
@@ -134,7 +137,7 @@ TF_Send_SMS::TF_Send_SMS(Options options, QWidget* parent)
 
     nrGsm1 = new GsmModem(this);
     nrGsm1->setCommandTimeout(m_options.commandTimeoutMs);
-    nrGsm1->setPin(m_reglages.pin);
+    nrGsm1->setPin(m_reglages.pin, m_reglages.pinRefuse);
     ServerSocket1 = new tulm::sms::SmsGateway(nrGsm1, this);
     ServerSocket1->setQuietGap(m_options.quietGapMs);
     ServerSocket1->setAllowedPeers(m_reglages.pairsAutorises);
@@ -154,6 +157,10 @@ TF_Send_SMS::TF_Send_SMS(Options options, QWidget* parent)
             });
     connect(nrGsm1, &GsmModem::smsSent, this, [this] { journal(tulm::sms::SmsSent); });
     connect(nrGsm1, &GsmModem::ussdReceived, this, [this](const QString& t) { journal(u"USSD: "_s + t); });
+    connect(nrGsm1, &GsmModem::pinRefused, this, [this] {
+        if (!m_options.reglages) // the workstation's own settings, not a test's
+            tulm::sys::Secrets::instance().write(PinRefuse, m_reglages.pin);
+    });
     connect(nrGsm1, &GsmModem::unplugged, this, [this] { QTimer::singleShot(0, this, &TF_Send_SMS::open_close_port); });
 
     connect(ServerSocket1, &tulm::sms::SmsGateway::received, this, [this](const QString& t) { Memo4->appendPlainText(t); });

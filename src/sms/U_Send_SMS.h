@@ -49,6 +49,7 @@ public:
         QStringList pairsAutorises; // Pairs_SMS_Autorises
         QString upnpRouteur;        // UPnP_Routeur: "", a description URL or "auto"
         QString pin;                // Code_PIN_SIM (secret)
+        bool pinRefuse = false;     // the SIM refused that PIN in an earlier run
         static Reglages lire();
     };
 

@@ -157,8 +157,10 @@ void TstGsmModem::pinIsSentOnceWhenRefused()
     fake->requiredPin = u"4321"_qs;
     modem->setPin(u"1111"_qs);
     QSignalSpy errors(modem, &GsmModem::gsmError);
+    QSignalSpy refusedNow(modem, &GsmModem::pinRefused);
     QVERIFY(openInitialised());
     QCOMPARE(fake->pinAttempts, 1);
+    QCOMPARE(refusedNow.size(), 1);
     // Opening again with the same PIN does not try it a second time.
     QVERIFY(openInitialised());
     QCOMPARE(fake->pinAttempts, 1);
@@ -170,6 +172,12 @@ void TstGsmModem::pinIsSentOnceWhenRefused()
     modem->setPin(u"12\"34"_qs);
     QVERIFY(openInitialised());
     QCOMPARE(fake->pinAttempts, 1);
+    // Refused in an earlier run: not tried either.
+    QSignalSpy refused(modem, &GsmModem::pinRefused);
+    modem->setPin(u"2222"_qs, true);
+    QVERIFY(openInitialised());
+    QCOMPARE(fake->pinAttempts, 1);
+    QCOMPARE(refused.size(), 0);
     // A new PIN in the settings is tried.
     modem->setPin(u"4321"_qs);
     QVERIFY(openInitialised());

@@ -12,6 +12,8 @@
 #include "sms/SmsGateway.h"
 #include "sms/SmsStore.h"
 #include "sms/U_Send_SMS.h"
+#include "sys/Secrets.h"
+#include "sys/Settings.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
@@ -138,6 +140,7 @@ private Q_SLOTS:
     void senderRefusals();
     void clientText();
     void noGatewayPublished();
+    void refusedPinIsNotRetriedAtNextStart();
 };
 
 void TstSendSms::argumentD_data()
@@ -369,6 +372,30 @@ void TstSendSms::noGatewayPublished()
     QCOMPARE(b.messages.said().last().text, PasDeServeur);
     QCOMPARE(b.smsRows(u"Debiteur_SMS"_s), 0);
     QVERIFY(b.fake.commands.isEmpty());
+}
+
+void TstSendSms::refusedPinIsNotRetriedAtNextStart()
+{
+    Bureau b;
+    // The workstation's own settings and secrets this time (isolated by the fixture).
+    tulm::sys::Settings().setValue(u"Port_SMS"_s, 0);
+    tulm::sys::Settings().setValue(u"IP_Locale"_s, u"127.0.0.1"_s);
+    QVERIFY(tulm::sys::Secrets::instance().write(tulm::sys::keys::Code_PIN_SIM, u"1111"_s));
+    b.fake.requiredPin = u"4321"_s;
+    for (int run = 0; run < 2; ++run) {
+        TF_Send_SMS::Options o = b.options({u"TULM"_s}, {{u"Modem USB"_s, b.fake.slavePath()}});
+        o.reglages.reset();
+        o.portMapper = {};
+        b.gateway = std::make_unique<TF_Send_SMS>(o);
+        QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lignes(b.gateway->ListBox1).contains(u"========= GSM device connected ==========="_s), 3000);
+        // The refusal is told, the PIN itself never.
+        QCOMPARE(lignes(b.gateway->ListBox1).filter(u"SIM PIN"_s).isEmpty(), false);
+        QVERIFY(!lignes(b.gateway->ListBox1).join(u' ').contains(u"1111"_s));
+        b.gateway.reset();
+    }
+    QCOMPARE(b.fake.pinAttempts, 1);
+    QCOMPARE(b.fake.count("AT+CPIN=\"1111\""), 1);
 }
 
 QTEST_MAIN(TstSendSms)
