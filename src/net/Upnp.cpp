@@ -67,6 +67,18 @@ QByteArray protocol(const QString& proto)
     return p == QLatin1String("TCP") || p == QLatin1String("UDP") ? p.toLatin1() : QByteArray();
 }
 
+// True when the router is found and accepts the action; any failure is false.
+template <typename Action>
+bool onRouter(const QString& router, Action action)
+{
+    try {
+        Igd igd(router);
+        return igd.found() && action(igd) == UPNPCOMMAND_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool TUPnP_PortMapTable::add(const QString& router, bool active, quint32 extPort, quint32 intPort, const QString& ip,
@@ -78,18 +90,13 @@ bool TUPnP_PortMapTable::add(const QString& router, bool active, quint32 extPort
     if (!active || p.isEmpty() || !validPort(extPort) || !validPort(intPort) ||
         client.protocol() != QAbstractSocket::IPv4Protocol || desc.contains(QRegularExpression(QStringLiteral("[<>&\"'\\x00-\\x1f]"))))
         return false;
-    try {
-        Igd igd(router);
-        if (!igd.found())
-            return false;
-        const QByteArray ext = QByteArray::number(extPort);
-        const QByteArray in = QByteArray::number(intPort);
+    const QByteArray ext = QByteArray::number(extPort);
+    const QByteArray in = QByteArray::number(intPort);
+    return onRouter(router, [&](const Igd& igd) {
         return UPNP_AddPortMapping(igd.control(), igd.service(), ext.constData(), in.constData(),
                                    client.toString().toLatin1().constData(), desc.toUtf8().constData(), p.constData(),
-                                   nullptr, "0") == UPNPCOMMAND_SUCCESS;
-    } catch (...) {
-        return false;
-    }
+                                   nullptr, "0");
+    });
 }
 
 bool TUPnP_PortMapTable::remove(const QString& router, quint32 extPort, const QString& proto)
@@ -97,16 +104,10 @@ bool TUPnP_PortMapTable::remove(const QString& router, quint32 extPort, const QS
     const QByteArray p = protocol(proto);
     if (p.isEmpty() || !validPort(extPort))
         return false;
-    try {
-        Igd igd(router);
-        if (!igd.found())
-            return false;
-        const QByteArray ext = QByteArray::number(extPort);
-        return UPNP_DeletePortMapping(igd.control(), igd.service(), ext.constData(), p.constData(), nullptr) ==
-               UPNPCOMMAND_SUCCESS;
-    } catch (...) {
-        return false;
-    }
+    const QByteArray ext = QByteArray::number(extPort);
+    return onRouter(router, [&](const Igd& igd) {
+        return UPNP_DeletePortMapping(igd.control(), igd.service(), ext.constData(), p.constData(), nullptr);
+    });
 }
 
 void TUPnP_PortMapTable::remapInBackground(const QString& router, const QString& ip, quint16 port, const QString& desc)

@@ -113,6 +113,15 @@ struct Bureau {
         deb[u"tel1"_s] = tel;
         deb.post();
     }
+    // A record window, shown.
+    template <typename Form>
+    std::unique_ptr<Form> ouvrir(tulm::test::FormHarness& h)
+    {
+        auto form = std::make_unique<Form>();
+        h.setForm(form.get());
+        h.show();
+        return form;
+    }
     qlonglong smsRows(const QString& table) { return fx->count(u"select count(*) from "_s + table); }
 };
 
@@ -252,9 +261,8 @@ void TstSendSms::debtorTextReachesModemAndHistory()
     b.clientEtDebiteur(u"0661234567"_s);
     b.startGateway();
     QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
-    auto form = std::make_unique<TF_Debiteur>();
-    tulm::test::FormHarness h(form.get());
-    h.show();
+    tulm::test::FormHarness h;
+    auto form = b.ouvrir<TF_Debiteur>(h);
     auto* memo = h.child<QPlainTextEdit>(u"Message1"_s);
     QVERIFY(memo);
     memo->setPlainText(u"Bonjour, votre échéance est due."_s);
@@ -286,9 +294,8 @@ void TstSendSms::historyGoesToTheRecordOfTheHandOver()
     b.startGateway();
     QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
     b.fake.sendDelayMs = 300;
-    auto form = std::make_unique<TF_Debiteur>();
-    tulm::test::FormHarness h(form.get());
-    h.show();
+    tulm::test::FormHarness h;
+    auto form = b.ouvrir<TF_Debiteur>(h);
     h.child<QPlainTextEdit>(u"Message1"_s)->setPlainText(u"Premier"_s);
     h.click(u"B_Sens_Message_SMS"_s);
     // The user closes the window and works on another debtor meanwhile.
@@ -327,9 +334,8 @@ void TstSendSms::senderRefusals()
     b.startGateway();
     QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
     QSignalSpy requests(b.gateway->serveur(), &tulm::sms::SmsGateway::received);
-    auto form = std::make_unique<TF_Debiteur>();
-    tulm::test::FormHarness h(form.get());
-    h.show();
+    tulm::test::FormHarness h;
+    auto form = b.ouvrir<TF_Debiteur>(h);
     h.child<QPlainTextEdit>(u"Message1"_s)->setPlainText(text);
     h.click(u"B_Sens_Message_SMS"_s);
     QCOMPARE(b.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Inform, said}}));
@@ -345,9 +351,8 @@ void TstSendSms::clientText()
     b.clientEtDebiteur(u"0661234567"_s);
     b.startGateway();
     QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
-    auto form = std::make_unique<TF_Client>();
-    tulm::test::FormHarness h(form.get());
-    h.show();
+    tulm::test::FormHarness h;
+    auto form = b.ouvrir<TF_Client>(h);
     form->Message->setPlainText(u"مرحبا"_s);
     h.click(u"B_Sens_Message_SMS"_s);
     QTRY_COMPARE_WITH_TIMEOUT(b.smsRows(u"Client_SMS"_s), 1, 5000);
@@ -363,9 +368,8 @@ void TstSendSms::noGatewayPublished()
     b.clientEtDebiteur(u"0661234567"_s);
     // This workstation is a client only and no gateway has published itself.
     b.startGateway({u"TULM"_s, u"d"_s});
-    auto form = std::make_unique<TF_Debiteur>();
-    tulm::test::FormHarness h(form.get());
-    h.show();
+    tulm::test::FormHarness h;
+    auto form = b.ouvrir<TF_Debiteur>(h);
     h.child<QPlainTextEdit>(u"Message1"_s)->setPlainText(u"Bonjour"_s);
     h.click(u"B_Sens_Message_SMS"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!b.messages.said().isEmpty(), 2000);
