@@ -20,6 +20,8 @@
 #include "core/U_a_propos.h"
 #include "sys/VersionStamp.h"
 #include "update/U_MiseAJour.h"
+#include "sms/U_Message_SMS.h"
+#include "sms/U_Send_SMS.h"
 #include "widgets/Application.h"
 
 TULM_VERSION_NOTE(TULM_VERSION_PARTS);
@@ -67,5 +69,15 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Alert_Retard_Paiement>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_utilisateur_Rondi_veau"),
                                [](QWidget* owner) { return std::make_unique<TF_utilisateur_Rondi_veau>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Message_SMS"),
+                               [](QWidget* owner) { return std::make_unique<TF_Message_SMS>(owner); });
+    // The SMS gateway window: made once after the login, hidden; Send_Message shows it.
+    tulm::core::InscrireFenetreApresConnexion([] { return std::make_unique<TF_Send_SMS>(); });
+    TF_PRINCIPAL::registerCommand(QStringLiteral("B_Send_Message"), [] {
+        if (F_Send_SMS) {
+            F_Send_SMS->show();
+            F_Send_SMS->raise();
+        }
+    });
     return tulm::core::ProgrammePrincipal();
 }

@@ -1,6 +1,8 @@
 #include "casework/U_Client.h"
 
 #include "casework/FormesCommunes.h"
+#include "sms/EnvoiSMS.h"
+#include "sms/U_Charger_Message.h"
 #include "casework/U_Client_Documents.h"
 #include "casework/U_Cree_Client_Paiement_Liste_Noir.h"
 #include "casework/U_Debiteur.h"
@@ -227,11 +229,13 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
                               .column(u"utilisateur"_s, u"utilisateur"_s)
                               .column(u"Message1"_s, u"Message"_s)
                               .readOnly()
-                              .command({u"Model_Message"_s, u"Model_Message"_s, {}, {}, {}})
-                              .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, {}, {}, {}});
+                              .command({u"Model_Message"_s, u"Model_Message"_s,
+                                        [this] { tulm::sms::ChargerModele(this, Message); }, {}, {}})
+                              .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, [this] {
+                                            tulm::sms::EnvoyerSMS(u"Client"_s, Data1->Client, u"tel1"_s,
+                                                                  Message->toPlainText(), u"Charger le Mobil de Client"_s);
+                                        }, {}, {}});
     G_Client_SMS = sms;
-    for (const QString& b : {u"Model_Message"_s, u"B_Sens_Message_SMS"_s})
-        command(b)->setToolTip(TF_PRINCIPAL::ProchaineVersion);
     Message = new QPlainTextEdit;
     Message->setObjectName(u"Message"_s);
     auto* message = new QFormLayout;

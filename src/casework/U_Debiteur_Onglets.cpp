@@ -3,6 +3,8 @@
 #include "casework/U_Debiteur.h"
 
 #include "casework/FormesCommunes.h"
+#include "sms/EnvoiSMS.h"
+#include "sms/U_Charger_Message.h"
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "core/U_PRINCIPAL.h"
@@ -177,8 +179,12 @@ void TF_Debiteur::construireOngletsSuivants()
             .column(u"date_Envoi"_s, u"date_Envoi"_s)
             .column(u"utilisateur"_s, u"utilisateur"_s)
             .column(u"Message1"_s, u"Message"_s)
-            .command(commande(u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, nullptr, nullptr))
-            .command(commande(u"Model_Message"_s, u"Model_Message"_s, nullptr, nullptr));
+            .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, [message] {
+                          tulm::sms::EnvoyerSMS(u"Debiteur"_s, Data1->Debiteur, u"tel1"_s, message->toPlainText(),
+                                                u"Charger le Mobil de Debiteur"_s);
+                      }, {}, {}})
+            .command({u"Model_Message"_s, u"Model_Message"_s, [this, message] { tulm::sms::ChargerModele(this, message); },
+                      {}, {}});
     // The message typed goes above its commands.
     if (auto* l = qobject_cast<QVBoxLayout*>(sms.page()->layout())) {
         l->insertWidget(0, message);

@@ -214,6 +214,12 @@ QHash<QString, TF_PRINCIPAL::FormFactory>& registre()
     return forms;
 }
 
+QHash<QString, std::function<void()>>& actionsInscrites()
+{
+    static QHash<QString, std::function<void()>> actions;
+    return actions;
+}
+
 QApplication* application()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -291,6 +297,13 @@ void TF_PRINCIPAL::unregisterForm(const QString& formClass)
     registre().remove(formClass);
 }
 
+void TF_PRINCIPAL::registerCommand(const QString& command, std::function<void()> action)
+{
+    if (!action)
+        throw std::invalid_argument("registerCommand needs an action");
+    actionsInscrites().insert(command, std::move(action));
+}
+
 bool TF_PRINCIPAL::isFormRegistered(const QString& formClass)
 {
     return registre().contains(formClass);
@@ -301,6 +314,8 @@ bool TF_PRINCIPAL::commandeDisponible(const QString& command) const
     const Commande* c = trouverCommande(command);
     if (!c)
         return false;
+    if (actionsInscrites().contains(command))
+        return true;
     switch (c->genre) {
     case Genre::Fenetre:
         return isFormRegistered(QLatin1StringView(c->fenetre));
@@ -484,6 +499,10 @@ void TF_PRINCIPAL::commande(const QString& name)
     const Commande* c = trouverCommande(name);
     if (!c || !commandeDisponible(name))
         return;
+    if (const auto action = actionsInscrites().constFind(name); action != actionsInscrites().cend()) {
+        (*action)();
+        return;
+    }
     if (c->genre == Genre::Fenetre) {
         if (c->rechDebiteur)
             donnees().Rech_Debiteur = false;

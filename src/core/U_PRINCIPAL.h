@@ -46,6 +46,10 @@ public:
     // a back-office window, which casework may not include). False, with
     // nothing shown, when no window of that class is registered.
     static bool openForm(const QString& formClass, QWidget* owner = nullptr);
+    // A command of this window whose operation comes from a library core
+    // does not link (B_Send_Message shows the SMS gateway window): registered
+    // before the window is built, it is available like a registered window.
+    static void registerCommand(const QString& command, std::function<void()> action);
 
     // Hint of a command whose window comes in a later version.
     static const QString ProchaineVersion;

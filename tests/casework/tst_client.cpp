@@ -357,8 +357,6 @@ void TestClient::rightsHideAndDisable()
         for (QGroupBox* g : r.form->groupesEdition)
             QCOMPARE(g->isEnabled(), rights);
         QCOMPARE(r.h.field(u"Observation"_s)->isEnabled(), rights);
-        for (const QString& b : {u"Model_Message"_s, u"B_Sens_Message_SMS"_s})
-            QVERIFY(!r.h.child<QAbstractButton>(b)->isEnabled());
 
         // A right the catalogue does not have is a fault of the code, not a hidden command.
         QVERIFY_THROWS_EXCEPTION(std::logic_error, tulm::casework::droitUtilisateur(u"Client_Ajouter"_s));

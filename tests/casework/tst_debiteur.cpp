@@ -1123,9 +1123,7 @@ void TestDebiteur::laterVersionCommands()
                                u"Imprimer_Paiement"_s,
                                u"Imprimer_Echence"_s,
                                u"Cree_Facturation_Client"_s,
-                               u"Imprimer_Facture_Facturation_Client"_s,
-                               u"B_Sens_Message_SMS"_s,
-                               u"Model_Message"_s};
+                               u"Imprimer_Facture_Facturation_Client"_s};
     const auto verifier = [&](const char* quand) {
         for (const QString& c : plusTard) {
             QAbstractButton* b = f.h.command(c);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Pdu.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+class QSerialPort;
+class QTimer;
+
+namespace tulm::sms {
+
+// A GSM modem on a serial port, spoken to in AT commands and PDU mode. One
+// command is on the line at a time; the others wait in a queue and every
+// answer comes back through a callback on the caller's thread. Unsolicited
+// lines (RING, new texts, delivery reports, USSD answers) become signals.
+class GsmModem : public QObject {
+    Q_OBJECT
+public:
+    struct Reply {
+        bool ok = false;
+        QStringList lines;   // the lines before the final result
+        QString error;       // the final result or "délai dépassé" when it failed
+    };
+    using Callback = std::function<void(const Reply&)>;
+
+    struct Identity {
+        QString manufacturer, device, version, imei;
+    };
+    static constexpr const char* DriverCaption = "TULM AT/PDU";
+
+    explicit GsmModem(QObject* parent = nullptr);
+    ~GsmModem() override;
+
+    // Opens the device (8 data bits, no parity, one stop bit, hardware flow
+    // control) and starts the initialisation; false when it cannot be opened.
+    bool open(const QString& portName, qint32 baud);
+    void close();
+    bool isOpen() const;
+    QString portName() const;
+
+    // Milliseconds a command may wait for its final result (10 000 by default).
+    void setCommandTimeout(int ms) { m_timeoutMs = ms; }
+    // The SIM's PIN. A PIN the SIM refused is not sent again until another one
+    // is given here.
+    // refusedBefore: the SIM refused this PIN in an earlier run.
+    void setPin(const QString& pin, bool refusedBefore = false);
+
+    const Identity& identity() const { return m_identity; }
+
+    // Sends one command line (the carriage return is added). Only for fixed
+    // commands: numbers and codes go through sendSms and dialUssd, which
+    // check them.
+    void command(const QByteArray& line, Callback done);
+
+    // One text (cut to one message); done(true) only after +CMGS and OK.
+    void sendSms(const QString& phone, const QString& text, bool statusReport,
+                 std::function<void(bool ok, const QString& error)> done);
+    // A USSD code such as "*222#"; the network's answer comes as ussdReceived.
+    void dialUssd(const QString& code, std::function<void(bool ok, const QString& error)> done);
+
+Q_SIGNALS:
+    void initialised();
+    void gsmError(const QString& error);
+    void ring(const QString& data);
+    // memory and index are empty and -1 for a report pushed with +CDS.
+    void smsReceived(const QString& memory, int index, const tulm::sms::IncomingPdu& sms);
+    void smsSent(int reference);
+    void ussdReceived(const QString& text);
+    void unplugged();
+    // The SIM refused the PIN given (so that it is not tried at the next start either).
+    void pinRefused();
+
+private:
+    struct Pending {
+        QByteArray line;
+        QByteArray pdu;       // sent after the "> " prompt, when not empty
+        Callback done;
+        bool promptSeen = false;
+    };
+
+    void enqueue(Pending p);
+    void startNext();
+    void finish(Reply reply);
+    void onReadyRead();
+    void onTimeout();
+    void handleLine(const QByteArray& line);
+    bool handleUnsolicited(const QByteArray& line);
+    void readStored(const QString& memory, int index);
+    void startInitialisation();
+    void askPin(const QStringList& lines);
+
+    QSerialPort* m_port = nullptr;
+    QTimer* m_timer = nullptr;
+    std::deque<Pending> m_queue;
+    Pending m_current;
+    bool m_busy = false;
+    Reply m_reply;
+    QByteArray m_buffer;
+    bool m_reportFollows = false;   // the next line is the PDU of a +CDS
+    int m_timeoutMs = 10000;
+    QString m_pin;
+    bool m_pinRefused = false;
+    Identity m_identity;
+    quint64 m_generation = 0;       // callbacks of a closed session are dropped
+};
+
+} // namespace tulm::sms
