@@ -1,4 +1,7 @@
+#include "casework/U_Avocat.h"
 #include "casework/U_Client.h"
+#include "casework/U_Etat_Avocat.h"
+#include "casework/U_Procedure.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_a_propos.h"
@@ -12,5 +15,11 @@ int main(int argc, char** argv)
     tulm::widgets::Application app(argc, argv);
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Client"),
                                [](QWidget* owner) { return std::make_unique<TF_Client>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Procedure"),
+                               [](QWidget* owner) { return std::make_unique<TF_Procedure>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Avocat"),
+                               [](QWidget* owner) { return std::make_unique<TF_Avocat>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Etat_Avocat"),
+                               [](QWidget* owner) { return std::make_unique<TF_Etat_Avocat>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

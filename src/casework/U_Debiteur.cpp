@@ -296,6 +296,7 @@ void TF_Debiteur::appliquerRegle()
         if (g)
             g->setEnabled(r.groupesIdentite);
     Suivie_Par->setEnabled(r.suiviPar);
+    Trub->setEnabled(r.trub);
     for (const QPointer<QAbstractButton>& b : std::as_const(m_boutonsPages))
         if (b)
             b->setVisible(droit(b->objectName()));

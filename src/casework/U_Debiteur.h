@@ -1,6 +1,7 @@
 #pragma once
 
 #include "casework/RegleDebiteur.h"
+#include "casework/U_Cree_Procedure_Debiteur.h"
 #include "db/Dataset.h"
 #include "db/Money.h"
 #include "widgets/RecordForm.h"
@@ -75,6 +76,13 @@ public:
     QPlainTextEdit* Observation_Paiement; // the current payment's note, read-only
     QLabel* Rest_Creance;                 // "RESTE A PAYER :"
     QCheckBox* Regler1;                   // filing costs settled
+    tulm::widgets::DataGrid* G_Debiteur_P_amiable;
+    tulm::widgets::DataGrid* G_Debiteur_P_judiciaires;
+    tulm::widgets::DataGrid* G_D_Debiteur_Avocat;
+    tulm::widgets::DataGrid* G_Debiteur_Avocat_judicaires;
+    QPlainTextEdit* Observation_P_amiable;     // the current step's note, read-only
+    QPlainTextEdit* Observation_P_judiciaires; // the same
+    QComboBox* Trub;                           // the debtor's Trub
 
     // What the user may do on the current debtor (as last applied).
     const tulm::casework::RegleDebiteur& regle() const { return m_regle; }
@@ -103,6 +111,20 @@ public:
     void Debiteur_Echeances_CreeClick();
     void Debiteur_Echeances_AjoutterClick();
     void reglerEcheance(bool regler);
+
+    // Procedure steps, lawyer assignments and the lawyers' steps.
+    void Debiteur_Procedure_amiable_CreeClick();
+    void Debiteur_Procedure_amiable_ModifierClick();
+    void Debiteur_Procedure_amiable_SupprimerClick();
+    void Debiteur_Procedure_judiciaires_CreeClick();
+    void Debiteur_Procedure_judiciaires_ModifierClick();
+    void Debiteur_Procedure_judiciaires_SupprimerClick();
+    void Debiteur_Avocat_CreeClick();
+    void Debiteur_Avocat_ModifierClick();
+    void Debiteur_Avocat_SupprimerClick();
+    void Debiteur_Avocat_judicaires_CreeClick();
+    void Debiteur_Avocat_judicaires_ModifierClick();
+    void Debiteur_Avocat_judicaires_SupprimerClick();
 
     // The remaining claim as last read: the stored total claim less the
     // settled payments.
@@ -142,6 +164,14 @@ private:
     void passationRecherche();
     void passationRappel();
     void fermerDetails();
+    // The step dialog over the step appended or put in edit; posts it (with
+    // the debtor's stamps) when it names a procedure, or cancels it.
+    void saisirEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
+    void creerEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
+    void modifierEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
+    void supprimerEtape(tulm::db::Dataset& etape);
+    // The assignment dialog over Debiteur_Avocat1 (a new row, or the current one).
+    void saisirAffectation(bool nouvelle);
     tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;
 
     // A command whose right is the task of its own name, as the rule reads it

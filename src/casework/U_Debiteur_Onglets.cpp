@@ -3,6 +3,7 @@
 #include "casework/U_Debiteur.h"
 
 #include "casework/FormesCommunes.h"
+#include "casework/ProcedureStore.h"
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "core/U_PRINCIPAL.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <array>
@@ -108,49 +110,111 @@ void TF_Debiteur::construireAutresOnglets()
 
 void TF_Debiteur::construireProcedures()
 {
-    // Procedures and lawyers: their lists are shown, their commands come
-    // with a later version.
-    // A tab of steps: "Créé", "Modifier", "Supprimer", "Documents", each
-    // shown by its rule.
+    // A tab of steps: "Supprimer", "Créé", "Modifier", "Documents", each
+    // shown by its rule, over the grid and the current step's note.
     const auto etapes = [this](const QString& titre, Dataset& ds, const QString& grille, const QString& prefixe,
-                               std::array<Regle, 4> regles) {
-        tulm::widgets::DetailTab tab = addDetailTab(titre, ds, grille)
-                                           .readOnly()
-                                           .column(u"Num"_s, u"N°"_s)
-                                           .column(u"Procedure1"_s, u"Procedure"_s)
-                                           .column(u"Date_Creation"_s, u"Date_Creation"_s)
-                                           .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
-                                           .column(u"Etat"_s, u"Etat"_s)
-                                           .column(u"utilisateur"_s, u"utilisateur"_s);
-        const QString commandes[] = {u"Cree"_s, u"Modifier"_s, u"Supprimer"_s, u"Documents"_s};
-        const QString libelles[] = {u"Créé"_s, u"Modifier"_s, u"Supprimer"_s, u"Documents"_s};
-        for (int i = 0; i < 4; ++i)
-            tab.command(commande(prefixe + commandes[i], libelles[i], nullptr, regles[i]));
+                               std::array<Regle, 4> regles, std::array<void (TF_Debiteur::*)(), 3> actions,
+                               QPlainTextEdit*& observation) {
+        tulm::widgets::DetailTab tab =
+            addDetailTab(titre, ds, grille)
+                .readOnly()
+                .column(u"Num"_s, u"N°"_s)
+                .column(u"Procedure1"_s, u"Procedure"_s)
+                .column(u"Date_Creation"_s, u"Date_Creation"_s)
+                .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
+                .column(u"Etat"_s, u"Etat"_s)
+                .column(u"utilisateur"_s, u"utilisateur"_s)
+                .count(u"Num"_s)
+                .command(commande(prefixe + u"Supprimer"_s, u"Supprimer"_s, actions[2], regles[2]))
+                .command(commande(prefixe + u"Cree"_s, u"Créé"_s, actions[0], regles[0]))
+                .command(commande(prefixe + u"Modifier"_s, u"Modifier"_s, actions[1], regles[1]))
+                .command(commande(prefixe + u"Documents"_s, u"Documents"_s, nullptr, regles[3]));
+        observation = new QPlainTextEdit;
+        observation->setObjectName(u"Observation_"_s + ds.name().mid(u"Debiteur_"_s.size()));
+        observation->setReadOnly(true);
+        observation->setMaximumHeight(90);
+        if (auto* l = qobject_cast<QVBoxLayout*>(tab.page()->layout()))
+            l->addWidget(observation);
+        ds.followCurrentRow(this, [&ds, observation] {
+            observation->setPlainText(ds.isActive() && !ds.isEmpty() ? ds.value(u"Observation"_s).toString()
+                                                                     : QString());
+        });
+        return tab;
     };
-    etapes(u"Procedure Amiable"_s, Data1->Debiteur_P_amiable, u"G_P_amiable"_s, u"Debiteur_Procedure_amiable_"_s,
-           {&RegleDebiteur::amiableCree, &RegleDebiteur::amiableModifier, &RegleDebiteur::amiableSupprimer,
-            &RegleDebiteur::amiableDocuments});
-    etapes(u"Procedure Judiciaires"_s, Data1->Debiteur_P_judiciaires, u"G_P_judiciaires"_s,
-           u"Debiteur_Procedure_judiciaires_"_s,
-           {&RegleDebiteur::judiciairesCree, &RegleDebiteur::judiciairesModifier,
-            &RegleDebiteur::judiciairesSupprimer, &RegleDebiteur::judiciairesDocuments});
-    addDetailTab(u"Avocat"_s, Data1->Debiteur_Avocat, u"G_Avocat"_s)
-        .readOnly()
-        .column(u"Num"_s, u"N°"_s)
-        .column(u"Avocat"_s, u"Avocat"_s)
-        .column(u"Etat"_s, u"Etat"_s)
-        .column(u"utilisateur"_s, u"utilisateur"_s)
-        .command(commande(u"Debiteur_Avocat_Cree"_s, u"Créé"_s, nullptr, &RegleDebiteur::avocatCree))
-        .command(commande(u"Debiteur_Avocat_Modifier"_s, u"Modifier"_s, nullptr, &RegleDebiteur::avocatModifier))
-        .command(commande(u"Debiteur_Avocat_Supprimer"_s, u"Supprimer"_s, nullptr, &RegleDebiteur::avocatSupprimer))
-        .command(commande(u"Debiteur_Avocat_judicaires_Cree"_s, u"Créé"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesCree))
-        .command(commande(u"Debiteur_Avocat_judicaires_Modifier"_s, u"Modifier"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesModifier))
-        .command(commande(u"Debiteur_Avocat_judicaires_Supprimer"_s, u"Supprimer"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesSupprimer))
-        .command(commande(u"Debiteur_Avocat_judicaires_Documents"_s, u"Documents"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesDocuments));
+    G_Debiteur_P_amiable = etapes(u"Procedure Amiable"_s, Data1->Debiteur_P_amiable, u"G_Debiteur_P_amiable"_s,
+                                  u"Debiteur_Procedure_amiable_"_s,
+                                  {&RegleDebiteur::amiableCree, &RegleDebiteur::amiableModifier,
+                                   &RegleDebiteur::amiableSupprimer, &RegleDebiteur::amiableDocuments},
+                                  {&TF_Debiteur::Debiteur_Procedure_amiable_CreeClick,
+                                   &TF_Debiteur::Debiteur_Procedure_amiable_ModifierClick,
+                                   &TF_Debiteur::Debiteur_Procedure_amiable_SupprimerClick},
+                                  Observation_P_amiable);
+    const tulm::widgets::DetailTab judiciaires =
+        etapes(u"Procedure Judiciaires"_s, Data1->Debiteur_P_judiciaires, u"G_Debiteur_P_judiciaires"_s,
+               u"Debiteur_Procedure_judiciaires_"_s,
+               {&RegleDebiteur::judiciairesCree, &RegleDebiteur::judiciairesModifier,
+                &RegleDebiteur::judiciairesSupprimer, &RegleDebiteur::judiciairesDocuments},
+               {&TF_Debiteur::Debiteur_Procedure_judiciaires_CreeClick,
+                &TF_Debiteur::Debiteur_Procedure_judiciaires_ModifierClick,
+                &TF_Debiteur::Debiteur_Procedure_judiciaires_SupprimerClick},
+               Observation_P_judiciaires);
+    G_Debiteur_P_judiciaires = judiciaires;
+    // The debtor's heading, written with its next validation.
+    Trub = new tulm::casework::ListeSuggestions(
+        u"Trub"_s, [] { return tulm::casework::ProcedureStore::listeTrub(Data1->C1); });
+    Trub->setObjectName(u"Trub"_s);
+    Trub->setProperty("dataField", u"Trub"_s);
+    if (auto* l = qobject_cast<QVBoxLayout*>(judiciaires.page()->layout())) {
+        auto* ligne = new QHBoxLayout;
+        ligne->addWidget(new QLabel(u"Trub"_s));
+        ligne->addWidget(Trub, 1);
+        l->insertLayout(0, ligne);
+    }
+
+    // The lawyers of the file above, the steps of the current one below.
+    const tulm::widgets::DetailTab avocats =
+        addDetailTab(u"Avocat"_s, Data1->Debiteur_Avocat, u"G_D_Debiteur_Avocat"_s)
+            .readOnly()
+            .column(u"Num"_s, u"N°"_s)
+            .column(u"Avocat"_s, u"Avocat"_s)
+            .column(u"Date_Creation"_s, u"Date_Creation"_s)
+            .column(u"Etat"_s, u"Etat"_s)
+            .column(u"Num_Avocat"_s, u"Num_Avocat"_s)
+            .column(u"utilisateur"_s, u"utilisateur"_s)
+            .command(commande(u"Debiteur_Avocat_Supprimer"_s, u"Supprimer"_s, &TF_Debiteur::Debiteur_Avocat_SupprimerClick,
+                              &RegleDebiteur::avocatSupprimer))
+            .command(commande(u"Debiteur_Avocat_Cree"_s, u"Créé"_s, &TF_Debiteur::Debiteur_Avocat_CreeClick,
+                              &RegleDebiteur::avocatCree))
+            .command(commande(u"Debiteur_Avocat_Modifier"_s, u"Modifier"_s, &TF_Debiteur::Debiteur_Avocat_ModifierClick,
+                              &RegleDebiteur::avocatModifier));
+    G_D_Debiteur_Avocat = avocats;
+    auto* etapesAvocat = new QTabWidget;
+    etapesAvocat->setObjectName(u"Onglets_Avocat_judicaires"_s);
+    if (auto* l = qobject_cast<QVBoxLayout*>(avocats.page()->layout()))
+        l->addWidget(etapesAvocat, 2);
+    G_Debiteur_Avocat_judicaires =
+        addDetailTab(etapesAvocat, u"Procedures"_s, Data1->Debiteur_Avocat_judicaires,
+                     u"G_Debiteur_Avocat_judicaires"_s)
+            .readOnly()
+            .column(u"Num_judiciaires"_s, u"N°"_s)
+            .column(u"Procedure1"_s, u"Procedure"_s)
+            .column(u"Date_Creation"_s, u"Date_Creation"_s)
+            .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
+            .column(u"Etat"_s, u"Etat"_s)
+            .column(u"Montant"_s, u"Montant"_s)
+            .column(u"utilisateur"_s, u"utilisateur"_s)
+            .sum(u"Montant"_s)
+            .command(commande(u"Debiteur_Avocat_judicaires_Supprimer"_s, u"Supprimer"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_SupprimerClick,
+                              &RegleDebiteur::avocatJudiciairesSupprimer))
+            .command(commande(u"Debiteur_Avocat_judicaires_Cree"_s, u"Créé"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_CreeClick,
+                              &RegleDebiteur::avocatJudiciairesCree))
+            .command(commande(u"Debiteur_Avocat_judicaires_Modifier"_s, u"Modifier"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_ModifierClick,
+                              &RegleDebiteur::avocatJudiciairesModifier))
+            .command(commande(u"Debiteur_Avocat_judicaires_Documents"_s, u"Documents"_s, nullptr,
+                              &RegleDebiteur::avocatJudiciairesDocuments));
 }
 
 void TF_Debiteur::construireOngletsSuivants()
