@@ -83,6 +83,7 @@ public:
     QPlainTextEdit* Observation_P_amiable;     // the current step's note, read-only
     QPlainTextEdit* Observation_P_judiciaires; // the same
     QComboBox* Trub;                           // the debtor's Trub
+    tulm::widgets::DataGrid* G_Facture;
 
     // What the user may do on the current debtor (as last applied).
     const tulm::casework::RegleDebiteur& regle() const { return m_regle; }
@@ -125,6 +126,11 @@ public:
     void Debiteur_Avocat_judicaires_CreeClick();
     void Debiteur_Avocat_judicaires_ModifierClick();
     void Debiteur_Avocat_judicaires_SupprimerClick();
+
+    // Client invoices.
+    void Cree_Facturation_ClientClick();
+    void Modifier_Facturation_ClientClick();
+    void Supprimer_Facturation_ClientClick();
 
     // The remaining claim as last read: the stored total claim less the
     // settled payments.
@@ -170,6 +176,9 @@ private:
     void creerEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
     void modifierEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
     void supprimerEtape(tulm::db::Dataset& etape);
+    // The invoice dialog over the invoice appended or put in edit; posts it
+    // or cancels it.
+    void saisirFacture();
     // The assignment dialog over Debiteur_Avocat1 (a new row, or the current one).
     void saisirAffectation(bool nouvelle);
     tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;

@@ -219,20 +219,32 @@ void TF_Debiteur::construireProcedures()
 
 void TF_Debiteur::construireOngletsSuivants()
 {
-    // Invoices and SMS: their lists are shown, their commands (and the SMS
-    // gateway) come with a later version.
-    addDetailTab(u"Facturation Client"_s, Data1->Debiteur_Facture_Client, u"G_Facture_Client"_s)
-        .readOnly()
-        .column(u"Num_Facture"_s, u"Num_Facture"_s)
-        .column(u"Date_Facture"_s, u"Date_Facture"_s)
-        .column(u"Montant_Creance"_s, u"Montant_Creance"_s)
-        .column(u"HONORAIRES_TTC"_s, u"HONORAIRES_TTC"_s)
-        .column(u"utilisateur"_s, u"utilisateur"_s)
-        .command(commande(u"Cree_Facturation_Client"_s, u"Créé"_s, nullptr, nullptr))
-        .command(commande(u"Modifier_Facturation_Client"_s, u"Modifier"_s, nullptr, nullptr))
-        .command(commande(u"Supprimer_Facturation_Client"_s, u"Supprimer"_s, nullptr, nullptr))
+    // Invoices: each command by its right of the same name.
+    const auto parDroit = [this](const QString& name, const QString& caption, void (TF_Debiteur::*action)()) {
+        return tulm::widgets::CommandSpec{name, caption, [this, action] { (this->*action)(); }, name, {}};
+    };
+    tulm::widgets::DetailTab factures =
+        addDetailTab(u"Facturation Client"_s, Data1->Debiteur_Facture_Client, u"G_Facture"_s).readOnly();
+    for (const QString& champ :
+         {u"Num_Facture"_s, u"Date_Facture"_s, u"Date_Rappel"_s, u"Montant_Creance"_s, u"Taux_HONORAIRES"_s,
+          u"HONORAIRES_HT"_s, u"Frais_Special"_s, u"Remise"_s, u"HONORAIRES_Taxe_Tva"_s, u"HONORAIRES_TVA"_s,
+          u"Timbre"_s, u"HONORAIRES_TTC"_s, u"Mode_reglement"_s, u"utilisateur"_s})
+        factures.column(champ, champ);
+    factures.count(u"Num_Facture"_s);
+    for (const QString& champ : {u"Montant_Creance"_s, u"HONORAIRES_HT"_s, u"Frais_Special"_s, u"Remise"_s,
+                                 u"HONORAIRES_TVA"_s, u"Timbre"_s, u"HONORAIRES_TTC"_s})
+        factures.sum(champ);
+    factures
+        .command(parDroit(u"Cree_Facturation_Client"_s, u"Créé"_s, &TF_Debiteur::Cree_Facturation_ClientClick))
+        .command(parDroit(u"Supprimer_Facturation_Client"_s, u"Supprimer"_s,
+                          &TF_Debiteur::Supprimer_Facturation_ClientClick))
+        .command(parDroit(u"Modifier_Facturation_Client"_s, u"Modifier"_s,
+                          &TF_Debiteur::Modifier_Facturation_ClientClick))
         .command(commande(u"Imprimer_Facture_Facturation_Client"_s, u"Imprimer Facture"_s, nullptr, nullptr));
+    G_Facture = factures;
 
+    // SMS: the list is shown, its commands (and the SMS gateway) come with a
+    // later version.
     auto* message = new QPlainTextEdit;
     message->setObjectName(u"Message1"_s);
     const tulm::widgets::DetailTab sms =

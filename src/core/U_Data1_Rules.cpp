@@ -360,6 +360,7 @@ void TData1::installCaseworkRules()
             numbers << q.value(0).toString();
         d[u"Num_Facture"_s] = tulm::core::numeroFacture(GetDateServer(), tulm::core::nextInvoiceRunning(numbers));
     });
+    Debiteur_Facture_Client.afterWrite(tamponDuDebiteur);
 
     // --- lawyers -------------------------------------------------------------------
     Avocat.afterInsert([this](Dataset& d) {
