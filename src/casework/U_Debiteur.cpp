@@ -201,15 +201,22 @@ void TF_Debiteur::construireCommandes()
                         &RegleDebiteur::documents));
 }
 
+QStringList TF_Debiteur::dossierDebiteur() const
+{
+    const Dataset& d = Data1->Debiteur;
+    if (!d.isActive() || d.isEmpty())
+        return {};
+    // The debtor's folder, named with its code as it is now.
+    return {Data1->BASE, u"Debiteur"_s,
+            d.value(u"Nom"_s).toString() + u'_' + d.value(u"Prenom"_s).toString() + u'_'
+                + d.value(u"Num_Code_Debiteur"_s).toString()};
+}
+
 void TF_Debiteur::Debiteur_DocumentsClick()
 {
-    Dataset& d = Data1->Debiteur;
-    if (!d.isActive() || d.isEmpty())
-        return;
-    // The debtor's folder, named with its code as it is now.
-    tulm::casework::afficherDocuments(this, {Data1->BASE, u"Debiteur"_s,
-                                             d.value(u"Nom"_s).toString() + u'_' + d.value(u"Prenom"_s).toString()
-                                                 + u'_' + d.value(u"Num_Code_Debiteur"_s).toString()});
+    const QStringList dossier = dossierDebiteur();
+    if (!dossier.isEmpty())
+        tulm::casework::afficherDocuments(this, dossier);
 }
 
 // --- rights and rule --------------------------------------------------------------------------

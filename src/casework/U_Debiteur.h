@@ -91,8 +91,13 @@ public:
     // Confirmation: gives the current debtor its "D" code, one above every
     // number in use. Also run by the debtor import after each posted debtor.
     void Debiteur_ConfirmerClick();
-    // The debtor's documents folder.
+    // The debtor's documents folder, and the folders of its steps.
     void Debiteur_DocumentsClick();
+    void Debiteur_Procedure_amiable_DocumentsClick();
+    void Debiteur_Procedure_judiciaires_DocumentsClick();
+    void Debiteur_Avocat_judicaires_DocumentsClick();
+    // The levels of the debtor's folder in the document store (none without a debtor).
+    QStringList dossierDebiteur() const;
 
     // Fees and total claim.
     void Debiteur_Frais_Depot_DossierClick();
@@ -176,6 +181,10 @@ private:
     void creerEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
     void modifierEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
     void supprimerEtape(tulm::db::Dataset& etape);
+    void documentsSurDoubleClic(tulm::widgets::DataGrid* grille, const QString& commande,
+                                void (TF_Debiteur::*documents)());
+    // The documents of the current step: the debtor's folder and `niveaux`.
+    void documentsEtape(const tulm::db::Dataset& etape, const QStringList& niveaux);
     // The invoice dialog over the invoice appended or put in edit; posts it
     // or cancels it.
     void saisirFacture();

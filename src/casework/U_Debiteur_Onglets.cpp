@@ -113,7 +113,7 @@ void TF_Debiteur::construireProcedures()
     // A tab of steps: "Supprimer", "Créé", "Modifier", "Documents", each
     // shown by its rule, over the grid and the current step's note.
     const auto etapes = [this](const QString& titre, Dataset& ds, const QString& grille, const QString& prefixe,
-                               std::array<Regle, 4> regles, std::array<void (TF_Debiteur::*)(), 3> actions,
+                               std::array<Regle, 4> regles, std::array<void (TF_Debiteur::*)(), 4> actions,
                                QPlainTextEdit*& observation) {
         tulm::widgets::DetailTab tab =
             addDetailTab(titre, ds, grille)
@@ -128,13 +128,14 @@ void TF_Debiteur::construireProcedures()
                 .command(commande(prefixe + u"Supprimer"_s, u"Supprimer"_s, actions[2], regles[2]))
                 .command(commande(prefixe + u"Cree"_s, u"Créé"_s, actions[0], regles[0]))
                 .command(commande(prefixe + u"Modifier"_s, u"Modifier"_s, actions[1], regles[1]))
-                .command(commande(prefixe + u"Documents"_s, u"Documents"_s, nullptr, regles[3]));
+                .command(commande(prefixe + u"Documents"_s, u"Documents"_s, actions[3], regles[3]));
         observation = new QPlainTextEdit;
         observation->setObjectName(u"Observation_"_s + ds.name().mid(u"Debiteur_"_s.size()));
         observation->setReadOnly(true);
         observation->setMaximumHeight(90);
         if (auto* l = qobject_cast<QVBoxLayout*>(tab.page()->layout()))
             l->addWidget(observation);
+        documentsSurDoubleClic(tab.grid(), prefixe + u"Documents"_s, actions[3]);
         ds.followCurrentRow(this, [&ds, observation] {
             observation->setPlainText(ds.isActive() && !ds.isEmpty() ? ds.value(u"Observation"_s).toString()
                                                                      : QString());
@@ -147,7 +148,8 @@ void TF_Debiteur::construireProcedures()
                                    &RegleDebiteur::amiableSupprimer, &RegleDebiteur::amiableDocuments},
                                   {&TF_Debiteur::Debiteur_Procedure_amiable_CreeClick,
                                    &TF_Debiteur::Debiteur_Procedure_amiable_ModifierClick,
-                                   &TF_Debiteur::Debiteur_Procedure_amiable_SupprimerClick},
+                                   &TF_Debiteur::Debiteur_Procedure_amiable_SupprimerClick,
+                                   &TF_Debiteur::Debiteur_Procedure_amiable_DocumentsClick},
                                   Observation_P_amiable);
     const tulm::widgets::DetailTab judiciaires =
         etapes(u"Procedure Judiciaires"_s, Data1->Debiteur_P_judiciaires, u"G_Debiteur_P_judiciaires"_s,
@@ -156,7 +158,8 @@ void TF_Debiteur::construireProcedures()
                 &RegleDebiteur::judiciairesSupprimer, &RegleDebiteur::judiciairesDocuments},
                {&TF_Debiteur::Debiteur_Procedure_judiciaires_CreeClick,
                 &TF_Debiteur::Debiteur_Procedure_judiciaires_ModifierClick,
-                &TF_Debiteur::Debiteur_Procedure_judiciaires_SupprimerClick},
+                &TF_Debiteur::Debiteur_Procedure_judiciaires_SupprimerClick,
+                &TF_Debiteur::Debiteur_Procedure_judiciaires_DocumentsClick},
                Observation_P_judiciaires);
     G_Debiteur_P_judiciaires = judiciaires;
     // The debtor's heading, written with its next validation.
@@ -213,8 +216,22 @@ void TF_Debiteur::construireProcedures()
             .command(commande(u"Debiteur_Avocat_judicaires_Modifier"_s, u"Modifier"_s,
                               &TF_Debiteur::Debiteur_Avocat_judicaires_ModifierClick,
                               &RegleDebiteur::avocatJudiciairesModifier))
-            .command(commande(u"Debiteur_Avocat_judicaires_Documents"_s, u"Documents"_s, nullptr,
+            .command(commande(u"Debiteur_Avocat_judicaires_Documents"_s, u"Documents"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_DocumentsClick,
                               &RegleDebiteur::avocatJudiciairesDocuments));
+    documentsSurDoubleClic(G_Debiteur_Avocat_judicaires, u"Debiteur_Avocat_judicaires_Documents"_s,
+                           &TF_Debiteur::Debiteur_Avocat_judicaires_DocumentsClick);
+}
+
+void TF_Debiteur::documentsSurDoubleClic(tulm::widgets::DataGrid* grille, const QString& commande,
+                                         void (TF_Debiteur::*documents)())
+{
+    // A double click on a step opens its documents, as its command does for
+    // a user who has it.
+    connect(grille, &tulm::widgets::DataGrid::rowActivated, this, [this, commande, documents] {
+        if (droit(commande))
+            tulm::widgets::runGuarded([this, documents] { (this->*documents)(); });
+    });
 }
 
 void TF_Debiteur::construireOngletsSuivants()

@@ -3,6 +3,7 @@
 #include "casework/U_Debiteur.h"
 
 #include "casework/ProcedureStore.h"
+#include "casework/U_Client_Documents.h"
 #include "casework/U_Cree_Avocat_Debiteur.h"
 #include "core/U_Data1.h"
 #include "widgets/Messages.h"
@@ -120,6 +121,37 @@ void TF_Debiteur::Debiteur_Avocat_judicaires_SupprimerClick()
 {
     // Paid or not, the step goes as any other.
     supprimerEtape(Data1->Debiteur_Avocat_judicaires);
+}
+
+// --- documents of the steps ------------------------------------------------------------------------
+
+void TF_Debiteur::documentsEtape(const Dataset& etape, const QStringList& niveaux)
+{
+    const QStringList dossier = dossierDebiteur();
+    if (dossier.isEmpty() || !ligneCourante(etape))
+        return;
+    tulm::casework::afficherDocuments(this, dossier + niveaux);
+}
+
+void TF_Debiteur::Debiteur_Procedure_amiable_DocumentsClick()
+{
+    const Dataset& e = Data1->Debiteur_P_amiable;
+    documentsEtape(e, {u"Procedure_amiable"_s, e.isActive() && !e.isEmpty() ? e.value(u"Num"_s).toString() : QString()});
+}
+
+void TF_Debiteur::Debiteur_Procedure_judiciaires_DocumentsClick()
+{
+    const Dataset& e = Data1->Debiteur_P_judiciaires;
+    documentsEtape(e,
+                   {u"Procedure_judiciaires"_s, e.isActive() && !e.isEmpty() ? e.value(u"Num"_s).toString() : QString()});
+}
+
+void TF_Debiteur::Debiteur_Avocat_judicaires_DocumentsClick()
+{
+    const Dataset& e = Data1->Debiteur_Avocat_judicaires;
+    if (!ligneCourante(e))
+        return;
+    documentsEtape(e, {u"Avocat"_s, e.value(u"Num"_s).toString(), e.value(u"Num_judiciaires"_s).toString()});
 }
 
 // --- lawyer assignments -----------------------------------------------------------------------------

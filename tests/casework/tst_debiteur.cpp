@@ -1116,12 +1116,8 @@ void TestDebiteur::laterVersionCommands()
     f.fx->becomeUser(u"agent1"_s);
     f.show();
     const QStringList plusTard{u"Imprimer_Contrat"_s,
-                               u"Debiteur_Procedure_amiable_Documents"_s,
-                               u"Debiteur_Procedure_judiciaires_Documents"_s,
-                               u"Debiteur_Avocat_judicaires_Documents"_s,
                                u"Imprimer_Paiement"_s,
                                u"Imprimer_Echence"_s,
-                               u"Cree_Facturation_Client"_s,
                                u"Imprimer_Facture_Facturation_Client"_s,
                                u"B_Sens_Message_SMS"_s,
                                u"Model_Message"_s};

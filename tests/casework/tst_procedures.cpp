@@ -24,6 +24,7 @@ private Q_SLOTS:
     void nothingToActOn();
     void catalogueWindow();
     void trubStoredWithTheDebtor();
+    void stepDocuments();
 };
 
 void TestProcedures::stepsOfTheFile_data()
@@ -368,6 +369,46 @@ void TestProcedures::trubStoredWithTheDebtor()
     f.show(TF_Debiteur::ProcedureJudiciaires);
     QVERIFY(!f.form->Trub->isEnabled());
     QVERIFY(f.h.command(u"Debiteur_Procedure_judiciaires_Modifier"_s)->isHidden());
+}
+
+void TestProcedures::stepDocuments()
+{
+    Dossier f;
+    f.d().BASE = u"RECOUVREMENT"_s;
+    f.sql(u"insert into Debiteur_P_amiable (Num_Client, Num_Debiteur, Num, Procedure1) values (1, :n, 4, 'Lettre')"_s,
+          {{u"n"_s, f.debiteur}});
+    f.sql(u"insert into Debiteur_P_judiciaires (Num_Client, Num_Debiteur, Num, Procedure1) values (1, :n, 2, 'Saisie')"_s,
+          {{u"n"_s, f.debiteur}});
+    for (int num : {1, 2})
+        f.sql(u"insert into Debiteur_Avocat (Num_Client, Num_Debiteur, Num, Num_Avocat) values (1, :n, :a, 1)"_s,
+              {{u"n"_s, f.debiteur}, {u"a"_s, num}});
+    f.sql(u"insert into Debiteur_Avocat_judicaires (Num_Client, Num_Debiteur, Num, Num_judiciaires, Procedure1) "
+          "values (1, :n, 2, 3, 'Appel')"_s,
+          {{u"n"_s, f.debiteur}});
+    f.show();
+    QStringList dossiers;
+    f.runner.on(u"F_Client_Documents"_s, [&f, &dossiers](QDialog&) {
+        dossiers << f.d().Chemin_FTP;
+        return int(QDialog::Rejected);
+    });
+    const QString debiteur = u"RECOUVREMENT\\Debiteur\\HADDAD_ALI_D2026030001"_s;
+    f.click(u"Debiteur_Procedure_amiable_Documents"_s);
+    // A double click does what "Documents" does.
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::ProcedureJudiciaires);
+    Q_EMIT f.form->G_Debiteur_P_judiciaires->rowActivated();
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::Avocat);
+    QVERIFY(f.d().Debiteur_Avocat.locate(u"Num"_s, 2));
+    f.click(u"Debiteur_Avocat_judicaires_Documents"_s);
+    QCOMPARE(dossiers, (QStringList{debiteur + u"\\Procedure_amiable\\4"_s,
+                                    debiteur + u"\\Procedure_judiciaires\\2"_s, debiteur + u"\\Avocat\\2\\3"_s}));
+
+    // Without the right neither the command nor the double click opens anything.
+    f.d().Debiteur_Avocat_judicaires_Documents = false;
+    f.form->reject();
+    f.show(TF_Debiteur::Avocat);
+    QVERIFY(f.h.command(u"Debiteur_Avocat_judicaires_Documents"_s)->isHidden());
+    Q_EMIT f.form->G_Debiteur_Avocat_judicaires->rowActivated();
+    QCOMPARE(dossiers.size(), 3);
 }
 
 QTEST_MAIN(TestProcedures)
