@@ -346,7 +346,7 @@ void TF_Debiteur::showEvent(QShowEvent* event)
         passationRecherche();
         for (Dataset* ds : {&Data1->Debiteur_P_amiable, &Data1->Debiteur_P_judiciaires, &Data1->Debiteur_Avocat,
                             &Data1->Debiteur_Avocat_judicaires, &Data1->Trub, &Debiteur_Paiement, &Debiteur_Echeance,
-                            &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client}) {
+                            &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client, Debiteur_Message_Admin}) {
             // Read afresh: another window may have left one open.
             if (ds->isActive())
                 ds->refresh();
@@ -404,7 +404,8 @@ void TF_Debiteur::fermerDetails()
 {
     for (Dataset* ds : {&Debiteur_Paiement, &Debiteur_Echeance, &Data1->Debiteur_P_amiable,
                         &Data1->Debiteur_P_judiciaires, &Data1->Debiteur_Avocat_judicaires, &Data1->Debiteur_Avocat,
-                        &Data1->Trub, &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client}) {
+                        &Data1->Trub, &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client,
+                        Debiteur_Message_Admin}) {
         tulm::widgets::runGuarded([ds] {
             if (ds->isEditing())
                 ds->cancel();

@@ -137,6 +137,16 @@ public:
     void Modifier_Facturation_ClientClick();
     void Supprimer_Facturation_ClientClick();
 
+    // The administrator's notes on the file: "Sauvgarder" records the note
+    // typed (admin only); the debtor's agent acknowledges one in its "Lue"
+    // column, once; admin alone deletes one (Ctrl+Suppr in the grid).
+    tulm::db::Dataset* Debiteur_Message_Admin;
+    QPlainTextEdit* MMMMM;
+    tulm::widgets::DataGrid* hh;
+    void SauvgarderClick();
+    void lireMessageAdmin(int row, bool lue);
+    void supprimerMessageAdmin();
+
     // The remaining claim as last read: the stored total claim less the
     // settled payments.
     tulm::db::Money resteAPayer() const { return m_reste; }
@@ -161,6 +171,7 @@ private:
     void construireProcedures();
     void construireVersement();
     void construireOngletsSuivants();
+    void construireMessageAdmin();
     void construireCommandes();
     void appliquerRegle();
     void appliquerDroitsAffichage();

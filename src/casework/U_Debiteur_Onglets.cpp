@@ -278,16 +278,7 @@ void TF_Debiteur::construireOngletsSuivants()
         l->insertWidget(0, new QLabel(u"Message"_s));
     }
 
-    // The administrator's notes on the file.
-    auto* notes = addTab(u"Message_Admin"_s);
-    auto* memo = new QPlainTextEdit;
-    memo->setObjectName(u"MMMMM"_s);
-    notes->widget(u"Message"_s, memo);
-    auto* sauver = new QPushButton(u"Sauvgarder"_s);
-    sauver->setObjectName(u"Sauvgarder"_s);
-    sauver->setAutoDefault(false);
-    tulm::casework::tenirDesactive(sauver, TF_PRINCIPAL::ProchaineVersion);
-    notes->widget(sauver);
+    construireMessageAdmin();
 
     auto* cloture = addTab(u"Cloture"_s);
     auto* groupe = cloture->group(u" CLOTURE "_s);

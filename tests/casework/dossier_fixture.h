@@ -60,7 +60,7 @@ struct Dossier {
     Dossier()
     {
         data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s});
+        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s, u"Admin"_s});
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         fx->setAllRights(true);
         Dataset& c = d().Client;
