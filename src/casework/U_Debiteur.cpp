@@ -2,6 +2,7 @@
 
 #include "casework/DebiteurStore.h"
 #include "casework/FormesCommunes.h"
+#include "casework/ProcedureStore.h"
 #include "casework/U_Client_Documents.h"
 #include "core/U_Data1.h"
 #include "core/U_PRINCIPAL.h"
@@ -328,6 +329,7 @@ void TF_Debiteur::chargerListes()
 {
     remplir(Nature_Creance, tulm::casework::DebiteurStore::naturesCreance(Data1->C1));
     remplir(Suivie_Par, tulm::casework::DebiteurStore::utilisateurs(Data1->C1));
+    remplir(Trub, tulm::casework::ProcedureStore::listeTrub(Data1->C1));
 }
 
 void TF_Debiteur::showEvent(QShowEvent* event)

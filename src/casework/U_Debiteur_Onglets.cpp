@@ -3,7 +3,6 @@
 #include "casework/U_Debiteur.h"
 
 #include "casework/FormesCommunes.h"
-#include "casework/ProcedureStore.h"
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "core/U_PRINCIPAL.h"
@@ -163,8 +162,8 @@ void TF_Debiteur::construireProcedures()
                Observation_P_judiciaires);
     G_Debiteur_P_judiciaires = judiciaires;
     // The debtor's heading, written with its next validation.
-    Trub = new tulm::casework::ListeSuggestions(
-        u"Trub"_s, [] { return tulm::casework::ProcedureStore::listeTrub(Data1->C1); });
+    // A pick list of table Trub, filled when the window is shown.
+    Trub = new QComboBox;
     Trub->setObjectName(u"Trub"_s);
     Trub->setProperty("dataField", u"Trub"_s);
     if (auto* l = qobject_cast<QVBoxLayout*>(judiciaires.page()->layout())) {

@@ -43,26 +43,67 @@ struct SaisieEtape {
     int resultat = QDialog::Accepted;
 };
 
-struct Dossier {
+// A window of type W over a fresh database of these users (the first one
+// logged in, every right given, the server clock at 15/03/2026 10:00), with
+// its messages and dialogs scripted.
+template <typename W>
+struct FenetreScriptee {
     QTemporaryDir config;
     std::unique_ptr<Fixture> fx;
     ScriptedMessages messages;
     tulm::widgets::ScopedMessages scopedMessages{messages};
     ScriptedModalRunner runner;
     tulm::widgets::ScopedModalRunner scopedRunner{runner};
-    std::unique_ptr<TF_Debiteur> form;
+    std::unique_ptr<W> form;
     tulm::test::FormHarness h;
+
+    explicit FenetreScriptee(const QStringList& users)
+    {
+        data1test::isolateWorkstation(config);
+        fx = std::make_unique<Fixture>(users);
+        fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        fx->setAllRights(true);
+    }
+    ~FenetreScriptee()
+    {
+        form.reset();
+        fx.reset();
+    }
+    TData1& d() { return fx->d(); }
+    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
+    qlonglong count(const QString& sql, const QVariantMap& params = {}) { return fx->count(sql, params); }
+    // Clicks a command that must be shown and enabled.
+    void click(const QString& name)
+    {
+        QAbstractButton* b = h.command(name);
+        QVERIFY2(b, qPrintable(name));
+        QVERIFY2(!b->isHidden() && b->isEnabled(), qPrintable(name));
+        b->click();
+    }
+    // The database refuses a change of a table (an insert or an update)
+    // when the condition on the new row holds.
+    void refuser(const QString& evenement, const QString& table, const QString& condition = u"true"_s)
+    {
+        if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
+            sql(u"create trigger refus before "_s + evenement + u" on "_s + table + u" when "_s + condition
+                + u" begin select raise(abort, 'refus'); end"_s);
+        } else {
+            sql(u"create function refus() returns trigger as $$ begin if "_s + condition
+                + u" then raise exception 'refus'; end if; return new; end $$ language plpgsql"_s);
+            sql(u"create trigger refus before "_s + evenement + u" on "_s + table
+                + u" for each row execute function refus()"_s);
+        }
+    }
+};
+
+struct Dossier : FenetreScriptee<TF_Debiteur> {
     qlonglong debiteur = 0;
     // What the step dialog showed when it opened: its amount and catalogue fee.
     QString montantAffiche, montantCatalogue;
     bool montantVisible = false;
 
-    Dossier()
+    Dossier() : FenetreScriptee({u"agent1"_s, u"agent2"_s, u"admin"_s, u"Admin"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s, u"Admin"_s});
-        fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
-        fx->setAllRights(true);
         Dataset& c = d().Client;
         c.open();
         c.append();
@@ -90,14 +131,6 @@ struct Dossier {
                 {{u"n"_s, num}, {u"a"_s, nom}, {u"e"_s, etat}});
         d().Debiteur.refresh();
     }
-    ~Dossier()
-    {
-        form.reset();
-        fx.reset();
-    }
-    TData1& d() { return fx->d(); }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
-    qlonglong count(const QString& sql) { return fx->count(sql); }
 
     void show(int onglet = TF_Debiteur::ProcedureAmiable)
     {
@@ -107,13 +140,6 @@ struct Dossier {
         QVERIFY(d().Debiteur.locate(u"Num_Debiteur"_s, debiteur));
         form->showRecordPage();
         form->recordTabs()->setCurrentIndex(onglet);
-    }
-    void click(const QString& name)
-    {
-        QAbstractButton* b = h.command(name);
-        QVERIFY2(b, qPrintable(name));
-        QVERIFY2(!b->isHidden() && b->isEnabled(), qPrintable(name));
-        b->click();
     }
     static void choisir(QComboBox* combo, const QString& texte)
     {
@@ -174,17 +200,6 @@ struct Dossier {
             if (s.kind == kind)
                 out << s;
         return out;
-    }
-    // The database refuses any update of a table.
-    void refuserMiseAJour(const QString& table)
-    {
-        if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
-            sql(u"create trigger refus before update on "_s + table + u" begin select raise(abort, 'refus'); end"_s);
-        } else {
-            sql(u"create function refus() returns trigger as $$ begin raise exception 'refus'; end $$ "
-                "language plpgsql"_s);
-            sql(u"create trigger refus before update on "_s + table + u" for each row execute function refus()"_s);
-        }
     }
 };
 

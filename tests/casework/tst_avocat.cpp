@@ -3,7 +3,7 @@
 // lawyer's files and steps, the amount owed, the payment of finished steps
 // (all or nothing) and its undoing, the hand-over to the debtor file, the
 // beneficiary left on closing, and the lawyers' statement.
-#include "support/Data1Fixture.h"
+#include "dossier_fixture.h"
 
 #include "casework/U_Avocat.h"
 #include "casework/U_Debiteur.h"
@@ -51,22 +51,9 @@ QVariant mv(const char* text)
 // and one without a state (500); on debtor 2 (code D2) assignment 1 with a
 // finished unpaid step (2 000). Lawyer 2 (BOUZID) has nothing. Lawyer 1 was
 // paid 5 000 and 1 000.
-struct Registre {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
-    std::unique_ptr<TF_Avocat> form;
-    tulm::test::FormHarness h;
-
-    Registre()
+struct Registre : dossiertest::FenetreScriptee<TF_Avocat> {
+    Registre() : FenetreScriptee({u"agent1"_s, u"admin"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"admin"_s});
-        fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
-        fx->setAllRights(true);
         sql(u"insert into Client (Num_Client, Societe) values (1, 'CREANCIER')"_s);
         for (int n : {1, 2})
             sql(u"insert into Debiteur (Num_Client, Num_Debiteur, Num_Code_Debiteur, Nom, Prenom, utilisateur) "
@@ -89,13 +76,6 @@ struct Registre {
         sql(u"insert into Avocat_Paiement (Num_Avocat, Montant) values (1, :a), (1, :b)"_s,
             {{u"a"_s, mv("5000")}, {u"b"_s, mv("1000")}});
     }
-    ~Registre()
-    {
-        form.reset();
-        fx.reset();
-    }
-    TData1& d() { return fx->d(); }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
     void etape(int debiteur, int num, const QString& etat, const char* montant, bool paye)
     {
         sql(u"insert into Debiteur_Avocat_judicaires (Num_Client, Num_Debiteur, Num, Num_judiciaires, Procedure1, "
@@ -122,12 +102,6 @@ struct Registre {
             if (t->tabText(i) == titre)
                 t->setCurrentIndex(i);
         QCOMPARE(t->tabText(t->currentIndex()), titre);
-    }
-    void click(const QString& name)
-    {
-        QAbstractButton* b = h.command(name);
-        QVERIFY2(b && !b->isHidden() && b->isEnabled(), qPrintable(name));
-        b->click();
     }
     // Paid flag and date of lawyer 1's step of debtor `debiteur`, number `num`.
     QVariantList paiement(int debiteur, int num)
@@ -184,6 +158,9 @@ void TestAvocat::addValidateAndNumber()
                        {Type::Integer, Type::Text, Type::Bool, Type::Date, Type::Text}),
              (QVariantList{8, u"CHERIF"_s, false, QDate(2026, 3, 15), u"agent1"_s}));
     QVERIFY(f.messages.said().isEmpty());
+    f.form->showRecordPage();
+    QCoreApplication::processEvents();
+    f.h.screenshot(u"avocat-F_Avocat-general"_s);
 }
 
 void TestAvocat::postalAccount()
@@ -235,6 +212,9 @@ void TestAvocat::filesAndAmountOwed()
     f.surLOnglet(u"Dossier Terminer"_s);
     QCOMPARE(f.form->Rest_A_Payer->text(), u"0.00"_s);
     QCOMPARE(f.form->G_Dossier_Terminer->rowCount(), 0);
+    // Nothing to un-mark: nothing is asked.
+    f.click(u"Avocat_Paiement_Modifier"_s);
+    QVERIFY(f.messages.said().isEmpty());
 }
 
 void TestAvocat::payingAndUndoing()
@@ -265,6 +245,15 @@ void TestAvocat::payingAndUndoing()
     f.click(u"Avocat_Paiement_Cree"_s);
     QCOMPARE(offertes, (QStringList{u"Etape 2"_s, u"Etape 3"_s, u"Etape 1"_s}));
     QCOMPARE(date, QDate(2026, 3, 15));
+
+    f.runner.on(u"F_Paiement_Avocat_cree"_s, [](QDialog& dlg) {
+        auto& p = static_cast<TF_Paiement_Avocat_cree&>(dlg);
+        p.G_Q->setTicked(0, true);
+        QCoreApplication::processEvents();
+        tulm::test::FormHarness(&dlg).screenshot(u"avocat-F_Paiement_Avocat_cree"_s);
+        return int(QDialog::Rejected);
+    });
+    f.click(u"Avocat_Paiement_Cree"_s);
 
     QString somme;
     f.payer({u"Etape 2"_s, u"Etape 3"_s}, &somme);
@@ -305,16 +294,7 @@ void TestAvocat::paymentAllOrNothing()
 {
     // The database refuses to mark the second ticked step: none is marked.
     Registre f;
-    const QString condition = u"new.Num_Debiteur = 1 and new.Num_judiciaires = 3"_s;
-    if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
-        f.sql(u"create trigger refus before update on Debiteur_Avocat_judicaires when "_s + condition
-              + u" begin select raise(abort, 'refus'); end"_s);
-    } else {
-        f.sql(u"create function refus() returns trigger as $$ begin if "_s + condition
-              + u" then raise exception 'refus'; end if; return new; end $$ language plpgsql"_s);
-        f.sql(u"create trigger refus before update on Debiteur_Avocat_judicaires for each row "
-              "execute function refus()"_s);
-    }
+    f.refuser(u"update"_s, u"Debiteur_Avocat_judicaires"_s, u"new.Num_Debiteur = 1 and new.Num_judiciaires = 3"_s);
     f.show();
     QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
     f.surLOnglet(u"Dossier Terminer"_s);
@@ -322,7 +302,7 @@ void TestAvocat::paymentAllOrNothing()
     QCOMPARE(f.messages.said().size(), 1);
     QCOMPARE(f.messages.said().first().kind, ScriptedMessages::Error);
     QCOMPARE(f.messages.said().first().text, u"error"_s);
-    QCOMPARE(f.fx->count(u"select count(*) from Debiteur_Avocat_judicaires where Paiement_Avocat = :v"_s,
+    QCOMPARE(f.count(u"select count(*) from Debiteur_Avocat_judicaires where Paiement_Avocat = :v"_s,
                          {{u"v"_s, true}}),
              1);
     QCOMPARE(f.form->netAPayer(), m("25000"));

@@ -60,6 +60,8 @@ void TestFactures::computedAsTyped()
         vus << x.Timbre->text() << x.HONORAIRES_TTC->text();
         Dossier::choisir(x.Mode_reglement, TF_Ajoutter_Facture::ModesReglement.first());
         QTest::keyClick(x.Frais_Special, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        tulm::test::FormHarness(&dlg).screenshot(u"debiteur-F_Ajoutter_Facture"_s);
         return int(QDialog::Accepted);
     });
     f.click(u"Cree_Facturation_Client"_s);
@@ -126,7 +128,7 @@ void TestFactures::modifyAndDelete()
 void TestFactures::invoiceAndStampTogether()
 {
     Factures f;
-    f.refuserMiseAJour(u"Debiteur"_s);
+    f.refuser(u"update"_s, u"Debiteur"_s);
     f.show(TF_Debiteur::FacturationClient);
     f.runner.on(u"F_Ajoutter_Facture"_s, [](QDialog& dlg) {
         saisir(static_cast<TF_Ajoutter_Facture&>(dlg).Montant_Creance, u"20000"_s);

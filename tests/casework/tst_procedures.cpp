@@ -116,7 +116,7 @@ void TestProcedures::stepAndStampTogether()
 {
     // The debtor's stamps cannot be written: the step is not written either.
     Dossier f;
-    f.refuserMiseAJour(u"Debiteur"_s);
+    f.refuser(u"update"_s, u"Debiteur"_s);
     f.show();
     f.etape({u"Lettre"_s, {}});
     f.click(u"Debiteur_Procedure_amiable_Cree"_s);
@@ -171,6 +171,19 @@ void TestProcedures::lawyerStepsAndFees()
     QCOMPARE(etapes(2), (QList<QVariantList>{{1, u"Assignation"_s, QVariant::fromValue(m("15000")), false},
                                              {2, u"Assignation"_s, QVariant::fromValue(m("12000")), false}}));
     QCOMPARE(f.h.child<tulm::widgets::DataGrid>(u"G_Debiteur_Avocat_judicaires"_s)->rowCount(), 2);
+
+    f.runner.on(u"F_Cree_Procedure_Debiteur"_s, [](QDialog& dlg) {
+        QCoreApplication::processEvents();
+        tulm::test::FormHarness(&dlg).screenshot(u"debiteur-F_Cree_Procedure_Debiteur"_s);
+        return int(QDialog::Rejected);
+    });
+    f.click(u"Debiteur_Avocat_judicaires_Modifier"_s);
+    f.runner.on(u"F_Cree_Avocat_Debiteur"_s, [](QDialog& dlg) {
+        QCoreApplication::processEvents();
+        tulm::test::FormHarness(&dlg).screenshot(u"debiteur-F_Cree_Avocat_Debiteur"_s);
+        return int(QDialog::Rejected);
+    });
+    f.click(u"Debiteur_Avocat_Modifier"_s);
 
     // "Modifier" shows the step's own amount: the catalogue fee, changed
     // since, is shown beside it and taken only when a step is picked again.
@@ -311,6 +324,12 @@ void TestProcedures::catalogueWindow()
             return int(QDialog::Accepted);
         });
     };
+    f.runner.on(u"F_Ajoutter_Modifier_Procedure"_s, [](QDialog& dlg) {
+        QCoreApplication::processEvents();
+        tulm::test::FormHarness(&dlg).screenshot(u"procedure-F_Ajoutter_Modifier_Procedure"_s);
+        return int(QDialog::Rejected);
+    });
+    h.click(u"P_judiciaires_Ajouter"_s);
     // An all-blank name stores nothing, silently; the amicable dialog has no fee.
     saisie(u"   "_s, {});
     h.click(u"P_amiable_Ajouter"_s);
@@ -356,7 +375,7 @@ void TestProcedures::trubStoredWithTheDebtor()
     f.show(TF_Debiteur::ProcedureJudiciaires);
     auto* trub = f.form->Trub;
     QVERIFY(trub->isEnabled());
-    trub->setFocus();
+    QVERIFY(!trub->isEditable());
     QCOMPARE(trub->count(), 2);
     Dossier::choisir(trub, u"LITIGE"_s);
     f.click(u"Valider"_s);
