@@ -13,6 +13,10 @@
 #include "casework/U_Debiteur_Message_Admin.h"
 #include "casework/U_Liste_Debiteur.h"
 #include "casework/U_Rappel.h"
+#include "casework/U_Avocat.h"
+#include "casework/U_Client.h"
+#include "casework/U_Etat_Avocat.h"
+#include "casework/U_Procedure.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_Reparer_BASE.h"
@@ -79,5 +83,11 @@ int main(int argc, char** argv)
             F_Send_SMS->raise();
         }
     });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Procedure"),
+                               [](QWidget* owner) { return std::make_unique<TF_Procedure>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Avocat"),
+                               [](QWidget* owner) { return std::make_unique<TF_Avocat>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Etat_Avocat"),
+                               [](QWidget* owner) { return std::make_unique<TF_Etat_Avocat>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

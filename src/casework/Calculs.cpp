@@ -51,6 +51,25 @@ Honoraires honorairesTranche(Money montantCreance, const QList<TrancheHonoraires
     return honoraires(arrondi, tauxHonorairesTranche(tranches, arrondi), tauxTva);
 }
 
+FactureClient factureClient(Money montantCreance, Money tauxHonoraires, Money fraisSpecial, Money remise,
+                            Money tauxTva, const QString& modeReglement)
+{
+    FactureClient f;
+    f.HONORAIRES_HT = montantCreance.percent(tauxHonoraires, Cent);
+    const Money base = (f.HONORAIRES_HT + fraisSpecial - remise).rounded(Money::Round::FourDecimals);
+    f.HONORAIRES_TVA = base.percent(tauxTva, Cent);
+    const Money total = base + f.HONORAIRES_TVA;
+    if (modeReglement == ModeTimbre) {
+        const Money s = total.dividedBy(100, Money::Round::Units);
+        if (s >= Money::fromUnits(2500))
+            f.Timbre = Money::fromUnits(2500);
+        else if (s >= Money::fromUnits(20))
+            f.Timbre = s;
+    }
+    f.HONORAIRES_TTC = total + f.Timbre;
+    return f;
+}
+
 CreancesTotal creancesTotal(Money montantCreance, Money honorairesTtc, Money fraisDepotDossierTtc, Money penalite,
                             const PartsComptees& parts)
 {

@@ -57,6 +57,24 @@ Honoraires honoraires(Money montantCreance, Money tauxHonoraires, Money tauxTva)
 // rounded to the cent.
 Honoraires honorairesTranche(Money montantCreance, const QList<TrancheHonoraires>& tranches, Money tauxTva);
 
+// A client invoice, computed from what the invoice dialog shows.
+struct FactureClient {
+    Money HONORAIRES_HT;  // Montant_Creance x Taux_HONORAIRES / 100, to the cent
+    Money HONORAIRES_TVA; // the VAT rate applied to the base, to the cent
+    Money Timbre;         // stamp duty, cash payments only
+    Money HONORAIRES_TTC; // base + VAT + stamp
+};
+
+// The payment mode that bears a stamp duty, exactly as the list writes it.
+inline const QString ModeTimbre = QStringLiteral("Espéces");
+
+// The invoice: base = HT + special costs - discount (kept to four decimals),
+// total = base + VAT; for the mode "Espéces" the stamp is 1 % of the total
+// rounded to whole units (half to even), nothing below 20, at most 2 500;
+// no stamp for any other mode.
+FactureClient factureClient(Money montantCreance, Money tauxHonoraires, Money fraisSpecial, Money remise,
+                            Money tauxTva, const QString& modeReglement);
+
 // Which parts the total claim counts (a new debtor: all but the penalty).
 struct PartsComptees {
     bool C_Montant_Creance = true;

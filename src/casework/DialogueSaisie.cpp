@@ -74,6 +74,11 @@ void DialogueSaisie::ajouterLigne(const QString& caption, const QList<QWidget*>&
     m_champs->addRow(caption, ligne);
 }
 
+void DialogueSaisie::montrerLigne(QWidget* widget, bool visible)
+{
+    m_champs->setRowVisible(widget, visible);
+}
+
 void DialogueSaisie::lier(tulm::db::Dataset& dataset)
 {
     m_binder = new tulm::widgets::FieldBinder(this, dataset);

@@ -45,6 +45,8 @@ protected:
     QLineEdit* ajouterMontant(const QString& caption, const QString& name, const QString& field = {});
     // Adds a row of several widgets (a value and its check box).
     void ajouterLigne(const QString& caption, const QList<QWidget*>& widgets);
+    // Shows or hides a row added by ajouter() (the widget and its caption).
+    void montrerLigne(QWidget* widget, bool visible);
     // Binds the fields added so far to the current row of the dataset.
     void lier(tulm::db::Dataset& dataset);
     tulm::widgets::FieldBinder* binder() const { return m_binder; }

@@ -2,6 +2,7 @@
 
 #include "casework/DebiteurStore.h"
 #include "casework/FormesCommunes.h"
+#include "casework/ProcedureStore.h"
 #include "casework/U_Client_Documents.h"
 #include "casework/U_Importer_Excel_Debiteur.h"
 #include "core/U_Data1.h"
@@ -206,15 +207,22 @@ void TF_Debiteur::construireCommandes()
                         &RegleDebiteur::documents));
 }
 
+QStringList TF_Debiteur::dossierDebiteur() const
+{
+    const Dataset& d = Data1->Debiteur;
+    if (!d.isActive() || d.isEmpty())
+        return {};
+    // The debtor's folder, named with its code as it is now.
+    return {Data1->BASE, u"Debiteur"_s,
+            d.value(u"Nom"_s).toString() + u'_' + d.value(u"Prenom"_s).toString() + u'_'
+                + d.value(u"Num_Code_Debiteur"_s).toString()};
+}
+
 void TF_Debiteur::Debiteur_DocumentsClick()
 {
-    Dataset& d = Data1->Debiteur;
-    if (!d.isActive() || d.isEmpty())
-        return;
-    // The debtor's folder, named with its code as it is now.
-    tulm::casework::afficherDocuments(this, {Data1->BASE, u"Debiteur"_s,
-                                             d.value(u"Nom"_s).toString() + u'_' + d.value(u"Prenom"_s).toString()
-                                                 + u'_' + d.value(u"Num_Code_Debiteur"_s).toString()});
+    const QStringList dossier = dossierDebiteur();
+    if (!dossier.isEmpty())
+        tulm::casework::afficherDocuments(this, dossier);
 }
 
 // --- rights and rule --------------------------------------------------------------------------
@@ -301,6 +309,7 @@ void TF_Debiteur::appliquerRegle()
         if (g)
             g->setEnabled(r.groupesIdentite);
     Suivie_Par->setEnabled(r.suiviPar);
+    Trub->setEnabled(r.trub);
     for (const QPointer<QAbstractButton>& b : std::as_const(m_boutonsPages))
         if (b)
             b->setVisible(droit(b->objectName()));
@@ -325,6 +334,7 @@ void TF_Debiteur::chargerListes()
 {
     remplir(Nature_Creance, tulm::casework::DebiteurStore::naturesCreance(Data1->C1));
     remplir(Suivie_Par, tulm::casework::DebiteurStore::utilisateurs(Data1->C1));
+    remplir(Trub, tulm::casework::ProcedureStore::listeTrub(Data1->C1));
 }
 
 void TF_Debiteur::showEvent(QShowEvent* event)
@@ -343,7 +353,7 @@ void TF_Debiteur::showEvent(QShowEvent* event)
         passationRecherche();
         for (Dataset* ds : {&Data1->Debiteur_P_amiable, &Data1->Debiteur_P_judiciaires, &Data1->Debiteur_Avocat,
                             &Data1->Debiteur_Avocat_judicaires, &Data1->Trub, &Debiteur_Paiement, &Debiteur_Echeance,
-                            &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client}) {
+                            &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client, Debiteur_Message_Admin}) {
             // Read afresh: another window may have left one open.
             if (ds->isActive())
                 ds->refresh();
@@ -401,7 +411,8 @@ void TF_Debiteur::fermerDetails()
 {
     for (Dataset* ds : {&Debiteur_Paiement, &Debiteur_Echeance, &Data1->Debiteur_P_amiable,
                         &Data1->Debiteur_P_judiciaires, &Data1->Debiteur_Avocat_judicaires, &Data1->Debiteur_Avocat,
-                        &Data1->Trub, &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client}) {
+                        &Data1->Trub, &Data1->Debiteur_SMS, &Data1->Debiteur_Facture_Client,
+                        Debiteur_Message_Admin}) {
         tulm::widgets::runGuarded([ds] {
             if (ds->isEditing())
                 ds->cancel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "casework/RegleDebiteur.h"
+#include "casework/U_Cree_Procedure_Debiteur.h"
 #include "db/Dataset.h"
 #include "db/Money.h"
 #include "widgets/RecordForm.h"
@@ -75,6 +76,14 @@ public:
     QPlainTextEdit* Observation_Paiement; // the current payment's note, read-only
     QLabel* Rest_Creance;                 // "RESTE A PAYER :"
     QCheckBox* Regler1;                   // filing costs settled
+    tulm::widgets::DataGrid* G_Debiteur_P_amiable;
+    tulm::widgets::DataGrid* G_Debiteur_P_judiciaires;
+    tulm::widgets::DataGrid* G_D_Debiteur_Avocat;
+    tulm::widgets::DataGrid* G_Debiteur_Avocat_judicaires;
+    QPlainTextEdit* Observation_P_amiable;     // the current step's note, read-only
+    QPlainTextEdit* Observation_P_judiciaires; // the same
+    QComboBox* Trub;                           // the debtor's Trub
+    tulm::widgets::DataGrid* G_Facture;
 
     // What the user may do on the current debtor (as last applied).
     const tulm::casework::RegleDebiteur& regle() const { return m_regle; }
@@ -82,8 +91,13 @@ public:
     // Confirmation: gives the current debtor its "D" code, one above every
     // number in use. Also run by the debtor import after each posted debtor.
     void Debiteur_ConfirmerClick();
-    // The debtor's documents folder.
+    // The debtor's documents folder, and the folders of its steps.
     void Debiteur_DocumentsClick();
+    void Debiteur_Procedure_amiable_DocumentsClick();
+    void Debiteur_Procedure_judiciaires_DocumentsClick();
+    void Debiteur_Avocat_judicaires_DocumentsClick();
+    // The levels of the debtor's folder in the document store (none without a debtor).
+    QStringList dossierDebiteur() const;
 
     // Fees and total claim.
     void Debiteur_Frais_Depot_DossierClick();
@@ -103,6 +117,35 @@ public:
     void Debiteur_Echeances_CreeClick();
     void Debiteur_Echeances_AjoutterClick();
     void reglerEcheance(bool regler);
+
+    // Procedure steps, lawyer assignments and the lawyers' steps.
+    void Debiteur_Procedure_amiable_CreeClick();
+    void Debiteur_Procedure_amiable_ModifierClick();
+    void Debiteur_Procedure_amiable_SupprimerClick();
+    void Debiteur_Procedure_judiciaires_CreeClick();
+    void Debiteur_Procedure_judiciaires_ModifierClick();
+    void Debiteur_Procedure_judiciaires_SupprimerClick();
+    void Debiteur_Avocat_CreeClick();
+    void Debiteur_Avocat_ModifierClick();
+    void Debiteur_Avocat_SupprimerClick();
+    void Debiteur_Avocat_judicaires_CreeClick();
+    void Debiteur_Avocat_judicaires_ModifierClick();
+    void Debiteur_Avocat_judicaires_SupprimerClick();
+
+    // Client invoices.
+    void Cree_Facturation_ClientClick();
+    void Modifier_Facturation_ClientClick();
+    void Supprimer_Facturation_ClientClick();
+
+    // The administrator's notes on the file: "Sauvgarder" records the note
+    // typed (admin only); the debtor's agent acknowledges one in its "Lue"
+    // column, once; admin alone deletes one (Ctrl+Suppr in the grid).
+    tulm::db::Dataset* Debiteur_Message_Admin;
+    QPlainTextEdit* MMMMM;
+    tulm::widgets::DataGrid* hh;
+    void SauvgarderClick();
+    void lireMessageAdmin(int row, bool lue);
+    void supprimerMessageAdmin();
 
     // The remaining claim as last read: the stored total claim less the
     // settled payments.
@@ -128,6 +171,7 @@ private:
     void construireProcedures();
     void construireVersement();
     void construireOngletsSuivants();
+    void construireMessageAdmin();
     void construireCommandes();
     void appliquerRegle();
     void appliquerDroitsAffichage();
@@ -142,6 +186,21 @@ private:
     void passationRecherche();
     void passationRappel();
     void fermerDetails();
+    // The step dialog over the step appended or put in edit; posts it (with
+    // the debtor's stamps) when it names a procedure, or cancels it.
+    void saisirEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
+    void creerEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
+    void modifierEtape(tulm::db::Dataset& etape, TF_Cree_Procedure_Debiteur::Genre genre);
+    void supprimerEtape(tulm::db::Dataset& etape);
+    void documentsSurDoubleClic(tulm::widgets::DataGrid* grille, const QString& commande,
+                                void (TF_Debiteur::*documents)());
+    // The documents of the current step: the debtor's folder and `niveaux`.
+    void documentsEtape(const tulm::db::Dataset& etape, const QStringList& niveaux);
+    // The invoice dialog over the invoice appended or put in edit; posts it
+    // or cancels it.
+    void saisirFacture();
+    // The assignment dialog over Debiteur_Avocat1 (a new row, or the current one).
+    void saisirAffectation(bool nouvelle);
     tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;
 
     // A command whose right is the task of its own name, as the rule reads it

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <array>
@@ -110,67 +111,158 @@ void TF_Debiteur::construireAutresOnglets()
 
 void TF_Debiteur::construireProcedures()
 {
-    // Procedures and lawyers: their lists are shown, their commands come
-    // with a later version.
-    // A tab of steps: "Créé", "Modifier", "Supprimer", "Documents", each
-    // shown by its rule.
+    // A tab of steps: "Supprimer", "Créé", "Modifier", "Documents", each
+    // shown by its rule, over the grid and the current step's note.
     const auto etapes = [this](const QString& titre, Dataset& ds, const QString& grille, const QString& prefixe,
-                               std::array<Regle, 4> regles) {
-        tulm::widgets::DetailTab tab = addDetailTab(titre, ds, grille)
-                                           .readOnly()
-                                           .column(u"Num"_s, u"N°"_s)
-                                           .column(u"Procedure1"_s, u"Procedure"_s)
-                                           .column(u"Date_Creation"_s, u"Date_Creation"_s)
-                                           .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
-                                           .column(u"Etat"_s, u"Etat"_s)
-                                           .column(u"utilisateur"_s, u"utilisateur"_s);
-        const QString commandes[] = {u"Cree"_s, u"Modifier"_s, u"Supprimer"_s, u"Documents"_s};
-        const QString libelles[] = {u"Créé"_s, u"Modifier"_s, u"Supprimer"_s, u"Documents"_s};
-        for (int i = 0; i < 4; ++i)
-            tab.command(commande(prefixe + commandes[i], libelles[i], nullptr, regles[i]));
+                               std::array<Regle, 4> regles, std::array<void (TF_Debiteur::*)(), 4> actions,
+                               QPlainTextEdit*& observation) {
+        tulm::widgets::DetailTab tab =
+            addDetailTab(titre, ds, grille)
+                .readOnly()
+                .column(u"Num"_s, u"N°"_s)
+                .column(u"Procedure1"_s, u"Procedure"_s)
+                .column(u"Date_Creation"_s, u"Date_Creation"_s)
+                .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
+                .column(u"Etat"_s, u"Etat"_s)
+                .column(u"utilisateur"_s, u"utilisateur"_s)
+                .count(u"Num"_s)
+                .command(commande(prefixe + u"Supprimer"_s, u"Supprimer"_s, actions[2], regles[2]))
+                .command(commande(prefixe + u"Cree"_s, u"Créé"_s, actions[0], regles[0]))
+                .command(commande(prefixe + u"Modifier"_s, u"Modifier"_s, actions[1], regles[1]))
+                .command(commande(prefixe + u"Documents"_s, u"Documents"_s, actions[3], regles[3]));
+        observation = new QPlainTextEdit;
+        observation->setObjectName(u"Observation_"_s + ds.name().mid(u"Debiteur_"_s.size()));
+        observation->setReadOnly(true);
+        observation->setMaximumHeight(90);
+        if (auto* l = qobject_cast<QVBoxLayout*>(tab.page()->layout()))
+            l->addWidget(observation);
+        documentsSurDoubleClic(tab.grid(), prefixe + u"Documents"_s, actions[3]);
+        ds.followCurrentRow(this, [&ds, observation] {
+            observation->setPlainText(ds.isActive() && !ds.isEmpty() ? ds.value(u"Observation"_s).toString()
+                                                                     : QString());
+        });
+        return tab;
     };
-    etapes(u"Procedure Amiable"_s, Data1->Debiteur_P_amiable, u"G_P_amiable"_s, u"Debiteur_Procedure_amiable_"_s,
-           {&RegleDebiteur::amiableCree, &RegleDebiteur::amiableModifier, &RegleDebiteur::amiableSupprimer,
-            &RegleDebiteur::amiableDocuments});
-    etapes(u"Procedure Judiciaires"_s, Data1->Debiteur_P_judiciaires, u"G_P_judiciaires"_s,
-           u"Debiteur_Procedure_judiciaires_"_s,
-           {&RegleDebiteur::judiciairesCree, &RegleDebiteur::judiciairesModifier,
-            &RegleDebiteur::judiciairesSupprimer, &RegleDebiteur::judiciairesDocuments});
-    addDetailTab(u"Avocat"_s, Data1->Debiteur_Avocat, u"G_Avocat"_s)
-        .readOnly()
-        .column(u"Num"_s, u"N°"_s)
-        .column(u"Avocat"_s, u"Avocat"_s)
-        .column(u"Etat"_s, u"Etat"_s)
-        .column(u"utilisateur"_s, u"utilisateur"_s)
-        .command(commande(u"Debiteur_Avocat_Cree"_s, u"Créé"_s, nullptr, &RegleDebiteur::avocatCree))
-        .command(commande(u"Debiteur_Avocat_Modifier"_s, u"Modifier"_s, nullptr, &RegleDebiteur::avocatModifier))
-        .command(commande(u"Debiteur_Avocat_Supprimer"_s, u"Supprimer"_s, nullptr, &RegleDebiteur::avocatSupprimer))
-        .command(commande(u"Debiteur_Avocat_judicaires_Cree"_s, u"Créé"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesCree))
-        .command(commande(u"Debiteur_Avocat_judicaires_Modifier"_s, u"Modifier"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesModifier))
-        .command(commande(u"Debiteur_Avocat_judicaires_Supprimer"_s, u"Supprimer"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesSupprimer))
-        .command(commande(u"Debiteur_Avocat_judicaires_Documents"_s, u"Documents"_s, nullptr,
-                          &RegleDebiteur::avocatJudiciairesDocuments));
+    G_Debiteur_P_amiable = etapes(u"Procedure Amiable"_s, Data1->Debiteur_P_amiable, u"G_Debiteur_P_amiable"_s,
+                                  u"Debiteur_Procedure_amiable_"_s,
+                                  {&RegleDebiteur::amiableCree, &RegleDebiteur::amiableModifier,
+                                   &RegleDebiteur::amiableSupprimer, &RegleDebiteur::amiableDocuments},
+                                  {&TF_Debiteur::Debiteur_Procedure_amiable_CreeClick,
+                                   &TF_Debiteur::Debiteur_Procedure_amiable_ModifierClick,
+                                   &TF_Debiteur::Debiteur_Procedure_amiable_SupprimerClick,
+                                   &TF_Debiteur::Debiteur_Procedure_amiable_DocumentsClick},
+                                  Observation_P_amiable);
+    const tulm::widgets::DetailTab judiciaires =
+        etapes(u"Procedure Judiciaires"_s, Data1->Debiteur_P_judiciaires, u"G_Debiteur_P_judiciaires"_s,
+               u"Debiteur_Procedure_judiciaires_"_s,
+               {&RegleDebiteur::judiciairesCree, &RegleDebiteur::judiciairesModifier,
+                &RegleDebiteur::judiciairesSupprimer, &RegleDebiteur::judiciairesDocuments},
+               {&TF_Debiteur::Debiteur_Procedure_judiciaires_CreeClick,
+                &TF_Debiteur::Debiteur_Procedure_judiciaires_ModifierClick,
+                &TF_Debiteur::Debiteur_Procedure_judiciaires_SupprimerClick,
+                &TF_Debiteur::Debiteur_Procedure_judiciaires_DocumentsClick},
+               Observation_P_judiciaires);
+    G_Debiteur_P_judiciaires = judiciaires;
+    // The debtor's heading, written with its next validation.
+    // A pick list of table Trub, filled when the window is shown.
+    Trub = new QComboBox;
+    Trub->setObjectName(u"Trub"_s);
+    Trub->setProperty("dataField", u"Trub"_s);
+    if (auto* l = qobject_cast<QVBoxLayout*>(judiciaires.page()->layout())) {
+        auto* ligne = new QHBoxLayout;
+        ligne->addWidget(new QLabel(u"Trub"_s));
+        ligne->addWidget(Trub, 1);
+        l->insertLayout(0, ligne);
+    }
+
+    // The lawyers of the file above, the steps of the current one below.
+    const tulm::widgets::DetailTab avocats =
+        addDetailTab(u"Avocat"_s, Data1->Debiteur_Avocat, u"G_D_Debiteur_Avocat"_s)
+            .readOnly()
+            .column(u"Num"_s, u"N°"_s)
+            .column(u"Avocat"_s, u"Avocat"_s)
+            .column(u"Date_Creation"_s, u"Date_Creation"_s)
+            .column(u"Etat"_s, u"Etat"_s)
+            .column(u"Num_Avocat"_s, u"Num_Avocat"_s)
+            .column(u"utilisateur"_s, u"utilisateur"_s)
+            .command(commande(u"Debiteur_Avocat_Supprimer"_s, u"Supprimer"_s, &TF_Debiteur::Debiteur_Avocat_SupprimerClick,
+                              &RegleDebiteur::avocatSupprimer))
+            .command(commande(u"Debiteur_Avocat_Cree"_s, u"Créé"_s, &TF_Debiteur::Debiteur_Avocat_CreeClick,
+                              &RegleDebiteur::avocatCree))
+            .command(commande(u"Debiteur_Avocat_Modifier"_s, u"Modifier"_s, &TF_Debiteur::Debiteur_Avocat_ModifierClick,
+                              &RegleDebiteur::avocatModifier));
+    G_D_Debiteur_Avocat = avocats;
+    auto* etapesAvocat = new QTabWidget;
+    etapesAvocat->setObjectName(u"Onglets_Avocat_judicaires"_s);
+    if (auto* l = qobject_cast<QVBoxLayout*>(avocats.page()->layout()))
+        l->addWidget(etapesAvocat, 2);
+    G_Debiteur_Avocat_judicaires =
+        addDetailTab(etapesAvocat, u"Procedures"_s, Data1->Debiteur_Avocat_judicaires,
+                     u"G_Debiteur_Avocat_judicaires"_s)
+            .readOnly()
+            .column(u"Num_judiciaires"_s, u"N°"_s)
+            .column(u"Procedure1"_s, u"Procedure"_s)
+            .column(u"Date_Creation"_s, u"Date_Creation"_s)
+            .column(u"Date_Rappel"_s, u"Date_Rappel"_s)
+            .column(u"Etat"_s, u"Etat"_s)
+            .column(u"Montant"_s, u"Montant"_s)
+            .column(u"utilisateur"_s, u"utilisateur"_s)
+            .sum(u"Montant"_s)
+            .command(commande(u"Debiteur_Avocat_judicaires_Supprimer"_s, u"Supprimer"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_SupprimerClick,
+                              &RegleDebiteur::avocatJudiciairesSupprimer))
+            .command(commande(u"Debiteur_Avocat_judicaires_Cree"_s, u"Créé"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_CreeClick,
+                              &RegleDebiteur::avocatJudiciairesCree))
+            .command(commande(u"Debiteur_Avocat_judicaires_Modifier"_s, u"Modifier"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_ModifierClick,
+                              &RegleDebiteur::avocatJudiciairesModifier))
+            .command(commande(u"Debiteur_Avocat_judicaires_Documents"_s, u"Documents"_s,
+                              &TF_Debiteur::Debiteur_Avocat_judicaires_DocumentsClick,
+                              &RegleDebiteur::avocatJudiciairesDocuments));
+    documentsSurDoubleClic(G_Debiteur_Avocat_judicaires, u"Debiteur_Avocat_judicaires_Documents"_s,
+                           &TF_Debiteur::Debiteur_Avocat_judicaires_DocumentsClick);
+}
+
+void TF_Debiteur::documentsSurDoubleClic(tulm::widgets::DataGrid* grille, const QString& commande,
+                                         void (TF_Debiteur::*documents)())
+{
+    // A double click on a step opens its documents, as its command does for
+    // a user who has it.
+    connect(grille, &tulm::widgets::DataGrid::rowActivated, this, [this, commande, documents] {
+        if (droit(commande))
+            tulm::widgets::runGuarded([this, documents] { (this->*documents)(); });
+    });
 }
 
 void TF_Debiteur::construireOngletsSuivants()
 {
-    // Invoices and SMS: their lists are shown, their commands (and the SMS
-    // gateway) come with a later version.
-    addDetailTab(u"Facturation Client"_s, Data1->Debiteur_Facture_Client, u"G_Facture_Client"_s)
-        .readOnly()
-        .column(u"Num_Facture"_s, u"Num_Facture"_s)
-        .column(u"Date_Facture"_s, u"Date_Facture"_s)
-        .column(u"Montant_Creance"_s, u"Montant_Creance"_s)
-        .column(u"HONORAIRES_TTC"_s, u"HONORAIRES_TTC"_s)
-        .column(u"utilisateur"_s, u"utilisateur"_s)
-        .command(commande(u"Cree_Facturation_Client"_s, u"Créé"_s, nullptr, nullptr))
-        .command(commande(u"Modifier_Facturation_Client"_s, u"Modifier"_s, nullptr, nullptr))
-        .command(commande(u"Supprimer_Facturation_Client"_s, u"Supprimer"_s, nullptr, nullptr))
+    // Invoices: each command by its right of the same name.
+    const auto parDroit = [this](const QString& name, const QString& caption, void (TF_Debiteur::*action)()) {
+        return tulm::widgets::CommandSpec{name, caption, [this, action] { (this->*action)(); }, name, {}};
+    };
+    tulm::widgets::DetailTab factures =
+        addDetailTab(u"Facturation Client"_s, Data1->Debiteur_Facture_Client, u"G_Facture"_s).readOnly();
+    for (const QString& champ :
+         {u"Num_Facture"_s, u"Date_Facture"_s, u"Date_Rappel"_s, u"Montant_Creance"_s, u"Taux_HONORAIRES"_s,
+          u"HONORAIRES_HT"_s, u"Frais_Special"_s, u"Remise"_s, u"HONORAIRES_Taxe_Tva"_s, u"HONORAIRES_TVA"_s,
+          u"Timbre"_s, u"HONORAIRES_TTC"_s, u"Mode_reglement"_s, u"utilisateur"_s})
+        factures.column(champ, champ);
+    factures.count(u"Num_Facture"_s);
+    for (const QString& champ : {u"Montant_Creance"_s, u"HONORAIRES_HT"_s, u"Frais_Special"_s, u"Remise"_s,
+                                 u"HONORAIRES_TVA"_s, u"Timbre"_s, u"HONORAIRES_TTC"_s})
+        factures.sum(champ);
+    factures
+        .command(parDroit(u"Cree_Facturation_Client"_s, u"Créé"_s, &TF_Debiteur::Cree_Facturation_ClientClick))
+        .command(parDroit(u"Supprimer_Facturation_Client"_s, u"Supprimer"_s,
+                          &TF_Debiteur::Supprimer_Facturation_ClientClick))
+        .command(parDroit(u"Modifier_Facturation_Client"_s, u"Modifier"_s,
+                          &TF_Debiteur::Modifier_Facturation_ClientClick))
         .command(commande(u"Imprimer_Facture_Facturation_Client"_s, u"Imprimer Facture"_s, nullptr, nullptr));
+    G_Facture = factures;
 
+    // SMS: the list is shown, its commands (and the SMS gateway) come with a
+    // later version.
     auto* message = new QPlainTextEdit;
     message->setObjectName(u"Message1"_s);
     const tulm::widgets::DetailTab sms =
@@ -191,16 +283,7 @@ void TF_Debiteur::construireOngletsSuivants()
         l->insertWidget(0, new QLabel(u"Message"_s));
     }
 
-    // The administrator's notes on the file.
-    auto* notes = addTab(u"Message_Admin"_s);
-    auto* memo = new QPlainTextEdit;
-    memo->setObjectName(u"MMMMM"_s);
-    notes->widget(u"Message"_s, memo);
-    auto* sauver = new QPushButton(u"Sauvgarder"_s);
-    sauver->setObjectName(u"Sauvgarder"_s);
-    sauver->setAutoDefault(false);
-    tulm::casework::tenirDesactive(sauver, TF_PRINCIPAL::ProchaineVersion);
-    notes->widget(sauver);
+    construireMessageAdmin();
 
     auto* cloture = addTab(u"Cloture"_s);
     auto* groupe = cloture->group(u" CLOTURE "_s);

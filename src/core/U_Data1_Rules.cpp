@@ -16,6 +16,7 @@
 #include "db/Money.h"
 #include "widgets/Messages.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -223,8 +224,8 @@ void TData1::installCaseworkRules()
     Debiteur.afterClose([](Dataset& d) { d.clearFilter(); });
 
     // --- procedure steps and lawyer assignments of the current debtor ----------
-    // Steps and assignments are numbered within their debtor; every post of
-    // one re-posts the debtor so that its modification stamp follows.
+    // Steps and assignments are numbered within their debtor; every write of
+    // one stamps the debtor in the same transaction, or is not made.
     const auto numberedInDebtor = [this](Dataset& steps, const QString& table) {
         steps.afterInsert([this](Dataset& d) {
             d[u"Num_Client"_s] = Debiteur.value(u"Num_Client"_s);
@@ -239,14 +240,14 @@ void TData1::installCaseworkRules()
                                          {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
                                           {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)}});
         });
-        steps.afterPost([this](Dataset&) { repostDebiteur(); });
+        steps.afterWrite([this](Dataset& d) { stampDebiteurOf(d); });
     };
     numberedInDebtor(Debiteur_P_amiable, u"Debiteur_P_amiable"_s);
     numberedInDebtor(Debiteur_P_judiciaires, u"Debiteur_P_judiciaires"_s);
     numberedInDebtor(Debiteur_Avocat1, u"Debiteur_Avocat"_s);
 
     Debiteur_Avocat.beforePost([this](Dataset& d) { d[u"utilisateur"_s] = currentUser(); });
-    Debiteur_Avocat.afterPost([this](Dataset&) { repostDebiteur(); });
+    Debiteur_Avocat.afterWrite([this](Dataset& d) { stampDebiteurOf(d); });
 
     Debiteur_Avocat_judicaires.afterInsert([this](Dataset& d) {
         for (const QString& f : {u"Num_Client"_s, u"Num_Debiteur"_s, u"Num"_s})
@@ -263,7 +264,7 @@ void TData1::installCaseworkRules()
                                                   {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)},
                                                   {u"Num"_s, d.value(u"Num"_s)}});
     });
-    Debiteur_Avocat_judicaires.afterPost([this](Dataset&) { repostDebiteur(); });
+    Debiteur_Avocat_judicaires.afterWrite([this](Dataset& d) { stampDebiteurOf(d); });
 
     // --- payments and instalments of the current debtor -------------------------
     // Both are numbered within their debtor and carry the agent's commission:
@@ -359,6 +360,7 @@ void TData1::installCaseworkRules()
             numbers << q.value(0).toString();
         d[u"Num_Facture"_s] = tulm::core::numeroFacture(GetDateServer(), tulm::core::nextInvoiceRunning(numbers));
     });
+    Debiteur_Facture_Client.afterWrite(tamponDuDebiteur);
 
     // --- lawyers -------------------------------------------------------------------
     Avocat.afterInsert([this](Dataset& d) {
@@ -368,7 +370,13 @@ void TData1::installCaseworkRules()
     Avocat.beforePost([this](Dataset& d) {
         d[u"utilisateur"_s] = currentUser();
         if (isNew(d)) {
-            const qint64 num = nextNumber(u"Avocat"_s, u"Num_Avocat"_s);
+            // One above every lawyer number in use, also those a deleted
+            // lawyer left behind: a new lawyer never inherits their files,
+            // fees or texts.
+            qint64 num = 1;
+            for (const QString& table :
+                 {u"Avocat"_s, u"Debiteur_Avocat"_s, u"Avocat_SMS"_s, u"Avocat_Paiement"_s})
+                num = std::max(num, nextNumber(table, u"Num_Avocat"_s));
             d[u"Num_Avocat"_s] = num;
             d[u"Mot_de_Passe"_s] = tulm::core::pass1Avocat(m_pass1Key, num);
         }

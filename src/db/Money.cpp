@@ -28,7 +28,18 @@ std::int64_t divideHalfEven(__int128 numerator, __int128 divisor)
 }
 
 namespace {
-constexpr std::int64_t stepOf(Money::Round r) { return r == Money::Round::Cent ? 100 : 1; }
+constexpr std::int64_t stepOf(Money::Round r)
+{
+    switch (r) {
+    case Money::Round::Units:
+        return Money::Scale;
+    case Money::Round::Cent:
+        return 100;
+    case Money::Round::FourDecimals:
+        break;
+    }
+    return 1;
+}
 
 std::int64_t roundRaw(__int128 value, __int128 divisor, Money::Round r)
 {

@@ -18,7 +18,8 @@ class Money {
 public:
     static constexpr std::int64_t Scale = 10000;
 
-    enum class Round { Cent, FourDecimals };
+    // To the cent, to four decimals, or to whole units (a stamp duty).
+    enum class Round { Cent, FourDecimals, Units };
 
     constexpr Money() = default;
 

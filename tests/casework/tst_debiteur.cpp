@@ -1116,13 +1116,8 @@ void TestDebiteur::laterVersionCommands()
     f.fx->becomeUser(u"agent1"_s);
     f.show();
     const QStringList plusTard{u"Imprimer_Contrat"_s,
-                               u"Debiteur_Procedure_amiable_Cree"_s,
-                               u"Debiteur_Procedure_judiciaires_Documents"_s,
-                               u"Debiteur_Avocat_Cree"_s,
-                               u"Debiteur_Avocat_judicaires_Supprimer"_s,
                                u"Imprimer_Paiement"_s,
                                u"Imprimer_Echence"_s,
-                               u"Cree_Facturation_Client"_s,
                                u"Imprimer_Facture_Facturation_Client"_s};
     const auto verifier = [&](const char* quand) {
         for (const QString& c : plusTard) {

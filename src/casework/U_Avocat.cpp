@@ -1,0 +1,353 @@
+#include "casework/U_Avocat.h"
+
+#include "casework/AvocatStore.h"
+#include "casework/FormesCommunes.h"
+#include "casework/RegleAvocat.h"
+#include "casework/U_Client_Documents.h"
+#include "casework/U_Debiteur.h"
+#include "casework/U_Paiement_Avocat_cree.h"
+#include "core/U_Data1.h"
+#include "core/U_PRINCIPAL.h"
+#include "widgets/Application.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Messages.h"
+#include "widgets/ModalRunner.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using tulm::db::Dataset;
+using tulm::db::Money;
+using tulm::widgets::DataGrid;
+using tulm::widgets::DetailTab;
+using tulm::widgets::Messages;
+using tulm::widgets::ModalRunner;
+using tulm::widgets::Summary;
+using namespace tulm::casework;
+
+TF_Avocat* F_Avocat = nullptr;
+
+namespace {
+
+QVBoxLayout* pageLayout(const DetailTab& tab)
+{
+    return static_cast<QVBoxLayout*>(tab.page()->layout());
+}
+
+const QStringList LienAvocat{u"Num_Avocat"_s};
+
+} // namespace
+
+TF_Avocat::TF_Avocat(QWidget* owner)
+    : RecordForm(owner, Data1->Avocat),
+      Debiteur(Data1->C1, u"Debiteur"_s, this),
+      Debiteur_Avocat_judicaires(Data1->C1, u"Debiteur_Avocat_judicaires"_s, this),
+      Dossier_En_Cours(Data1->C1, u"Dossier_En_Cours"_s, this),
+      Dossier_Terminer(Data1->C1, u"Dossier_Terminer"_s, this)
+{
+    setObjectName(u"F_Avocat"_s);
+    setWindowTitle(u"Avocats"_s);
+    setPageCaptions(u"Liste des Avocats"_s, u"Avocat"_s);
+    for (const auto& [standard, nom] : {std::pair{u"Ajoutter"_s, u"Avocat_Ajoutter"_s},
+                                        std::pair{u"Modifier"_s, u"Avocat_Modifier"_s},
+                                        std::pair{u"Supprimer"_s, u"Avocat_Supprimer"_s}}) {
+        renameCommand(standard, nom);
+        setCommandRight(nom, nom);
+    }
+    renameCommand(u"Fermer"_s, u"Quitter"_s);
+    setRights(droitUtilisateur);
+    resize(900, 640);
+
+    AvocatStore::definirAffectations(Debiteur);
+    Debiteur.setMaster(&Data1->Avocat, LienAvocat);
+    AvocatStore::definirEtapesAffectation(Debiteur_Avocat_judicaires);
+    Debiteur_Avocat_judicaires.setMaster(&Debiteur, {u"Num_Client"_s, u"Num_Debiteur"_s, u"Num"_s});
+    AvocatStore::definirEtapes(Dossier_En_Cours, AvocatStore::Etapes::EnCours);
+    Dossier_En_Cours.setMaster(&Data1->Avocat, LienAvocat);
+    AvocatStore::definirEtapes(Dossier_Terminer, AvocatStore::Etapes::Terminees);
+    Dossier_Terminer.setMaster(&Data1->Avocat, LienAvocat);
+
+    // --- list page
+    grid()->setColumns({{u"Num_Avocat"_s, u"N° Avocat"_s},
+                        {u"Wilaya"_s, u"Wilaya"_s},
+                        {u"Avocat"_s, u"Avocat"_s},
+                        {u"Avocat_AR"_s, u"Avocat_AR"_s},
+                        {u"utilisateur"_s, u"utilisateur"_s}});
+    grid()->setFooter(u"Num_Avocat"_s, Summary::Count);
+    grid()->setFindPanelVisible(true);
+
+    // --- "Général"
+    auto* general = addTab(u"Général"_s);
+    general->field(u"Num_Avocat"_s, u"N° Avocat"_s);
+    editor(u"Num_Avocat"_s)->setEnabled(false);
+    auto* identite = general->group(QString());
+    groupesEdition << boite(identite, u"Groupe_Identite"_s);
+    identite->field(u"Avocat"_s, u"Avocat"_s);
+    majuscules(editor(u"Avocat"_s));
+    Wilaya = new ListeSuggestions(u"Wilaya"_s, [] { return valeursDistinctes(u"Avocat"_s, u"Wilaya"_s); });
+    identite->widget(u"Wilaya"_s, Wilaya);
+    identite->field(u"Nom"_s, u"Nom"_s)
+        .field(u"Prenom"_s, u"Prenom"_s)
+        .field(u"Adresse"_s, u"Adresse"_s)
+        .field(u"Date_Bloque"_s, u"Date_Bloque"_s)
+        .field(u"Etat"_s, u"Bloqué"_s);
+    auto* arabe = general->group(u"Info Arab"_s);
+    groupesEdition << boite(arabe, u"Info_Arab"_s);
+    arabe->parentWidget()->setLayoutDirection(Qt::RightToLeft);
+    arabe->field(u"Avocat_AR"_s, u"المحامي"_s);
+    Wilaya_AR = new ListeSuggestions(u"Wilaya_AR"_s, [] { return valeursDistinctes(u"Avocat"_s, u"Wilaya_AR"_s); });
+    Wilaya_AR->setLayoutDirection(Qt::RightToLeft);
+    arabe->widget(u"الولاية"_s, Wilaya_AR);
+    arabe->field(u"Nom_AR"_s, u"الاسم"_s).field(u"Prenom_AR"_s, u"اللقب"_s).field(u"Adresse_AR"_s, u"العنوان"_s);
+
+    // --- "Plus d'info"
+    auto* plus = addTab(u"Plus d'info"_s);
+    auto* info = plus->group(u"Info"_s);
+    groupesEdition << boite(info, u"Info"_s);
+    info->field(u"n_compte_ccp"_s, u"N° compte_ccp"_s).field(u"cle_ccp"_s, u"cle_ccp"_s);
+    info->field(u"compte_Bancaire"_s, u"compte_Bancaire"_s);
+    Tr = new QPushButton(u"Tr"_s);
+    Tr->setObjectName(u"Tr"_s);
+    Tr->setAutoDefault(false);
+    Tr->setMaximumWidth(40);
+    connect(Tr, &QPushButton::clicked, this, [this] { tulm::widgets::runGuarded([this] { TrClick(); }); });
+    info->widget(Tr);
+    groupesEdition << groupeChamps(plus, u"Contact"_s, u"Contact"_s,
+                                   {{u"tel1"_s, u"Tel1"_s},
+                                    {u"tel2"_s, u"Tel2"_s},
+                                    {u"mobile"_s, u"Mobile"_s},
+                                    {u"fax"_s, u"Fax"_s},
+                                    {u"email"_s, u"Email"_s}})
+                   << groupeChamps(plus, u"Contrat"_s, u"Contrat"_s, {{u"Date_Contrat"_s, u"Date de Contrat"_s}});
+    plus->widget(u"User Name"_s, etiquette(u"User_Name"_s, u"Num_Avocat"_s))
+        .field(u"Mot_de_Passe"_s, u"Mot de Passe"_s);
+
+    // --- "Debiteur": the lawyer's files above, the current one's steps below
+    const DetailTab dossiers = addDetailTab(u"Debiteur"_s, Debiteur, u"G_Debiteur"_s)
+                                   .readOnly()
+                                   .column(u"Num_Code_Debiteur"_s, u"N° debiteur"_s)
+                                   .column(u"Date_Creation"_s, u"Date_Creation"_s)
+                                   .column(u"Nom"_s, u"Nom"_s)
+                                   .column(u"Prenom"_s, u"Prenom"_s)
+                                   .column(u"Etat"_s, u"Etat"_s)
+                                   .count(u"Num_Code_Debiteur"_s);
+    G_Debiteur = dossiers;
+    G_Debiteur_Avocat_judicaires = new DataGrid(&Debiteur_Avocat_judicaires, dossiers.page());
+    G_Debiteur_Avocat_judicaires->setObjectName(u"G_Debiteur_Avocat_judicaires"_s);
+    G_Debiteur_Avocat_judicaires->setColumns({{u"Num_judiciaires"_s, u"N°"_s, 0},
+                                              {u"Procedure1"_s, u"Procedure"_s, 0},
+                                              {u"Date_Creation"_s, u"Date_Creation"_s, 0},
+                                              {u"Date_Rappel"_s, u"Date_Rappel"_s, 0},
+                                              {u"Etat"_s, u"Etat"_s, 0},
+                                              {u"Montant"_s, u"Montant"_s, 0}});
+    G_Debiteur_Avocat_judicaires->setFooter(u"Montant"_s, Summary::Sum);
+    G_Debiteur_Avocat_judicaires->setReadOnly(true);
+    pageLayout(dossiers)->addWidget(G_Debiteur_Avocat_judicaires, 1);
+
+    // --- "Dossier En Cours", "Dossier Terminer"
+    G_Dossier_En_Cours = addDetailTab(u"Dossier En Cours"_s, Dossier_En_Cours, u"G_Dossier_En_Cours"_s)
+                             .readOnly()
+                             .column(u"Num_Code_Debiteur"_s, u"N° Debiteur"_s)
+                             .column(u"Procedure1"_s, u"Procedure1"_s)
+                             .column(u"Etat"_s, u"Etat"_s)
+                             .column(u"Montant"_s, u"Montant"_s)
+                             .count(u"Num_Code_Debiteur"_s)
+                             .sum(u"Montant"_s);
+    const DetailTab termines =
+        addDetailTab(u"Dossier Terminer"_s, Dossier_Terminer, u"G_Dossier_Terminer"_s)
+            .readOnly()
+            .column(u"Num_Code_Debiteur"_s, u"N° Debiteur"_s)
+            .column(u"Procedure1"_s, u"Procedure1"_s)
+            .column(u"Montant"_s, u"Montant"_s)
+            .column(u"Paiement_Avocat"_s, u"P"_s)
+            .column(u"Date_Paiement"_s, u"Date_Paiement"_s)
+            .count(u"Num_Code_Debiteur"_s)
+            .sum(u"Montant"_s)
+            .command({u"Avocat_Paiement_Cree"_s, u"Créé"_s, [this] { Avocat_Paiement_CreeClick(); },
+                      u"Avocat_Paiement_Cree"_s, {}})
+            .command({u"Avocat_Paiement_Modifier"_s, u"Modifier"_s, [this] { Avocat_Paiement_ModifierClick(); },
+                      u"Avocat_Paiement_Modifier"_s, {}})
+            // Shown with its right; nothing is bound to it.
+            .command({u"Avocat_Paiement_Supprimer"_s, u"Supprimer"_s, [] {}, u"Avocat_Paiement_Supprimer"_s, {}});
+    G_Dossier_Terminer = termines;
+    auto* reste = new QHBoxLayout;
+    reste->addWidget(new QLabel(u"RESTE A PAYER :"_s));
+    Rest_A_Payer = new QLabel;
+    Rest_A_Payer->setObjectName(u"Rest_A_Payer"_s);
+    reste->addWidget(Rest_A_Payer);
+    reste->addStretch(1);
+    pageLayout(termines)->addLayout(reste);
+    connect(recordTabs(), &QTabWidget::currentChanged, this, [this, page = termines.page()](int index) {
+        if (recordTabs()->widget(index) == page)
+            tulm::widgets::runGuarded([this] { calculerNetAPayer(); });
+    });
+
+    // --- "SMS": sending texts comes with the SMS gateway.
+    const DetailTab sms = addDetailTab(u"SMS"_s, Data1->Avocat_SMS, u"G_Avocat_SMS"_s)
+                              .readOnly()
+                              .column(u"date_Envoi"_s, u"date_Envoi"_s)
+                              .column(u"utilisateur"_s, u"utilisateur"_s)
+                              .column(u"Message1"_s, u"Message"_s)
+                              .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, {}, {}, {}});
+    G_Avocat_SMS = sms;
+    command(u"B_Sens_Message_SMS"_s)->setToolTip(TF_PRINCIPAL::ProchaineVersion);
+    Message = new QPlainTextEdit;
+    Message->setObjectName(u"Message"_s);
+    pageLayout(sms)->insertWidget(0, Message);
+    pageLayout(sms)->insertWidget(0, new QLabel(u"Message"_s));
+
+    setRequired({u"Avocat"_s, u"Wilaya"_s, u"Adresse"_s, u"tel1"_s});
+    setFirstField(u"Avocat"_s);
+
+    // --- commands
+    addCommand({u"Avocat_Documents"_s, u"Documents"_s,
+                [this] {
+                    const Dataset& a = Data1->Avocat;
+                    if (!a.isActive() || a.isEmpty())
+                        return;
+                    afficherDocuments(this, {Data1->BASE, u"Avocat"_s,
+                                             a.value(u"Nom"_s).toString() + u'_' + a.value(u"Prenom"_s).toString()
+                                                 + u'_' + a.value(u"Num_Avocat"_s).toString()});
+                },
+                u"Avocat_Documents"_s, {}});
+    for (DataGrid* g : {G_Debiteur, G_Dossier_En_Cours, G_Dossier_Terminer})
+        connect(g, &DataGrid::rowActivated, this, [this, g] {
+            tulm::widgets::runGuarded([this, g] { ouvrirDebiteur(*g->dataset()); });
+        });
+
+    // The SMS text keeps Enter for new lines.
+    onNoteFocus([](bool focused) { Data1->edit_observation = focused; });
+}
+
+TF_Avocat::~TF_Avocat() = default;
+
+void TF_Avocat::appliquerDroits()
+{
+    refreshCommands();
+    for (QGroupBox* g : std::as_const(groupesEdition))
+        if (g)
+            g->setEnabled(Data1->Avocat_Modifier);
+}
+
+void TF_Avocat::showEvent(QShowEvent* event)
+{
+    RecordForm::showEvent(event); // opens Avocat, list page, first tab
+    if (event->spontaneous())
+        return;
+    for (Dataset* ds : {&Debiteur, &Debiteur_Avocat_judicaires, &Dossier_En_Cours, &Dossier_Terminer,
+                        &Data1->Avocat_SMS})
+        if (!ds->isActive())
+            ds->open();
+    appliquerDroits();
+}
+
+void TF_Avocat::TrClick()
+{
+    if (QWidget* e = editor(u"compte_Bancaire"_s)) {
+        showRecordPage();
+        e->setFocus();
+    }
+    Dataset& a = Data1->Avocat;
+    if (!a.isActive() || a.isEmpty())
+        return;
+    const std::optional<QString> compte =
+        compteCcp(a.value(u"n_compte_ccp"_s).toString(), a.value(u"cle_ccp"_s).toString());
+    if (!compte)
+        return;
+    if (!a.isEditing())
+        a.edit();
+    a[u"compte_Bancaire"_s] = *compte;
+}
+
+void TF_Avocat::calculerNetAPayer()
+{
+    const Dataset& a = Data1->Avocat;
+    m_netAPayer = a.isActive() && !a.isEmpty() && !a.value(u"Num_Avocat"_s).isNull()
+                      ? AvocatStore::netAPayer(Data1->C1, a.value(u"Num_Avocat"_s))
+                      : Money();
+    Rest_A_Payer->setText(m_netAPayer.toString());
+}
+
+void TF_Avocat::relireDossiers()
+{
+    for (Dataset* ds : {&Dossier_Terminer, &Dossier_En_Cours, &Debiteur_Avocat_judicaires})
+        if (ds->isActive())
+            ds->refresh();
+    calculerNetAPayer();
+}
+
+void TF_Avocat::Avocat_Paiement_CreeClick()
+{
+    const Dataset& a = Data1->Avocat;
+    if (!a.isActive() || a.isEmpty() || a.isEditing())
+        return;
+    TF_Paiement_Avocat_cree dialogue(this, a.value(u"Num_Avocat"_s));
+    if (ModalRunner::run(dialogue) == QDialog::Accepted) {
+        const QList<AvocatStore::CleEtape> selection = dialogue.selection();
+        // All the ticked steps are paid, or none is.
+        try {
+            if (!selection.isEmpty())
+                AvocatStore::marquerPayees(Data1->C1, selection, dialogue.date());
+        } catch (...) {
+            Messages::critical(u"error"_s);
+        }
+    }
+    relireDossiers();
+}
+
+void TF_Avocat::Avocat_Paiement_ModifierClick()
+{
+    Dataset& t = Dossier_Terminer;
+    if (!t.isActive() || t.isEmpty())
+        return;
+    if (!Messages::question(u"Confirmez a Decocher ?"_s))
+        return;
+    AvocatStore::demarquer(Data1->C1, AvocatStore::cleEtape(t, t.bufferRow(t.recNo())));
+    relireDossiers();
+}
+
+void TF_Avocat::ouvrirDebiteur(const Dataset& rows)
+{
+    if (!rows.isActive() || rows.isEmpty())
+        return;
+    Data1->Rech_Debiteur = true;
+    Data1->Num_Debiteur_Rech = rows.value(u"Num_Code_Debiteur"_s).toString();
+    Dataset& client = Data1->Client;
+    // The clients are closed again afterwards, unless another window had them open.
+    struct Retour {
+        bool fermer;
+        ~Retour()
+        {
+            Data1->Rech_Debiteur = false;
+            if (fermer)
+                Data1->Client.close();
+        }
+    } retour{!client.isActive()};
+    client.open();
+    client.locate(u"Num_Client"_s, rows.value(u"Num_Client"_s));
+    TF_Debiteur debiteur(this);
+    ModalRunner::run(debiteur);
+}
+
+void TF_Avocat::done(int result)
+{
+    Dataset& a = Data1->Avocat;
+    if (a.isEditing())
+        a.cancel();
+    const bool courant = a.isActive() && !a.isEmpty();
+    Data1->BENEFICIAIRE =
+        courant ? a.value(u"Nom"_s).toString() + u" "_s + a.value(u"Prenom"_s).toString() : QString();
+    Data1->Num_COMPTE_BENEFICIAIRE = courant ? a.value(u"compte_Bancaire"_s).toString() : QString();
+    RecordForm::done(result);
+    for (Dataset* ds : {&Debiteur_Avocat_judicaires, &Debiteur, &Dossier_En_Cours, &Dossier_Terminer,
+                        &Data1->Avocat_SMS})
+        ds->close();
+}

@@ -1,0 +1,382 @@
+// TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
+// The lawyer register: validation, numbering and the postal account, the
+// lawyer's files and steps, the amount owed, the payment of finished steps
+// (all or nothing) and its undoing, the hand-over to the debtor file, the
+// beneficiary left on closing, and the lawyers' statement.
+#include "dossier_fixture.h"
+
+#include "casework/U_Avocat.h"
+#include "casework/U_Debiteur.h"
+#include "casework/U_Etat_Avocat.h"
+#include "casework/U_Paiement_Avocat_cree.h"
+#include "support/FormHarness.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/ScriptedMessages.h"
+
+#include <QAbstractButton>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using data1test::Fixture;
+using tulm::db::Dataset;
+using tulm::db::Money;
+using tulm::db::Type;
+using tulm::widgets::DataGrid;
+using tulm::widgets::ScriptedMessages;
+using tulm::widgets::ScriptedModalRunner;
+
+namespace {
+
+Money m(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+QVariant mv(const char* text)
+{
+    return QVariant::fromValue(m(text));
+}
+
+// Lawyer 1 (AMRANI) holds the files of two debtors of client 1: on
+// debtor 1 (code D1) assignment 1 with a step in progress (1 000), two
+// finished unpaid ones (15 000 and 8 000), one finished and paid (3 000)
+// and one without a state (500); on debtor 2 (code D2) assignment 1 with a
+// finished unpaid step (2 000). Lawyer 2 (BOUZID) has nothing. Lawyer 1 was
+// paid 5 000 and 1 000.
+struct Registre : dossiertest::FenetreScriptee<TF_Avocat> {
+    Registre() : FenetreScriptee({u"agent1"_s, u"admin"_s})
+    {
+        sql(u"insert into Client (Num_Client, Societe) values (1, 'CREANCIER')"_s);
+        for (int n : {1, 2})
+            sql(u"insert into Debiteur (Num_Client, Num_Debiteur, Num_Code_Debiteur, Nom, Prenom, utilisateur) "
+                "values (1, :n, :code, :nom, 'ALI', 'agent1')"_s,
+                {{u"n"_s, n}, {u"code"_s, u"D%1"_s.arg(n)}, {u"nom"_s, n == 1 ? u"HADDAD"_s : u"SAIDI"_s}});
+        sql(u"insert into Avocat (Num_Avocat, Avocat, Wilaya, Nom, Prenom, Adresse, tel1, compte_Bancaire, Etat) "
+            "values (1, 'AMRANI', 'ORAN', 'AMRANI', 'SAMIR', 'RUE 1', '0550', '0079999900012345', :f), "
+            "(2, 'BOUZID', 'ALGER', 'BOUZID', 'NADIA', 'RUE 2', '0551', null, :f)"_s,
+            {{u"f"_s, false}});
+        for (int n : {1, 2})
+            sql(u"insert into Debiteur_Avocat (Num_Client, Num_Debiteur, Num, Num_Avocat, Date_Creation, Etat) "
+                "values (1, :n, 1, 1, :d, 'En Cours')"_s,
+                {{u"n"_s, n}, {u"d"_s, QDate(2026, 2, 1)}});
+        etape(1, 1, u"En Cours"_s, "1000", false);
+        etape(1, 2, u"Terminer"_s, "15000", false);
+        etape(1, 3, u"Terminer"_s, "8000", false);
+        etape(1, 4, u"Terminer"_s, "3000", true);
+        etape(1, 5, QString(), "500", false);
+        etape(2, 1, u"Terminer"_s, "2000", false);
+        sql(u"insert into Avocat_Paiement (Num_Avocat, Montant) values (1, :a), (1, :b)"_s,
+            {{u"a"_s, mv("5000")}, {u"b"_s, mv("1000")}});
+    }
+    void etape(int debiteur, int num, const QString& etat, const char* montant, bool paye)
+    {
+        sql(u"insert into Debiteur_Avocat_judicaires (Num_Client, Num_Debiteur, Num, Num_judiciaires, Procedure1, "
+            "Etat, Montant, Paiement_Avocat, Date_Paiement) values (1, :d, 1, :n, :p, :e, :m, :paye, :date)"_s,
+            {{u"d"_s, debiteur},
+             {u"n"_s, num},
+             {u"p"_s, u"Etape %1"_s.arg(num)},
+             {u"e"_s, etat.isNull() ? QVariant() : QVariant(etat)},
+             {u"m"_s, mv(montant)},
+             {u"paye"_s, paye},
+             {u"date"_s, paye ? QVariant(QDate(2026, 3, 1)) : QVariant()}});
+    }
+    void show()
+    {
+        form = std::make_unique<TF_Avocat>();
+        h.setForm(form.get());
+        h.show();
+    }
+    void surLOnglet(const QString& titre)
+    {
+        form->showRecordPage();
+        QTabWidget* t = form->recordTabs();
+        for (int i = 0; i < t->count(); ++i)
+            if (t->tabText(i) == titre)
+                t->setCurrentIndex(i);
+        QCOMPARE(t->tabText(t->currentIndex()), titre);
+    }
+    // Paid flag and date of lawyer 1's step of debtor `debiteur`, number `num`.
+    QVariantList paiement(int debiteur, int num)
+    {
+        return fx->row(u"select Paiement_Avocat, Date_Paiement from Debiteur_Avocat_judicaires "
+                       "where Num_Debiteur = %1 and Num_judiciaires = %2"_s.arg(debiteur).arg(num),
+                       {Type::Bool, Type::Date});
+    }
+    // The payment dialog ticks the rows whose step names are given.
+    void payer(const QStringList& etapes, QString* somme = nullptr, int resultat = QDialog::Accepted)
+    {
+        runner.on(u"F_Paiement_Avocat_cree"_s, [etapes, somme, resultat](QDialog& dlg) {
+            auto& p = static_cast<TF_Paiement_Avocat_cree&>(dlg);
+            for (int row = 0; row < p.Q.recordCount(); ++row)
+                if (etapes.contains(p.Q.value(row, p.Q.fieldIndex(u"Procedure1")).toString()))
+                    p.G_Q->setTicked(row, true);
+            if (somme)
+                *somme = p.Somme->text();
+            return resultat;
+        });
+        click(u"Avocat_Paiement_Cree"_s);
+    }
+};
+
+} // namespace
+
+class TestAvocat : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addValidateAndNumber();
+    void postalAccount();
+    void filesAndAmountOwed();
+    void payingAndUndoing();
+    void paymentAllOrNothing();
+    void handOverAndBeneficiary();
+    void rightsOfTheRecord();
+    void statement();
+};
+
+void TestAvocat::addValidateAndNumber()
+{
+    Registre f;
+    // Lawyer 7 was deleted, but his number is still on a file: the next
+    // lawyer is 8, not 3.
+    f.sql(u"insert into Debiteur_Avocat (Num_Client, Num_Debiteur, Num, Num_Avocat) values (1, 1, 2, 7)"_s);
+    f.show();
+    f.click(u"Avocat_Ajoutter"_s);
+    tulm::test::checkRequiredInOrder(f.h, u"Valider"_s, {u"Avocat"_s, u"Wilaya"_s, u"Adresse"_s, u"tel1"_s},
+                                     [&f] { return f.d().Avocat.isEditing(); });
+    f.h.type(u"Avocat"_s, u"cherif"_s, true);
+    f.click(u"Valider"_s);
+    QVERIFY(!f.d().Avocat.isEditing());
+    QCOMPARE(f.fx->row(u"select Num_Avocat, Avocat, Etat, Date_Contrat, utilisateur from Avocat where Num_Avocat = 8"_s,
+                       {Type::Integer, Type::Text, Type::Bool, Type::Date, Type::Text}),
+             (QVariantList{8, u"CHERIF"_s, false, QDate(2026, 3, 15), u"agent1"_s}));
+    QVERIFY(f.messages.said().isEmpty());
+    f.form->showRecordPage();
+    QCoreApplication::processEvents();
+    f.h.screenshot(u"avocat-F_Avocat-general"_s);
+}
+
+void TestAvocat::postalAccount()
+{
+    Registre f;
+    f.show();
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 2));
+    f.surLOnglet(u"Plus d'info"_s);
+    f.h.type(u"n_compte_ccp"_s, u"1234567"_s, true);
+    f.h.type(u"cle_ccp"_s, u"89"_s, true);
+    f.click(u"Tr"_s);
+    QCOMPARE(qobject_cast<QLineEdit*>(f.form->editor(u"compte_Bancaire"_s))->text(), u"00799999000123456789"_s);
+    QCOMPARE(QApplication::focusWidget(), f.form->editor(u"compte_Bancaire"_s));
+    f.click(u"Valider"_s);
+    QCOMPARE(f.fx->scalar(u"select compte_Bancaire from Avocat where Num_Avocat = 2"_s).toString(),
+             u"00799999000123456789"_s);
+    // The number "0": no account is built, the one there stays.
+    f.click(u"Avocat_Modifier"_s);
+    f.surLOnglet(u"Plus d'info"_s);
+    f.h.type(u"n_compte_ccp"_s, u"0"_s, true);
+    f.click(u"Tr"_s);
+    QCOMPARE(f.d().Avocat.value(u"compte_Bancaire"_s).toString(), u"00799999000123456789"_s);
+}
+
+void TestAvocat::filesAndAmountOwed()
+{
+    Registre f;
+    f.show();
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
+    QCOMPARE(f.form->G_Debiteur->rowCount(), 2);
+    QCOMPARE(f.form->Debiteur.value(u"Num_Code_Debiteur"_s).toString(), u"D1"_s);
+    QCOMPARE(f.form->G_Debiteur_Avocat_judicaires->rowCount(), 5);
+    QCOMPARE(f.form->G_Debiteur_Avocat_judicaires->footerValue(u"Montant"_s), mv("27500"));
+    QVERIFY(f.form->Debiteur.locate(u"Num_Code_Debiteur"_s, u"D2"_s));
+    QCOMPARE(f.form->G_Debiteur_Avocat_judicaires->rowCount(), 1);
+    // In progress: every state but "Terminer"; a step without a state is in neither list.
+    QCOMPARE(f.form->G_Dossier_En_Cours->rowCount(), 1);
+    QCOMPARE(f.form->G_Dossier_Terminer->rowCount(), 4);
+    QCOMPARE(f.form->G_Dossier_Terminer->footerValue(u"Montant"_s), mv("28000"));
+    f.surLOnglet(u"Dossier Terminer"_s);
+    QCOMPARE(f.form->netAPayer(), m("25000"));
+    QCOMPARE(f.form->Rest_A_Payer->text(), u"25000.00"_s);
+    QCoreApplication::processEvents();
+    f.h.screenshot(u"avocat-F_Avocat-dossier-terminer"_s);
+
+    // A lawyer with no step owes nothing.
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 2));
+    f.surLOnglet(u"Général"_s);
+    f.surLOnglet(u"Dossier Terminer"_s);
+    QCOMPARE(f.form->Rest_A_Payer->text(), u"0.00"_s);
+    QCOMPARE(f.form->G_Dossier_Terminer->rowCount(), 0);
+    // Nothing to un-mark: nothing is asked.
+    f.click(u"Avocat_Paiement_Modifier"_s);
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+void TestAvocat::payingAndUndoing()
+{
+    Registre f;
+    f.show();
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
+    f.surLOnglet(u"Dossier Terminer"_s);
+
+    // Nothing ticked: nothing paid.
+    f.payer({});
+    QCOMPARE(f.form->netAPayer(), m("25000"));
+    // Cancelled: nothing paid either.
+    f.payer({u"Etape 2"_s}, nullptr, QDialog::Rejected);
+    QCOMPARE(f.form->netAPayer(), m("25000"));
+
+    // The dialog offers the finished unpaid steps only, sums the ticked ones,
+    // and dates the payment with the server's date.
+    QStringList offertes;
+    QDate date;
+    f.runner.on(u"F_Paiement_Avocat_cree"_s, [&](QDialog& dlg) {
+        auto& p = static_cast<TF_Paiement_Avocat_cree&>(dlg);
+        for (int row = 0; row < p.Q.recordCount(); ++row)
+            offertes << p.Q.value(row, p.Q.fieldIndex(u"Procedure1")).toString();
+        date = p.D->date();
+        return int(QDialog::Rejected);
+    });
+    f.click(u"Avocat_Paiement_Cree"_s);
+    QCOMPARE(offertes, (QStringList{u"Etape 2"_s, u"Etape 3"_s, u"Etape 1"_s}));
+    QCOMPARE(date, QDate(2026, 3, 15));
+
+    f.runner.on(u"F_Paiement_Avocat_cree"_s, [](QDialog& dlg) {
+        auto& p = static_cast<TF_Paiement_Avocat_cree&>(dlg);
+        p.G_Q->setTicked(0, true);
+        QCoreApplication::processEvents();
+        tulm::test::FormHarness(&dlg).screenshot(u"avocat-F_Paiement_Avocat_cree"_s);
+        return int(QDialog::Rejected);
+    });
+    f.click(u"Avocat_Paiement_Cree"_s);
+
+    QString somme;
+    f.payer({u"Etape 2"_s, u"Etape 3"_s}, &somme);
+    QCOMPARE(somme, u"23000.00"_s);
+    QCOMPARE(f.paiement(1, 2), (QVariantList{true, QDate(2026, 3, 15)}));
+    QCOMPARE(f.paiement(1, 3), (QVariantList{true, QDate(2026, 3, 15)}));
+    QCOMPARE(f.paiement(2, 1).value(0).toBool(), false);
+    QCOMPARE(f.form->netAPayer(), m("2000"));
+    QCOMPARE(f.form->Rest_A_Payer->text(), u"2000.00"_s);
+    // Shown ticked "P" with the date under "Dossier Terminer".
+    Dataset& t = f.form->Dossier_Terminer;
+    QVERIFY(t.locate({u"Num_Debiteur"_s, u"Num_judiciaires"_s}, {1, 2}));
+    QCOMPARE(t.value(u"Paiement_Avocat"_s).toBool(), true);
+    QCOMPARE(t.value(u"Date_Paiement"_s).toDate(), QDate(2026, 3, 15));
+
+    // Undone once confirmed; the date stays. A "No" changes nothing.
+    f.messages.answerConfirm(false);
+    f.click(u"Avocat_Paiement_Modifier"_s);
+    QCOMPARE(f.paiement(1, 2).value(0).toBool(), true);
+    QVERIFY(t.locate({u"Num_Debiteur"_s, u"Num_judiciaires"_s}, {1, 2}));
+    f.messages.answerConfirm(true);
+    f.click(u"Avocat_Paiement_Modifier"_s);
+    QCOMPARE(f.messages.said().last().text, u"Confirmez a Decocher ?"_s);
+    QCOMPARE(f.paiement(1, 2), (QVariantList{false, QDate(2026, 3, 15)}));
+    QCOMPARE(f.form->netAPayer(), m("17000"));
+
+    // A paid step put back in progress leaves the amount owed as it was.
+    f.sql(u"update Debiteur_Avocat_judicaires set Etat = 'En Cours' where Num_Debiteur = 1 and Num_judiciaires = 3"_s);
+    f.form->calculerNetAPayer();
+    QCOMPARE(f.form->netAPayer(), m("17000"));
+
+    // "Supprimer" of the payments does nothing.
+    f.click(u"Avocat_Paiement_Supprimer"_s);
+    QCOMPARE(f.fx->count(u"select count(*) from Debiteur_Avocat_judicaires"_s), 6);
+}
+
+void TestAvocat::paymentAllOrNothing()
+{
+    // The database refuses to mark the second ticked step: none is marked.
+    Registre f;
+    f.refuser(u"update"_s, u"Debiteur_Avocat_judicaires"_s, u"new.Num_Debiteur = 1 and new.Num_judiciaires = 3"_s);
+    f.show();
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
+    f.surLOnglet(u"Dossier Terminer"_s);
+    f.payer({u"Etape 2"_s, u"Etape 3"_s, u"Etape 1"_s});
+    QCOMPARE(f.messages.said().size(), 1);
+    QCOMPARE(f.messages.said().first().kind, ScriptedMessages::Error);
+    QCOMPARE(f.messages.said().first().text, u"error"_s);
+    QCOMPARE(f.count(u"select count(*) from Debiteur_Avocat_judicaires where Paiement_Avocat = :v"_s,
+                         {{u"v"_s, true}}),
+             1);
+    QCOMPARE(f.form->netAPayer(), m("25000"));
+    // The connection is usable afterwards.
+    f.payer({u"Etape 2"_s});
+    QCOMPARE(f.form->netAPayer(), m("10000"));
+}
+
+void TestAvocat::handOverAndBeneficiary()
+{
+    Registre f;
+    f.show();
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
+    f.surLOnglet(u"Dossier En Cours"_s);
+    // The debtor file opens on the row's debtor.
+    QString ouvert;
+    f.runner.on(u"F_Debiteur"_s, [&](QDialog&) {
+        ouvert = f.d().Debiteur.value(u"Num_Code_Debiteur"_s).toString();
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(f.form->Dossier_En_Cours.locate(u"Procedure1"_s, u"Etape 1"_s));
+    Q_EMIT f.form->G_Dossier_En_Cours->rowActivated();
+    QCOMPARE(ouvert, u"D1"_s);
+    QVERIFY(f.form->Dossier_Terminer.locate(u"Num_Debiteur"_s, 2));
+    Q_EMIT f.form->G_Dossier_Terminer->rowActivated();
+    QCOMPARE(ouvert, u"D2"_s);
+    QVERIFY(!f.d().Rech_Debiteur);
+    QVERIFY(!f.d().Client.isActive());
+
+    f.click(u"Quitter"_s);
+    QCOMPARE(f.d().BENEFICIAIRE, u"AMRANI SAMIR"_s);
+    QCOMPARE(f.d().Num_COMPTE_BENEFICIAIRE, u"0079999900012345"_s);
+    QVERIFY(!f.form->Dossier_Terminer.isActive());
+}
+
+void TestAvocat::rightsOfTheRecord()
+{
+    Registre f;
+    f.d().Avocat_Modifier = false;
+    f.d().Avocat_Paiement_Cree = false;
+    f.show();
+    QVERIFY(f.h.command(u"Avocat_Modifier"_s)->isHidden());
+    QVERIFY(f.h.command(u"Avocat_Paiement_Cree"_s)->isHidden());
+    // A double click still shows the record, whose groups stay disabled.
+    Q_EMIT f.form->grid()->rowActivated();
+    QVERIFY(f.form->isRecordPageShown());
+    for (QGroupBox* g : std::as_const(f.form->groupesEdition))
+        QVERIFY2(!g->isEnabled(), qPrintable(g->objectName()));
+    // The text commands wait for the SMS gateway.
+    QVERIFY(!f.h.command(u"B_Sens_Message_SMS"_s)->isEnabled());
+}
+
+void TestAvocat::statement()
+{
+    Registre f;
+    TF_Etat_Avocat w;
+    tulm::test::FormHarness h(&w);
+    h.show();
+    QCOMPARE(w.G_Q->rowCount(), 2);
+    QVERIFY(w.Q.locate(u"Num_Avocat"_s, 1));
+    QCOMPARE(w.Q.value(u"Montant_En_Cours"_s), mv("1000"));
+    QCOMPARE(w.Q.value(u"Montant_Terminer"_s), mv("28000"));
+    QCOMPARE(w.Q.value(u"Versement"_s), mv("6000"));
+    QCOMPARE(w.Q.value(u"Rest_A_Payer"_s), mv("22000"));
+    QVERIFY(w.Q.locate(u"Num_Avocat"_s, 2));
+    for (const QString& vide : {u"Montant_En_Cours"_s, u"Montant_Terminer"_s, u"Versement"_s})
+        QVERIFY2(w.Q.value(vide).isNull(), qPrintable(vide));
+    QCOMPARE(w.Q.value(u"Rest_A_Payer"_s), mv("0"));
+    QCOMPARE(w.G_Q->footerValue(u"Avocat"_s).toInt(), 2);
+    QCOMPARE(w.G_Q->footerValue(u"Rest_A_Payer"_s), mv("22000"));
+    h.screenshot(u"avocat-F_Etat_Avocat"_s);
+    w.accept();
+    QVERIFY(!w.Q.isActive());
+}
+
+QTEST_MAIN(TestAvocat)
+#include "tst_avocat.moc"
