@@ -1,4 +1,5 @@
 #include "casework/U_Client.h"
+#include "casework/U_Debiteur_Banque.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_a_propos.h"
@@ -12,5 +13,7 @@ int main(int argc, char** argv)
     tulm::widgets::Application app(argc, argv);
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Client"),
                                [](QWidget* owner) { return std::make_unique<TF_Client>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Debiteur_Banque"),
+                               [](QWidget* owner) { return std::make_unique<TF_Debiteur_Banque>(owner); });
     return tulm::core::ProgrammePrincipal();
 }
