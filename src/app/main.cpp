@@ -1,5 +1,8 @@
 #include "casework/U_Client.h"
 #include "casework/U_Debiteur_Banque.h"
+#include "casework/U_Liste_Debiteur_Banque.h"
+#include "casework/U_Rappel_Banque.h"
+#include "casework/U_Stat_Debiteur_Banque.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_a_propos.h"
@@ -15,5 +18,11 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Client>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Debiteur_Banque"),
                                [](QWidget* owner) { return std::make_unique<TF_Debiteur_Banque>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Liste_Debiteur_Banque"),
+                               [](QWidget* owner) { return std::make_unique<TF_Liste_Debiteur_Banque>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Rappel_Banque"),
+                               [](QWidget* owner) { return std::make_unique<TF_Rappel_Banque>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Debiteur_Banque"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Debiteur_Banque>(owner); });
     return tulm::core::ProgrammePrincipal();
 }
