@@ -3,6 +3,7 @@
 #include "casework/U_Liste_Debiteur_Banque.h"
 #include "casework/U_Rappel_Banque.h"
 #include "casework/U_Stat_Debiteur_Banque.h"
+#include "casework/U_Transfert_Debiteur.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_a_propos.h"
@@ -24,5 +25,7 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Rappel_Banque>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Debiteur_Banque"),
                                [](QWidget* owner) { return std::make_unique<TF_Stat_Debiteur_Banque>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Transfert_Debiteur"),
+                               [](QWidget* owner) { return std::make_unique<TF_Transfert_Debiteur>(owner); });
     return tulm::core::ProgrammePrincipal();
 }
