@@ -2,6 +2,7 @@
 #include "casework/U_Debiteur_Banque.h"
 #include "casework/U_Liste_Debiteur_Banque.h"
 #include "casework/U_Rappel_Banque.h"
+#include "casework/U_Reclamation.h"
 #include "casework/U_Stat_Debiteur_Banque.h"
 #include "casework/U_Transfert_Debiteur.h"
 #include "core/ProgrammePrincipal.h"
@@ -27,5 +28,7 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Stat_Debiteur_Banque>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Transfert_Debiteur"),
                                [](QWidget* owner) { return std::make_unique<TF_Transfert_Debiteur>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Reclamation"),
+                               [](QWidget* owner) { return std::make_unique<TF_Reclamation>(owner); });
     return tulm::core::ProgrammePrincipal();
 }
