@@ -5,6 +5,7 @@
 #include "casework/U_Reclamation.h"
 #include "casework/U_Stat_Debiteur_Banque.h"
 #include "casework/U_Transfert_Debiteur.h"
+#include "casework/U_Versement_Client_Local.h"
 #include "core/ProgrammePrincipal.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_a_propos.h"
@@ -30,5 +31,7 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Transfert_Debiteur>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Reclamation"),
                                [](QWidget* owner) { return std::make_unique<TF_Reclamation>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Versement_Client_Local"),
+                               [](QWidget* owner) { return std::make_unique<TF_Versement_Client_Local>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

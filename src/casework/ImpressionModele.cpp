@@ -22,6 +22,12 @@ void imprimerModele(QWidget* owner, const QString& nom, report::ReportDataRegist
         widgets::Messages::critical(u"Le modèle « %1 » est introuvable."_s.arg(nom));
         return;
     }
+    imprimerChemin(owner, chemin, std::move(donnees));
+}
+
+void imprimerChemin(QWidget* owner, const QString& chemin, report::ReportDataRegistry donnees)
+{
+    const QString nom = QFileInfo(chemin).completeBaseName();
     db::Dataset& societe = Data1->societe;
     const bool ouverte = societe.isActive();
     societe.open();

@@ -15,4 +15,7 @@ namespace tulm::casework {
 // nothing is shown.
 void imprimerModele(QWidget* owner, const QString& nom, report::ReportDataRegistry donnees);
 
+// The same for the template file `chemin` (a path the report picker gave).
+void imprimerChemin(QWidget* owner, const QString& chemin, report::ReportDataRegistry donnees);
+
 } // namespace tulm::casework
