@@ -1,6 +1,7 @@
 #include "casework/U_Client.h"
 #include "casework/U_Debiteur_Banque.h"
 #include "casework/U_Liste_Debiteur_Banque.h"
+#include "casework/U_Prospection.h"
 #include "casework/U_Rappel_Banque.h"
 #include "casework/U_Reclamation.h"
 #include "casework/U_Stat_Debiteur_Banque.h"
@@ -33,5 +34,7 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Reclamation>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Versement_Client_Local"),
                                [](QWidget* owner) { return std::make_unique<TF_Versement_Client_Local>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Prospection"),
+                               [](QWidget* owner) { return std::make_unique<TF_Prospection>(owner); });
     return tulm::core::ProgrammePrincipal();
 }
