@@ -1,4 +1,5 @@
 #include "casework/U_Client.h"
+#include "casework/U_Control.h"
 #include "casework/U_Debiteur_Banque.h"
 #include "casework/U_Liste_Debiteur_Banque.h"
 #include "casework/U_Prospection.h"
@@ -36,5 +37,7 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Versement_Client_Local>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Prospection"),
                                [](QWidget* owner) { return std::make_unique<TF_Prospection>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Control"),
+                               [](QWidget* owner) { return std::make_unique<TF_Control>(owner); });
     return tulm::core::ProgrammePrincipal();
 }
