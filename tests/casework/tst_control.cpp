@@ -3,7 +3,7 @@
 // request is still pending, whatever another workstation did), the
 // all-requests list, and the watch screen of the user "Control" with its
 // alert.
-#include "../core/tst_data1_fixture.h"
+#include "FenetreTest.h"
 
 #include "casework/AlerteSonore.h"
 #include "casework/U_Control.h"
@@ -37,32 +37,18 @@ struct AlerteEnregistree : AlerteSonore {
     void arreter() override { ++*arrete; }
 };
 
-struct Queue {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
+struct Queue : FenetreTest {
     std::unique_ptr<TF_Control> form;
-    tulm::test::FormHarness h;
     int joue = 0;
     int arrete = 0;
 
     Queue()
+        : FenetreTest(QStringList{u"agent1"_s, u"Control"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"Control"_s});
         sql(u"insert into Client (Num_Client, Num_Code, Nom) values (1, 'C001', 'BANQUE')"_s);
         for (int i = 0; i < 3; ++i)
             demande(QString(u"NOM"_s + QString::number(i + 1)));
     }
-    ~Queue()
-    {
-        form.reset();
-        fx.reset();
-    }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
     // A request arriving from outside the program.
     void demande(const QString& nom)
     {
@@ -134,6 +120,7 @@ void TestControl::recordResult()
     QStringList etats;
     f.runner.on(u"F_Tout_Control"_s, [&etats](QDialog& dlg) {
         auto& w = static_cast<TF_Tout_Control&>(dlg);
+        w.grab().save(tulm::test::screenshotFolder() + u"/tout_control.png"_s);
         const auto rows = w.grid()->exportRows();
         const int i = int(rows.fields.indexOf(u"control1"_s));
         for (const auto& r : rows.rows)

@@ -3,7 +3,7 @@
 // warning, the cheque plan in one transaction, the cheque rules, ownership,
 // deletion with the cheques, the hand-over from the lists, the documents
 // folder and the two prints.
-#include "../core/tst_data1_fixture.h"
+#include "FenetreTest.h"
 
 #include "casework/U_Debiteur_Banque.h"
 #include "casework/U_Nombre_ECH_Banque.h"
@@ -43,21 +43,12 @@ Money m(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-struct Banque {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
+struct Banque : FenetreTest {
     std::unique_ptr<TF_Debiteur_Banque> form;
-    tulm::test::FormHarness h;
 
-    Banque()
+    Banque() : FenetreTest(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s})
     {
-        data1test::isolateWorkstation(config);
         tulm::core::ReportFolders::setLocalFolder(QStringLiteral(TULM_SHIPPED_TEMPLATES_DIR));
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s});
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         fx->setAllRights(true);
         Dataset& c = d().Client;
@@ -70,11 +61,8 @@ struct Banque {
     ~Banque()
     {
         form.reset();
-        fx.reset();
         tulm::core::ReportFolders::setLocalFolder(QString());
     }
-    TData1& d() { return fx->d(); }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
 
     // A bank debtor of the current client, followed by `agent`, bought on `achat`.
     qlonglong ajouter(const QString& nom, const QString& compte, const QString& agent = u"agent1"_s,
@@ -97,6 +85,12 @@ struct Banque {
         form = std::make_unique<TF_Debiteur_Banque>();
         h.setForm(form.get());
         h.show();
+    }
+    // The record page on its cheque grid.
+    void surCheques()
+    {
+        form->showRecordPage();
+        form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
     }
     void click(const QString& name)
     {
@@ -138,14 +132,6 @@ struct Banque {
                        {Type::Money})
             .value(0)
             .value<Money>();
-    }
-    QList<ScriptedMessages::Said> said(ScriptedMessages::Kind kind) const
-    {
-        QList<ScriptedMessages::Said> out;
-        for (const auto& s : messages.said())
-            if (s.kind == kind)
-                out << s;
-        return out;
     }
     void refuser(const QString& evenement, const QString& table, const QString& condition)
     {
@@ -223,8 +209,7 @@ void TestDebiteurBanque::planBuiltAndPrinted()
     Banque f;
     const qlonglong n = f.ajouter(u"HADDAD"_s, u"1"_s, u"agent1"_s, QDate(2026, 1, 31));
     f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
+    f.surCheques();
     f.plan(u"1000"_s, u"3"_s);
     QCOMPARE(f.cheques(), (Plan{{QDate(2026, 2, 5), m("333.33")},
                                 {QDate(2026, 3, 5), m("333.33")},
@@ -246,6 +231,7 @@ void TestDebiteurBanque::planBuiltAndPrinted()
         auto& e = static_cast<TF_Nombre_ECH_Banque&>(dlg);
         propose = e.NBR->text().toInt();
         debut = e.dateDebut();
+        e.grab().save(tulm::test::screenshotFolder() + u"/nombre_ech_banque.png"_s);
         e.M1->setText(u"1200"_s);
         e.NBR->setText(u"2"_s);
         return int(QDialog::Accepted);
@@ -290,8 +276,7 @@ void TestDebiteurBanque::planRefusals()
     Banque f;
     const qlonglong n = f.ajouter(u"HADDAD"_s, u"1"_s);
     f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
+    f.surCheques();
     f.plan(u"900"_s, u"3"_s);
     const Plan avant = f.cheques();
     QCOMPARE(avant.size(), 3);
@@ -346,8 +331,7 @@ void TestDebiteurBanque::planIsOneTransaction()
     Banque f;
     const qlonglong n = f.ajouter(u"HADDAD"_s, u"1"_s);
     f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
+    f.surCheques();
     f.plan(u"900"_s, u"3"_s);
     const Plan avant = f.cheques();
     // The bank debtor's total cannot be stored: the cheques are already
@@ -368,8 +352,7 @@ void TestDebiteurBanque::chequeRules()
     Banque f;
     f.ajouter(u"HADDAD"_s, u"1"_s);
     f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
+    f.surCheques();
     f.plan(u"300"_s, u"3"_s);
     Dataset& e = f.form->Debiteur_Banque_Echeance;
     QVERIFY(f.form->G_ECHENCE->enterMovesToNextCell());
@@ -445,8 +428,7 @@ void TestDebiteurBanque::deleteTakesTheCheques()
     f.ajouter(u"PREMIER"_s, u"1"_s);
     const qlonglong deux = f.ajouter(u"SECOND"_s, u"2"_s);
     f.show();
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
+    f.surCheques();
     f.plan(u"200"_s, u"2"_s);
     f.form->showListPage();
     // Two yes delete it, with its cheques; a no keeps everything.
@@ -467,8 +449,7 @@ void TestDebiteurBanque::deleteTakesTheCheques()
     f.form->reject();
     f.show();
     f.d().Debiteur_Banque.locate(u"Num_Debiteur_Banque"_s, deux);
-    f.form->showRecordPage();
-    f.form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
+    f.surCheques();
     f.plan(u"200"_s, u"2"_s);
     f.form->showListPage();
     f.refuser(u"delete"_s, u"Debiteur_Banque_Echeance"_s, u"1 = 1"_s);

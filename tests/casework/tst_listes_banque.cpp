@@ -3,7 +3,7 @@
 // cheques by due date, the cheque reminders, the bank debtors by purchase
 // date, their footers and exports, and the hand-over to the bank-debtor
 // window.
-#include "../core/tst_data1_fixture.h"
+#include "FenetreTest.h"
 
 #include "casework/U_Debiteur_Banque.h"
 #include "casework/U_Liste_Debiteur_Banque.h"
@@ -48,14 +48,7 @@ struct Ouverture {
     int onglet = -1;
 };
 
-struct Listes {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
-    tulm::test::FormHarness h;
+struct Listes : FenetreTest {
     QList<Ouverture> ouvertures;
 
     // Two clients; bank debtors 1 (agent1) and 2 (agent2) of the first, 3
@@ -65,9 +58,8 @@ struct Listes {
     //   debtor 2: B1 due 2026-04-05 (300, remitted 03-08 by agent2)
     //   debtor 3: C1 due 2026-04-20 (400, no remittance, by agent1)
     Listes()
+        : FenetreTest(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s, u"agent2"_s, u"admin"_s});
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
         fx->setAllRights(true);
         for (const auto& [num, code] : {std::pair{1, u"C001"_s}, std::pair{2, u"C002"_s}})
@@ -112,9 +104,6 @@ struct Listes {
             return int(QDialog::Rejected);
         });
     }
-    ~Listes() { fx.reset(); }
-    TData1& d() { return fx->d(); }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
     void show(QDialog* w)
     {
         h.setForm(w);

@@ -2,7 +2,7 @@
 // Prospectors: points earned from confirmed files (twelve a point),
 // settled and remaining; settlements added, cancelled, refused silently and
 // deleted; a renamed prospector leaves his clients' name as it was.
-#include "../core/tst_data1_fixture.h"
+#include "FenetreTest.h"
 
 #include "casework/ProspectionStore.h"
 #include "casework/U_Prospection.h"
@@ -29,24 +29,16 @@ using tulm::widgets::ScriptedModalRunner;
 
 namespace {
 
-struct Prospecteurs {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
+struct Prospecteurs : FenetreTest {
     std::unique_ptr<TF_Prospection> form;
-    tulm::test::FormHarness h;
     int numero = 0;
 
     // AHMED brought clients 1 and 2: 25 confirmed files between them, plus
     // a provisional one and a confirmed one without a company; BRAHIM
     // brought client 3 with 11 confirmed files.
     Prospecteurs()
+        : FenetreTest(QStringList{u"agent1"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s});
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         sql(u"insert into Prospection (Prospecteur) values ('AHMED'), ('BRAHIM')"_s);
         sql(u"insert into Client (Num_Client, Prospecteur) values (1, 'AHMED'), (2, 'AHMED'), (3, 'BRAHIM')"_s);
@@ -56,12 +48,6 @@ struct Prospecteurs {
         sql(u"insert into Debiteur (Num_Client, Num_Debiteur, Num_Code_Debiteur) values (2, 999, 'D999')"_s);
         dossiers(3, 11, u"D"_s);
     }
-    ~Prospecteurs()
-    {
-        form.reset();
-        fx.reset();
-    }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
     void dossiers(int client, int n, const QString& prefixe)
     {
         for (int i = 0; i < n; ++i) {

@@ -2,7 +2,7 @@
 // Complaints: a new complaint and its stamps, steps added only to a saved
 // complaint, the step dialog posted or cancelled, deletion, closing, and
 // the text commands waiting for the SMS gateway.
-#include "../core/tst_data1_fixture.h"
+#include "FenetreTest.h"
 
 #include "casework/U_Cree_Procedure_Reclamation.h"
 #include "casework/U_Reclamation.h"
@@ -35,28 +35,14 @@ namespace {
 
 const QDateTime Maintenant(QDate(2026, 3, 15), QTime(10, 30, 15));
 
-struct Reclamations {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
+struct Reclamations : FenetreTest {
     std::unique_ptr<TF_Reclamation> form;
-    tulm::test::FormHarness h;
 
     Reclamations()
+        : FenetreTest(QStringList{u"agent1"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s});
         fx->setClock(Maintenant);
     }
-    ~Reclamations()
-    {
-        form.reset();
-        fx.reset();
-    }
-    TData1& d() { return fx->d(); }
     void show()
     {
         form = std::make_unique<TF_Reclamation>();
@@ -84,6 +70,7 @@ struct Reclamations {
         runner.on(u"F_Cree_Procedure_Reclamation"_s, [this, texte, etat, result](QDialog& dlg) {
             auto& e = static_cast<TF_Cree_Procedure_Reclamation&>(dlg);
             etatPropose = e.Etat->currentText();
+            e.grab().save(tulm::test::screenshotFolder() + u"/cree_procedure_reclamation.png"_s);
             e.Procedure1->setFocus();
             e.Procedure1->setPlainText(texte);
             e.Etat->setCurrentText(etat);

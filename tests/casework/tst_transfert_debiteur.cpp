@@ -2,7 +2,7 @@
 // The debtor transfer between agents: the counts shown, the files moved
 // (the giving agent's lowest-numbered), refusals before anything moves, and
 // the users window's command.
-#include "../core/tst_data1_fixture.h"
+#include "FenetreTest.h"
 
 #include "casework/TransfertStore.h"
 #include "casework/U_Transfert_Debiteur.h"
@@ -27,21 +27,13 @@ using tulm::widgets::ScriptedModalRunner;
 
 namespace {
 
-struct Transfert {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
-    tulm::test::FormHarness h;
+struct Transfert : FenetreTest {
 
     // agent1 follows 12 files (numbers 1 to 12), agent2 3 (13 to 15); one
     // bank debtor each.
     Transfert()
+        : FenetreTest(QStringList{u"admin"_s, u"agent1"_s, u"agent2"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"admin"_s, u"agent1"_s, u"agent2"_s});
         sql(u"insert into Client (Num_Client, Societe) values (1, 'C')"_s);
         for (int i = 1; i <= 15; ++i)
             sql(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, utilisateur) values (1, :n, :nom, :u)"_s,
@@ -50,8 +42,6 @@ struct Transfert {
         sql(u"insert into Debiteur_Banque (Num_Client, Num_Debiteur_Banque, utilisateur) values "
             "(1, 1, 'agent1'), (1, 2, 'agent2')"_s);
     }
-    ~Transfert() { fx.reset(); }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
     qlonglong fichiers(const QString& agent)
     {
         return fx->count(u"select count(*) from Debiteur where utilisateur = :u"_s, {{u"u"_s, agent}});

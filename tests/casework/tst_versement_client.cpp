@@ -3,7 +3,7 @@
 // rest), remittances numbered per client as they are posted, the dialog
 // posted or cancelled, modification and deletion with their rights, and
 // the choice of the client.
-#include "../core/tst_data1_fixture.h"
+#include "FenetreTest.h"
 
 #include "casework/RegleVersement.h"
 #include "casework/U_Ajoutter_Paiement_Client.h"
@@ -38,23 +38,15 @@ Money m(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-struct Versements {
-    QTemporaryDir config;
-    std::unique_ptr<Fixture> fx;
-    ScriptedMessages messages;
-    tulm::widgets::ScopedMessages scopedMessages{messages};
-    ScriptedModalRunner runner;
-    tulm::widgets::ScopedModalRunner scopedRunner{runner};
+struct Versements : FenetreTest {
     std::unique_ptr<TF_Versement_Client_Local> form;
-    tulm::test::FormHarness h;
 
     // Client 1: settled "Locale" payments of 20,000 and 10,000, an unsettled
     // "Locale" one of 5,000 and a settled "Client" one of 7,000. Client 2:
     // remittances 1 and 2 already. Client 3: nothing.
     Versements(bool droits = true)
+        : FenetreTest(QStringList{u"agent1"_s})
     {
-        data1test::isolateWorkstation(config);
-        fx = std::make_unique<Fixture>(QStringList{u"agent1"_s});
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         fx->setAllRights(droits);
         for (int c = 1; c <= 3; ++c) {
@@ -77,12 +69,6 @@ struct Versements {
         sql(u"insert into Versement_Client (Num_Client, Num, Montant) values (2, 1, :m), (2, 2, :m)"_s,
             {{u"m"_s, QVariant::fromValue(m("100"))}});
     }
-    ~Versements()
-    {
-        form.reset();
-        fx.reset();
-    }
-    void sql(const QString& statement, const QVariantMap& params = {}) { fx->setup().exec(statement, params); }
     void show()
     {
         form = std::make_unique<TF_Versement_Client_Local>();
@@ -104,6 +90,7 @@ struct Versements {
             QTest::keyClicks(d.Montant, montant);
             d.Mode_reglement->setCurrentText(u"Versement CCP"_s);
             d.Mode_reglement->setFocus();
+            d.grab().save(tulm::test::screenshotFolder() + u"/ajoutter_paiement_client.png"_s);
             return result;
         });
     }
