@@ -29,9 +29,10 @@ qlonglong transferer(db::Connection& c, const QString& depuis, const QString& ve
 {
     if (n <= 0 || depuis == vers)
         return 0;
+    // Debtor numbers are unique over all clients: they alone name the files.
     QSqlQuery q = c.exec(u"update Debiteur set utilisateur = :vers where utilisateur = :depuis "
-                         "and (Num_Client, Num_Debiteur) in (select Num_Client, Num_Debiteur from Debiteur "
-                         "where utilisateur = :depuis2 order by Num_Debiteur, Num_Client limit :n)"_s,
+                         "and Num_Debiteur in (select Num_Debiteur from Debiteur "
+                         "where utilisateur = :depuis2 order by Num_Debiteur limit :n)"_s,
                          {{u"vers"_s, vers}, {u"depuis"_s, depuis}, {u"depuis2"_s, depuis}, {u"n"_s, n}});
     return q.numRowsAffected();
 }
