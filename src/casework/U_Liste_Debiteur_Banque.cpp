@@ -31,7 +31,7 @@ tulm::widgets::RowStyle styleAgent(const tulm::db::Dataset& q, const tulm::db::R
 } // namespace
 
 TF_Liste_Debiteur_Banque::TF_Liste_Debiteur_Banque(QWidget* owner)
-    : FenetreListe(owner, u"F_Liste_Debiteur_Banque"_s)
+    : FenetreListeBanque(owner, u"F_Liste_Debiteur_Banque"_s)
 {
     commande(u"Chercher"_s, u"Chercher"_s, [this] { ChercherClick(); });
     commande(u"Afficher_tous"_s, u"Afficher tous"_s, [this] { Afficher_tousClick(); });
@@ -56,7 +56,7 @@ TF_Liste_Debiteur_Banque::TF_Liste_Debiteur_Banque(QWidget* owner)
 
 void TF_Liste_Debiteur_Banque::showEvent(QShowEvent* event)
 {
-    FenetreListe::showEvent(event);
+    FenetreListeBanque::showEvent(event);
     if (event->spontaneous())
         return;
     tulm::widgets::runGuarded([this] {

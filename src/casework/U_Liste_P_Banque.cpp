@@ -12,7 +12,7 @@ using tulm::widgets::Summary;
 
 TF_Liste_P_Banque* F_Liste_P_Banque = nullptr;
 
-TF_Liste_P_Banque::TF_Liste_P_Banque(QWidget* owner) : FenetreListe(owner, u"F_Liste_P_Banque"_s)
+TF_Liste_P_Banque::TF_Liste_P_Banque(QWidget* owner) : FenetreListeBanque(owner, u"F_Liste_P_Banque"_s)
 {
     commande(u"Pointage"_s, u"Pointage"_s, [this] { PointageClick(); });
     commande(u"Transfert_vers"_s, u"  Transfert vers "_s, [this] { exporter(u"Liste_1"_s); });

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 TF_Rappel_Banque* F_Rappel_Banque = nullptr;
 
-TF_Rappel_Banque::TF_Rappel_Banque(QWidget* owner) : FenetreListe(owner, u"F_Rappel_Banque"_s)
+TF_Rappel_Banque::TF_Rappel_Banque(QWidget* owner) : FenetreListeBanque(owner, u"F_Rappel_Banque"_s)
 {
     commande(u"Chercher"_s, u"Chercher"_s, [this] { ChercherClick(); });
     periode([this] { FiltrerClick(); });
@@ -33,7 +33,7 @@ TF_Rappel_Banque::TF_Rappel_Banque(QWidget* owner) : FenetreListe(owner, u"F_Rap
 
 void TF_Rappel_Banque::showEvent(QShowEvent* event)
 {
-    FenetreListe::showEvent(event);
+    FenetreListeBanque::showEvent(event);
     if (event->spontaneous())
         return;
     tulm::widgets::runGuarded([this] {

@@ -16,7 +16,7 @@ using tulm::widgets::Summary;
 
 TF_Stat_Debiteur_Banque* F_Stat_Debiteur_Banque = nullptr;
 
-TF_Stat_Debiteur_Banque::TF_Stat_Debiteur_Banque(QWidget* owner) : FenetreListe(owner, u"F_Stat_Debiteur_Banque"_s)
+TF_Stat_Debiteur_Banque::TF_Stat_Debiteur_Banque(QWidget* owner) : FenetreListeBanque(owner, u"F_Stat_Debiteur_Banque"_s)
 {
     commande(u"Chercher"_s, u"Chercher"_s, [this] { ChercherClick(); });
     commande(u"Transfert_vers"_s, u"  Transfert vers "_s, [this] { exporter(u"Stat_Debiteur_Banque"_s); });
@@ -42,7 +42,7 @@ TF_Stat_Debiteur_Banque::TF_Stat_Debiteur_Banque(QWidget* owner) : FenetreListe(
 
 void TF_Stat_Debiteur_Banque::showEvent(QShowEvent* event)
 {
-    FenetreListe::showEvent(event);
+    FenetreListeBanque::showEvent(event);
     if (event->spontaneous())
         return;
     tulm::widgets::runGuarded([this] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/FenetreListe.h"
+#include "casework/FenetreListeBanque.h"
 #include "widgets/SingleInstance.h"
 
 class TF_Stat_Debiteur_Banque;
@@ -10,7 +10,7 @@ extern TF_Stat_Debiteur_Banque* F_Stat_Debiteur_Banque;
 // (today's when the window opens), with their count and total; "Chercher"
 // (or a double click) opens one; "  Transfert vers " exports the grid as
 // "Stat_Debiteur_Banque".
-class TF_Stat_Debiteur_Banque : public FenetreListe {
+class TF_Stat_Debiteur_Banque : public FenetreListeBanque {
     Q_OBJECT
 public:
     explicit TF_Stat_Debiteur_Banque(QWidget* owner = nullptr);

@@ -12,7 +12,7 @@ using tulm::widgets::Summary;
 
 TF_Tout_Control* F_Tout_Control = nullptr;
 
-TF_Tout_Control::TF_Tout_Control(QWidget* owner) : FenetreListe(owner, u"F_Tout_Control"_s)
+TF_Tout_Control::TF_Tout_Control(QWidget* owner) : FenetreListeBanque(owner, u"F_Tout_Control"_s)
 {
     commande(u"cxButton3"_s, u"  Transfert vers "_s, [this] { exporter(u"Tout_Control"_s); });
     grid()->setColumns({{u"NN"_s, u"N° Client"_s},
@@ -31,7 +31,7 @@ TF_Tout_Control::TF_Tout_Control(QWidget* owner) : FenetreListe(owner, u"F_Tout_
 
 void TF_Tout_Control::showEvent(QShowEvent* event)
 {
-    FenetreListe::showEvent(event);
+    FenetreListeBanque::showEvent(event);
     if (event->spontaneous())
         return;
     tulm::widgets::runGuarded([this] {

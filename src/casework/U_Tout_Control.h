@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/FenetreListe.h"
+#include "casework/FenetreListeBanque.h"
 #include "widgets/SingleInstance.h"
 
 class TF_Tout_Control;
@@ -8,7 +8,7 @@ extern TF_Tout_Control* F_Tout_Control;
 
 // Every verification request whatever its state, with its count and total;
 // "  Transfert vers " exports the grid as "Tout_Control".
-class TF_Tout_Control : public FenetreListe {
+class TF_Tout_Control : public FenetreListeBanque {
     Q_OBJECT
 public:
     explicit TF_Tout_Control(QWidget* owner = nullptr);

@@ -116,7 +116,7 @@ struct Listes : FenetreTest {
         b->click();
     }
     // A column of the rows a window's grid shows, in order.
-    static QStringList colonne(FenetreListe& w, const QString& field)
+    static QStringList colonne(FenetreListeBanque& w, const QString& field)
     {
         QStringList out;
         const tulm::widgets::GridRows rows = w.grid()->exportRows();
@@ -126,7 +126,7 @@ struct Listes : FenetreTest {
         return out;
     }
     // Makes the grid row whose `field` reads `value` current.
-    static void choisir(FenetreListe& w, const QString& field, const QVariant& value)
+    static void choisir(FenetreListeBanque& w, const QString& field, const QVariant& value)
     {
         QVERIFY(w.Q.locate(field, value));
     }

@@ -19,7 +19,7 @@ class DataGrid;
 // first), optionally the period "Du" (D1) "Au" (D2) with "Filtrer", and a
 // grid over the window's own query Q. Commands run guarded; Enter moves to
 // the next control as Tab does (the grid keeps it).
-class FenetreListe : public QDialog {
+class FenetreListeBanque : public QDialog {
     Q_OBJECT
 public:
     tulm::db::Dataset Q;
@@ -28,7 +28,7 @@ public:
     QDateEdit* D2 = nullptr;
 
 protected:
-    FenetreListe(QWidget* owner, const QString& objectName);
+    FenetreListeBanque(QWidget* owner, const QString& objectName);
 
     // A push button of the command bar, named `name`.
     QPushButton* commande(const QString& name, const QString& caption, std::function<void()> action);

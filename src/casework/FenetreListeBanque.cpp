@@ -1,4 +1,4 @@
-#include "casework/FenetreListe.h"
+#include "casework/FenetreListeBanque.h"
 
 #include "core/U_Data1.h"
 #include "core/U_T_EXEL.h"
@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-FenetreListe::FenetreListe(QWidget* owner, const QString& objectName)
+FenetreListeBanque::FenetreListeBanque(QWidget* owner, const QString& objectName)
     : QDialog(owner), Q(Data1->C1, u"Q"_s, this)
 {
     setObjectName(objectName);
@@ -41,7 +41,7 @@ FenetreListe::FenetreListe(QWidget* owner, const QString& objectName)
     box->addWidget(m_grid, 1);
 }
 
-QPushButton* FenetreListe::commande(const QString& name, const QString& caption, std::function<void()> action)
+QPushButton* FenetreListeBanque::commande(const QString& name, const QString& caption, std::function<void()> action)
 {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
@@ -51,7 +51,7 @@ QPushButton* FenetreListe::commande(const QString& name, const QString& caption,
     return b;
 }
 
-void FenetreListe::periode(std::function<void()> filtrer)
+void FenetreListeBanque::periode(std::function<void()> filtrer)
 {
     const auto date = [this](const QString& nom) {
         auto* d = static_cast<QDateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0, this));
@@ -67,7 +67,7 @@ void FenetreListe::periode(std::function<void()> filtrer)
     m_periode->addWidget(commande(u"Filtrer"_s, u"Filtrer"_s, std::move(filtrer)));
 }
 
-bool FenetreListe::ouvrirPeriode()
+bool FenetreListeBanque::ouvrirPeriode()
 {
     tulm::widgets::AfficherChargement(true, u"Chargement.."_s);
     struct Cacher {
@@ -85,18 +85,18 @@ bool FenetreListe::ouvrirPeriode()
     return true;
 }
 
-void FenetreListe::surDoubleClic(std::function<void()> action)
+void FenetreListeBanque::surDoubleClic(std::function<void()> action)
 {
     connect(m_grid, &tulm::widgets::DataGrid::rowActivated, this, [action] { tulm::widgets::runGuarded(action); });
 }
 
-void FenetreListe::exporter(const QString& nom)
+void FenetreListeBanque::exporter(const QString& nom)
 {
     TF_T_EXEL exportation(this);
     exportation.ExportGridToXLSX(nom, m_grid);
 }
 
-void FenetreListe::keyPressEvent(QKeyEvent* event)
+void FenetreListeBanque::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_grid->isAncestorOf(focusWidget())) {
         focusNextChild();
