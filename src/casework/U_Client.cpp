@@ -6,6 +6,7 @@
 #include "casework/U_Client_Documents.h"
 #include "casework/U_Cree_Client_Paiement_Liste_Noir.h"
 #include "casework/U_Debiteur.h"
+#include "casework/U_Debiteur_Banque.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
@@ -285,10 +286,13 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
                     ModalRunner::run(debiteurs);
                 },
                 u"Client_Debiteur"_s, [this] { return clientCourant(); }});
-    // The bank debtors of a client come with a later version: the command
-    // is shown, with its right, but has nothing to do yet.
-    addCommand({u"Client_Debiteur_Banque"_s, u"Client_Debiteur_Banque"_s, {}, u"Client_Debiteur_Banque"_s, {}})
-        ->setToolTip(TF_PRINCIPAL::ProchaineVersion);
+    addCommand({u"Client_Debiteur_Banque"_s, u"Client_Debiteur_Banque"_s,
+                [this] {
+                    // The bank-debtor window lists the current client's bank debtors.
+                    TF_Debiteur_Banque debiteurs(this);
+                    ModalRunner::run(debiteurs);
+                },
+                u"Client_Debiteur_Banque"_s, [this] { return clientCourant(); }});
     addCommand({u"Client_Documents"_s, u"Documents"_s, [this] { documentsDuClient(this); }, u"Client_Documents"_s,
                 [this] { return clientCourant(); }});
 

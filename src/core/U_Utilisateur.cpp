@@ -275,9 +275,15 @@ void TF_Utilisateur::construire()
     Fermer = bouton(this, u"Fermer"_s, u"Fermer"_s, QStyle::SP_DialogCloseButton);
     Charger_Tache_User = bouton(this, u"Charger_Tache_User"_s, u"Charger_Tache_User"_s, QStyle::SP_ArrowDown);
     Transfert_Debiteur = bouton(this, u"Transfert_Debiteur"_s, u"Transfert Debiteur"_s, QStyle::SP_ArrowRight);
-    // The transfer of debtors between agents comes with a later version.
-    Transfert_Debiteur->setEnabled(false);
-    Transfert_Debiteur->setToolTip(TF_PRINCIPAL::ProchaineVersion);
+    // The transfer of debtors between agents, to the user selected here,
+    // when the program has its window.
+    if (TF_PRINCIPAL::isFormRegistered(u"TF_Transfert_Debiteur"_s)) {
+        connect(Transfert_Debiteur, &QPushButton::clicked, this,
+                [this] { runGuarded([this] { TF_PRINCIPAL::openForm(u"TF_Transfert_Debiteur"_s, this); }); });
+    } else {
+        Transfert_Debiteur->setEnabled(false);
+        Transfert_Debiteur->setToolTip(TF_PRINCIPAL::ProchaineVersion);
+    }
     connect(Fermer, &QPushButton::clicked, this, &QDialog::reject);
     connect(Charger_Tache_User, &QPushButton::clicked, this, [this] { runGuarded([this] { Charger_Tache_UserClick(); }); });
 

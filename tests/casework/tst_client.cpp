@@ -217,10 +217,10 @@ void TestClient::addsThroughTheRecordPage()
     QCOMPARE(row[8].toBool(), false);
     QCOMPARE(row[9].toDate(), QDate(2026, 3, 15));
     QCOMPARE(r.form->grid()->footerValue(u"Num_Client"_s).toInt(), 1);
-    // Back on the list the top bar is usable again, but for the bank debtors of a later version.
-    for (const QString& c : {u"Client_Ajoutter"_s, u"Client_Debiteur"_s, u"Client_Documents"_s})
+    // Back on the list the top bar is usable again.
+    for (const QString& c : {u"Client_Ajoutter"_s, u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s,
+                             u"Client_Documents"_s})
         QVERIFY2(r.command(c)->isEnabled(), qPrintable(c));
-    QVERIFY(!r.command(u"Client_Debiteur_Banque"_s)->isEnabled());
     r.save(u"list"_s);
 }
 
@@ -344,10 +344,7 @@ void TestClient::rightsHideAndDisable()
         for (const QString& c : {u"Client_Ajoutter"_s, u"Client_Modifier"_s, u"Client_Supprimer"_s, u"Client_Debiteur"_s,
                                  u"Client_Debiteur_Banque"_s, u"Client_Documents"_s})
             QVERIFY2(r.command(c)->isVisible() == rights, qPrintable(c));
-        // The bank debtors come with a later version: shown with the right, never usable yet.
-        QVERIFY(!r.command(u"Client_Debiteur_Banque"_s)->isEnabled());
-        QCOMPARE(r.command(u"Client_Debiteur_Banque"_s)->toolTip(), TF_PRINCIPAL::ProchaineVersion);
-        for (const QString& c : {u"Client_Debiteur"_s, u"Client_Documents"_s})
+        for (const QString& c : {u"Client_Debiteur"_s, u"Client_Debiteur_Banque"_s, u"Client_Documents"_s})
             QCOMPARE(r.command(c)->isEnabled(), rights);
         QVERIFY(r.command(u"Quitter"_s)->isVisible() && r.command(u"Recherche"_s)->isVisible());
         QCOMPARE(r.form->Imprimer->isEnabled(), rights);

@@ -1,0 +1,67 @@
+#include "casework/ImpressionModele.h"
+
+#include "core/ReportFolders.h"
+#include "core/U_Data1.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPreview.h"
+#include "report/ReportTemplate.h"
+#include "widgets/Messages.h"
+#include "widgets/ModalRunner.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace tulm::casework {
+
+void imprimerModele(QWidget* owner, const QString& nom, report::ReportDataRegistry donnees)
+{
+    using tulm::core::ReportFolders;
+    const QString chemin = ReportFolders::templatePath(nom + ReportFolders::Extension);
+    if (chemin.isEmpty()) {
+        widgets::Messages::critical(u"Le modèle « %1 » est introuvable."_s.arg(nom));
+        return;
+    }
+    imprimerChemin(owner, chemin, std::move(donnees));
+}
+
+void imprimerChemin(QWidget* owner, const QString& chemin, report::ReportDataRegistry donnees)
+{
+    const QString nom = QFileInfo(chemin).completeBaseName();
+    db::Dataset& societe = Data1->societe;
+    const bool ouverte = societe.isActive();
+    societe.open();
+    struct Fermeture {
+        db::Dataset& d;
+        bool garder;
+        ~Fermeture()
+        {
+            if (!garder)
+                d.close();
+        }
+    } fermeture{societe, ouverte};
+
+    const QString dossier = QFileInfo(chemin).absolutePath();
+    std::vector<report::LaidOutPage> pages;
+    try {
+        report::ReportTemplate::Options options;
+        options.pictureFolder = dossier;
+        const auto modele = report::ReportTemplate::load(chemin, options);
+        const QStringList offerts = Data1->reportDatasetFields(u"B_societe"_s);
+        QStringList caches;
+        for (const auto& f : societe.fields())
+            if (!offerts.contains(f.name, Qt::CaseInsensitive))
+                caches << f.name;
+        donnees.add(report::ReportDataset::fromDataset(u"B_societe"_s, societe, report::RowRange::AllRows, caches));
+        report::LayoutOptions layout;
+        layout.pictureFolder = dossier;
+        pages = report::ReportLayout::layout(modele, donnees, layout);
+    } catch (const report::ReportError& e) {
+        widgets::Messages::critical(e.message());
+        return;
+    }
+    report::ReportPreview apercu(std::move(pages), nom, owner);
+    widgets::ModalRunner::run(apercu);
+}
+
+} // namespace tulm::casework

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tulm::db {
+class Connection;
+}
+
+// The transfer of debtor files from one agent to another.
+namespace tulm::casework::TransfertStore {
+
+// The number of files to move as typed: a whole number of at least 0
+// (digits only, blanks around them allowed); nothing otherwise, so that a
+// negative or misspelt count never reaches the database.
+std::optional<int> nombreTransfert(const QString& texte);
+
+// The number of debtor files an agent follows.
+qlonglong nombreDebiteurs(db::Connection& c, const QString& agent);
+
+// Gives the n lowest-numbered debtor files of `depuis` to `vers`, in one
+// statement (nothing else of them changes); returns how many moved. Bank
+// debtors and every other table keep their owner.
+qlonglong transferer(db::Connection& c, const QString& depuis, const QString& vers, int n);
+
+} // namespace tulm::casework::TransfertStore
