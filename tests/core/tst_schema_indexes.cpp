@@ -75,7 +75,7 @@ private:
 
 void TestSchemaIndexes::initTestCase()
 {
-    QCOMPARE(app().version(), core::VersionIndex);
+    QCOMPARE(app().version(), core::VersionSchema);
     m_db = std::make_unique<test::TestDatabase>();
     app().createOrUpgrade(m_db->connection());
     preferIndexes(m_db->connection());
@@ -83,7 +83,7 @@ void TestSchemaIndexes::initTestCase()
 
 void TestSchemaIndexes::newDatabaseHasEveryIndex()
 {
-    QCOMPARE(db::Schema::storedVersion(m_db->connection()), core::VersionIndex);
+    QCOMPARE(db::Schema::storedVersion(m_db->connection()), core::VersionSchema);
     const QMap<QString, StoredIndex> declared = declaredIndexes();
     QVERIFY(declared.contains(u"ix_debiteur_utilisateur"_s));
     QCOMPARE(test::storedIndexes(m_db->connection()), declared);
@@ -146,6 +146,8 @@ void TestSchemaIndexes::windowsSearchByIndex_data()
         {"cheque reminders of an agent",
          u"select * from Debiteur_Banque_Echeance where utilisateur = 'agent1' and date_Rappel"_s + week},
         {"cheques by due date", u"select * from Debiteur_Banque_Echeance where date_ech"_s + week},
+        {"movements of a cash account",
+         u"select * from Encaissement_Decaissement where Compte1 = 'CAISSE'"_s},
     };
     for (const auto& r : rows)
         QTest::newRow(r.name) << r.select;
@@ -175,7 +177,7 @@ void TestSchemaIndexes::upgradeAddsIndexesAndKeepsRows()
 
     // The program connecting to it brings it up to date.
     app().createOrUpgrade(c);
-    QCOMPARE(db::Schema::storedVersion(c), core::VersionIndex);
+    QCOMPARE(db::Schema::storedVersion(c), core::VersionSchema);
     QCOMPARE(test::storedIndexes(c), declaredIndexes());
     QVERIFY(test::planSearchesByIndex(c.engine(), test::queryPlan(c, AgentsDebtors)));
     QCOMPARE(c.scalar(u"select count(*) from Debiteur where utilisateur = 'agent1' and Nom = 'BENALI'"_s).toInt(), 2);
@@ -187,7 +189,7 @@ void TestSchemaIndexes::upgradeAddsIndexesAndKeepsRows()
     app().createOrUpgrade(c);
     db::Schema::setMetaValue(c, u"schema_version"_s, u"1"_s);
     app().upgrade(c);
-    QCOMPARE(db::Schema::storedVersion(c), core::VersionIndex);
+    QCOMPARE(db::Schema::storedVersion(c), core::VersionSchema);
     QCOMPARE(test::storedIndexes(c), declaredIndexes());
     QCOMPARE(c.scalar(u"select count(*) from Debiteur"_s).toInt(), 3);
 }

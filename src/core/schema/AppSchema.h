@@ -16,6 +16,11 @@ QString NomSocieteParDefaut();
 // A reminder date leads its index, before the agent: the agenda of one agent
 // and that of admin (every agent) both read a window of dates.
 inline constexpr int VersionIndex = 2;
+// 3 brought the index of a cash account's movements (its balance, the
+// cash-box check).
+inline constexpr int VersionIndexCaisse = 3;
+// The version this program writes.
+inline constexpr int VersionSchema = VersionIndexCaisse;
 
 // The whole database of the application: every table with its seed rows.
 const db::Schema& appSchema();

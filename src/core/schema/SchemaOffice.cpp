@@ -140,7 +140,7 @@ void addFinanceTables(db::Schema& s)
         {"Motif", Text(100)}, {"Compte1", Text(50)}, {"N_cheque_recu", Text(50)}, {"date_cheque_recu", Date},
         {"Montant", Currency}, {"Encaissement_Decaissement", Text(50)}, {"utilisateur", Text(50)},
         {"Date_heur", DateTime}, {"Autorise_Par", Text(50)}, {"Observation", Memo}, {"mode_reglement", Text(100)},
-    }}.index({"Compte1", "Valide"}, VersionIndex)); // an account's balance, the cash-box check
+    }}.index({"Compte1", "Valide"}, VersionIndexCaisse)); // an account's balance, the cash-box check
 
     // Cash-movement categories; Encaissement set means money in, clear means money out.
     s.add(Table{"Categorie", {
