@@ -14,6 +14,7 @@
 #include "core/tst_data1_fixture.h"
 
 #include "casework/ListesStore.h"
+#include "sys/RegionalFormats.h"
 #include "db/Dialect.h"
 #include "widgets/DayView.h"
 
@@ -322,6 +323,7 @@ void printPlans(db::Engine e)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    sys::regional::pinLocalTimeZone();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QList<db::Engine> engines{db::Engine::Sqlite};

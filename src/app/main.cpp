@@ -31,6 +31,7 @@
 #include "core/U_a_propos.h"
 #include "sms/U_Message_SMS.h"
 #include "sms/U_Send_SMS.h"
+#include "sys/RegionalFormats.h"
 #include "sys/VersionStamp.h"
 #include "update/U_MiseAJour.h"
 #include "widgets/Application.h"
@@ -39,6 +40,7 @@ TULM_VERSION_NOTE(TULM_VERSION_PARTS);
 
 int main(int argc, char** argv)
 {
+    tulm::sys::regional::pinLocalTimeZone();
     QCoreApplication::setOrganizationName(QStringLiteral("TULM_DUDAREDUDIDO"));
     QCoreApplication::setApplicationName(QStringLiteral("TULM_DUDAREDUDIDO"));
     QCoreApplication::setApplicationVersion(tulm::core::VersionProduit());

@@ -1,5 +1,7 @@
 #include "sys/RegionalFormats.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace tulm::sys::regional {
@@ -31,6 +33,27 @@ QString formatAmount(db::Money amount, int decimals, Grouping grouping)
     for (qsizetype at = end - 3; at > begin; at -= 3)
         text.insert(at, u' ');
     return text;
+}
+
+void pinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    // The zone's name: where /etc/localtime points into the zone database,
+    // else Debian's /etc/timezone.
+    const QString zoneinfo = QStringLiteral("/usr/share/zoneinfo/");
+    QString name;
+    const QString target = QFileInfo(QStringLiteral("/etc/localtime")).canonicalFilePath();
+    if (target.startsWith(zoneinfo))
+        name = target.mid(zoneinfo.size());
+    if (name.isEmpty()) {
+        QFile file(QStringLiteral("/etc/timezone"));
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+            name = QString::fromUtf8(file.readLine()).trimmed();
+    }
+    if (name.isEmpty() || name.contains(u"..") || !QFileInfo(zoneinfo + name).isFile())
+        return;
+    qputenv("TZ", name.toUtf8());
 }
 
 void apply()

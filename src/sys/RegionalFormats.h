@@ -30,6 +30,12 @@ enum class Grouping { None, Blank };
 // "-1234.50"; with Grouping::Blank "-1 234.50". No currency symbol.
 QString formatAmount(db::Money amount, int decimals = 2, Grouping grouping = Grouping::None);
 
+// When the environment names no time zone, names the system's own zone (the
+// one /etc/localtime points to), so that the C library reads it once instead
+// of checking /etc/localtime again at every local-time conversion (every
+// date-time a list reads). To be called first in main, before any thread.
+void pinLocalTimeZone();
+
 // Makes the program's default locale write "." as decimal mark and
 // dd/MM/yyyy as short date, for the widgets that format through QLocale.
 void apply();

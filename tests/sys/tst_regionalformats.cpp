@@ -1,5 +1,6 @@
 #include "sys/RegionalFormats.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QtTest>
 
@@ -11,6 +12,31 @@ class TestRegionalFormats : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The zone is named once at start: a TZ already given is kept; without
+    // one, TZ names the zone /etc/localtime points to, so that local times
+    // read the same as before.
+    void pinLocalTimeZone()
+    {
+        const QByteArray saved = qgetenv("TZ");
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Africa/Algiers");
+        regional::pinLocalTimeZone();
+        QCOMPARE(qgetenv("TZ"), QByteArray("Africa/Algiers"));
+
+        qunsetenv("TZ");
+        const QDateTime before = QDateTime(QDate(2024, 7, 1), QTime(12, 0)).toUTC();
+        regional::pinLocalTimeZone();
+        const QString target = QFileInfo(QStringLiteral("/etc/localtime")).canonicalFilePath();
+        if (target.startsWith(QStringLiteral("/usr/share/zoneinfo/"))) {
+            QCOMPARE(QString::fromUtf8(qgetenv("TZ")), target.mid(20));
+            QCOMPARE(QDateTime(QDate(2024, 7, 1), QTime(12, 0)).toUTC(), before);
+        }
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+    }
+
     void formatDates()
     {
         QCOMPARE(regional::formatDate(QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
