@@ -1,6 +1,7 @@
 #include "widgets/DayView.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -315,6 +316,8 @@ DayView::DayView(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     m_navigator = new QCalendarWidget(this);
     m_navigator->setObjectName(QStringLiteral("Navigateur"));
+    // Month and day names in French, whatever the program's number locale.
+    m_navigator->setLocale(QLocale(QLocale::French, QLocale::France));
     m_navigator->setFirstDayOfWeek(Qt::Sunday);
     m_navigator->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_navigator->setGridVisible(false);

@@ -171,6 +171,9 @@ void TestDayView::navigator()
 {
     QCalendarWidget* nav = m_view->navigator();
     QCOMPARE(nav->firstDayOfWeek(), Qt::Sunday);
+    // French month names even under the program's English number locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QCOMPARE(nav->locale().monthName(3), QStringLiteral("mars"));
     QCOMPARE(nav->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
     QVERIFY(nav->weekdayTextFormat(Qt::Friday).background().color() != nav->weekdayTextFormat(Qt::Thursday).background().color());
     for (Qt::DayOfWeek working : {Qt::Saturday, Qt::Sunday})
