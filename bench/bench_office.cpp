@@ -12,6 +12,7 @@
 #include "backoffice/CaisseStore.h"
 #include "backoffice/U_Encaissement_decaissement.h"
 #include "db/Connection.h"
+#include "sys/RegionalFormats.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QApplication>
@@ -170,6 +171,7 @@ void CashBoxCheck(benchmark::State& state)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    sys::regional::pinLocalTimeZone(); // as the program does at start
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const db::Engine e : {db::Engine::Sqlite, db::Engine::Postgres}) {
