@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -228,6 +229,11 @@ void TstSendSms::modemEventsAndBalance()
     b.fake.push("RING");
     b.fake.push("+CMTI: \"SM\",4");
     b.fake.push("+CDS: 25\r\n0006070A816016325476620101700000006201017000000000");
+    // The text is read and the report shown before the balance is asked, so
+    // that the lines below come in this order however busy the machine is.
+    QTRY_VERIFY_WITH_TIMEOUT(lignes(b.gateway->ListBox1).contains(u"SMS: From: 0661234567 text: سلام"_s), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lignes(b.gateway->ListBox1).filter(QRegularExpression(u"^Status report"_s)).isEmpty(),
+                             3000);
     QTest::mouseClick(b.gateway->Solde, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(lignes(b.gateway->ListBox1).contains(u"USSD: Solde: 100 DA"_s), 3000);
     const QStringList l = lignes(b.gateway->ListBox1);
