@@ -7,7 +7,7 @@
 #include "casework/U_Debiteur.h"
 #include "casework/U_Paiement_Avocat_cree.h"
 #include "core/U_Data1.h"
-#include "core/U_PRINCIPAL.h"
+#include "sms/EnvoiSMS.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
@@ -190,15 +190,18 @@ TF_Avocat::TF_Avocat(QWidget* owner)
             tulm::widgets::runGuarded([this] { calculerNetAPayer(); });
     });
 
-    // --- "SMS": sending texts comes with the SMS gateway.
+    // --- "SMS": texts to the lawyer through the office's SMS gateway (no template button).
     const DetailTab sms = addDetailTab(u"SMS"_s, Data1->Avocat_SMS, u"G_Avocat_SMS"_s)
                               .readOnly()
                               .column(u"date_Envoi"_s, u"date_Envoi"_s)
                               .column(u"utilisateur"_s, u"utilisateur"_s)
                               .column(u"Message1"_s, u"Message"_s)
-                              .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, {}, {}, {}});
+                              .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, [this] {
+                                            tulm::sms::EnvoyerSMS(u"Avocat"_s, Data1->Avocat, u"tel1"_s,
+                                                                  Message->toPlainText(),
+                                                                  u"Charger le Mobil de Avocat"_s);
+                                        }, {}, {}});
     G_Avocat_SMS = sms;
-    command(u"B_Sens_Message_SMS"_s)->setToolTip(TF_PRINCIPAL::ProchaineVersion);
     Message = new QPlainTextEdit;
     Message->setObjectName(u"Message"_s);
     pageLayout(sms)->insertWidget(0, Message);

@@ -3,7 +3,8 @@
 #include "casework/FormesCommunes.h"
 #include "casework/U_Cree_Procedure_Reclamation.h"
 #include "core/U_Data1.h"
-#include "core/U_PRINCIPAL.h"
+#include "sms/EnvoiSMS.h"
+#include "sms/U_Charger_Message.h"
 #include "widgets/Abort.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
@@ -86,17 +87,20 @@ TF_Reclamation::TF_Reclamation(QWidget* owner) : RecordForm(owner, Data1->Reclam
                       .command({u"Debiteur_Procedure_amiable_Supprimer"_s, u"Supprimer"_s,
                                 [this] { Debiteur_Procedure_amiable_SupprimerClick(); }, {}, {}});
 
-    // "SMS": sending comes with the SMS gateway.
+    // "SMS": texts to the complainant through the office's SMS gateway.
     const tulm::widgets::DetailTab sms = addDetailTab(u"SMS"_s, Data1->Reclamation_SMS, u"G_SMS"_s)
                                              .readOnly()
                                              .column(u"date_Envoi"_s, u"date_Envoi"_s)
                                              .column(u"utilisateur"_s, u"utilisateur"_s)
                                              .column(u"Message1"_s, u"Message"_s)
-                                             .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, {}, {}, {}})
-                                             .command({u"Model_Message"_s, u"Model_Message"_s, {}, {}, {}});
+                                             .command({u"B_Sens_Message_SMS"_s, u"Send_Message_SMS"_s, [this] {
+                                                           tulm::sms::EnvoyerSMS(u"Reclamation"_s, Data1->Reclamation,
+                                                                                 u"Tel"_s, Message1->toPlainText(),
+                                                                                 u"Charger le Mobil de Client"_s);
+                                                       }, {}, {}})
+                                             .command({u"Model_Message"_s, u"Model_Message"_s,
+                                                       [this] { tulm::sms::ChargerModele(this, Message1); }, {}, {}});
     G_SMS = sms;
-    for (const QString& b : {u"B_Sens_Message_SMS"_s, u"Model_Message"_s})
-        command(b)->setToolTip(TF_PRINCIPAL::ProchaineVersion);
     Message1 = new QPlainTextEdit;
     Message1->setObjectName(u"Message1"_s);
     auto* message = new QFormLayout;

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void paymentAllOrNothing();
     void handOverAndBeneficiary();
     void rightsOfTheRecord();
+    void texts();
     void statement();
 };
 
@@ -351,8 +352,29 @@ void TestAvocat::rightsOfTheRecord()
     QVERIFY(f.form->isRecordPageShown());
     for (QGroupBox* g : std::as_const(f.form->groupesEdition))
         QVERIFY2(!g->isEnabled(), qPrintable(g->objectName()));
-    // The text commands wait for the SMS gateway.
-    QVERIFY(!f.h.command(u"B_Sens_Message_SMS"_s)->isEnabled());
+}
+
+// A text to the lawyer goes through the office's sender with the lawyer's
+// tel1; there is no template button; without a gateway nothing is sent.
+void TestAvocat::texts()
+{
+    Registre f;
+    f.sql(u"update Avocat set tel1 = '0550123456' where Num_Avocat = 1"_s);
+    f.show();
+    QVERIFY(!f.form->findChild<QAbstractButton*>(u"Model_Message"_s));
+    const auto envoyer = [&f](const QString& texte) {
+        f.form->Message->setPlainText(texte);
+        f.click(u"B_Sens_Message_SMS"_s);
+        return f.messages.said().isEmpty() ? QString() : f.messages.said().last().text;
+    };
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 2));
+    QCOMPARE(envoyer(u"Audience lundi"_s), u"Charger le Mobil de Avocat"_s);
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
+    QCOMPARE(envoyer(u"  "_s), u"Charger le Message"_s);
+    QCOMPARE(envoyer(u"Audience lundi"_s), u"Pas De Serveur  \"Telephone\""_s);
+    f.h.screenshot(u"avocat_sms"_s);
+    QCOMPARE(f.d().rc, u"Avocat"_s);
+    QCOMPARE(f.fx->count(u"select count(*) from Avocat_SMS"_s), 0);
 }
 
 void TestAvocat::statement()

@@ -92,7 +92,7 @@ private Q_SLOTS:
     void steps();
     void deleteKeepsSteps();
     void closing();
-    void textsComeLater();
+    void texts();
 };
 
 void TestReclamation::newComplaint()
@@ -211,15 +211,33 @@ void TestReclamation::closing()
     QCOMPARE(f.count(u"select count(*) from Reclamation where Tel = '0661'"_s), 1);
 }
 
-void TestReclamation::textsComeLater()
+// A text to the complainant goes through the office's sender with the
+// complaint's own phone (Tel) and message; without a gateway nothing is sent.
+void TestReclamation::texts()
 {
     Reclamations f;
     f.show();
-    f.ajouter(u"BENALI"_s);
-    for (const QString& c : {u"B_Sens_Message_SMS"_s, u"Model_Message"_s}) {
-        QVERIFY2(!f.form->command(c)->isEnabled(), qPrintable(c));
-        QCOMPARE(f.form->command(c)->toolTip(), TF_PRINCIPAL::ProchaineVersion);
-    }
+    f.click(u"Client_Ajoutter"_s);
+    f.h.type(u"Nom"_s, u"BENALI"_s);
+    f.h.type(u"Tel"_s, u"066123456"_s);
+    f.click(u"Valider"_s);
+    f.form->Message1->setPlainText(u"Votre dossier est traité"_s);
+    const auto envoyer = [&f] {
+        f.click(u"B_Sens_Message_SMS"_s);
+        return f.messages.said().isEmpty() ? QString() : f.messages.said().last().text;
+    };
+    QCOMPARE(envoyer(), u"Charger le Mobil de Client"_s);
+    f.form->showRecordPage();
+    f.h.type(u"Tel"_s, u"0661234567"_s);
+    f.click(u"Valider"_s);
+    f.form->Message1->setPlainText(u" \n "_s);
+    QCOMPARE(envoyer(), u"Charger le Message"_s);
+    f.form->Message1->setPlainText(u"Votre dossier est traité"_s);
+    QCOMPARE(envoyer(), u"Pas De Serveur  \"Telephone\""_s);
+    f.h.screenshot(u"reclamation_sms"_s);
+    QCOMPARE(f.d().rc, u"Reclamation"_s);
+    QCOMPARE(f.count(u"select count(*) from Reclamation_SMS"_s), 0);
+    QVERIFY(f.form->command(u"Model_Message"_s)->isEnabled());
 }
 
 QTEST_MAIN(TestReclamation)
