@@ -194,9 +194,6 @@ public:
     // The fields a report name exposes (the mail password is never one).
     QStringList reportDatasetFields(const QString& bName);
 
-    // Posts the current debtor again so that its modification stamps record
-    // the last change anywhere in its file (nothing when there is none).
-    void repostDebiteur();
     // Stamps the debtor a row of its file belongs to, inside the caller's
     // transaction: through the debtor dataset when that debtor is its current
     // row (the row shows its new stamps), else by one statement.

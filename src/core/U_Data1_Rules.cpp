@@ -66,17 +66,6 @@ qint64 TData1::nextNumber(const QString& table, const QString& column, const QVa
     return largest + 1;
 }
 
-void TData1::repostDebiteur()
-{
-    // The debtor's modification stamp records the last change anywhere in its
-    // file: its own post rule stamps it.
-    if (!Debiteur.isActive() || (Debiteur.isEmpty() && !Debiteur.isEditing()))
-        return;
-    if (!Debiteur.isEditing())
-        Debiteur.edit();
-    Debiteur.post();
-}
-
 bool TData1::confirmerDebiteur()
 {
     Dataset& d = Debiteur;
