@@ -45,7 +45,7 @@ enum class Genre {
     Fenetre, // opens a business window (by class name)
     Propre,  // one of the main window's own operations
     Inerte,  // no action (some still gate a navigation item)
-    PlusTard, // an operation of the main window that comes in a later version
+    Inscrite, // an operation another library registers (registerCommand): off until it does
     Regle,   // not a command: the rule between two groups
 };
 
@@ -147,7 +147,7 @@ const Commande Commandes[] = {
     {"Administratur", "B_Vider_Tous_Les_Tables", "Vider Tous Les Tables", true, Genre::Inerte},
     {"Administratur", "B_Restore_La_BASE_Principal", "Restore La BASE Principal", true, Genre::Inerte},
     {"Administratur", "B_Reparer_BASE", " Reparer BASE", false, Genre::Fenetre, "TF_Reparer_BASE"},
-    {"Administratur", "B_Send_Message", "Send_Message", false, Genre::PlusTard},
+    {"Administratur", "B_Send_Message", "Send_Message", false, Genre::Inscrite},
 };
 
 const Commande* trouverCommande(const QString& name)
@@ -319,7 +319,7 @@ bool TF_PRINCIPAL::commandeDisponible(const QString& command) const
     switch (c->genre) {
     case Genre::Fenetre:
         return isFormRegistered(QLatin1StringView(c->fenetre));
-    case Genre::PlusTard:
+    case Genre::Inscrite:
     case Genre::Regle:
         return false;
     case Genre::Propre:
