@@ -694,9 +694,11 @@ void TestConnecter::scanOffersTheServersFound()
         ++runs;
         while (!release)
             QThread::msleep(5);
+        // Both targets answer, so the sweep ends as soon as they have; the
+        // wide window only spares a loaded machine a late answer.
         swept = net::sweepPostgres({net::ipFromText(QStringLiteral("127.0.0.2")),
                                     net::ipFromText(QStringLiteral("127.0.0.1"))},
-                                   port);
+                                   port, 5000);
         return QStringList{QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.10")};
     };
     TF_Connecter form(o);
