@@ -19,8 +19,11 @@ inline constexpr int VersionIndex = 2;
 // 3 brought the index of a cash account's movements (its balance, the
 // cash-box check).
 inline constexpr int VersionIndexCaisse = 3;
+// 4 brought the indexes of the dates the statistics, the commissions and the
+// payslips read by period (payments, contracts, prints, invoices).
+inline constexpr int VersionIndexPeriodes = 4;
 // The version this program writes.
-inline constexpr int VersionSchema = VersionIndexCaisse;
+inline constexpr int VersionSchema = VersionIndexPeriodes;
 
 // The whole database of the application: every table with its seed rows.
 const db::Schema& appSchema();

@@ -113,7 +113,8 @@ void addCaseworkTables(Schema& s)
               // debtor's code are found by the key and the unique code.
               .index({"utilisateur"}, VersionIndex)
               .index({"Nom", "Prenom"}, VersionIndex)
-              .index({"Societe"}, VersionIndex));
+              .index({"Societe"}, VersionIndex)
+              .index({"Date_Contrat"}, VersionIndexPeriodes)); // contracts by period
 
     // Amicable and judicial steps taken against a debtor.
     s.add(procedureSteps("Debiteur_P_amiable"));
@@ -157,7 +158,8 @@ void addCaseworkTables(Schema& s)
                  {"Taux_HONORAIRES", Currency}, {"HONORAIRES_HT", Currency}, {"Frais_Special", Currency},
                  {"Remise", Currency}, {"HONORAIRES_Taxe_Tva", Currency}, {"HONORAIRES_TVA", Currency},
                  {"Timbre", Currency}, {"HONORAIRES_TTC", Currency}, {"Mode_reglement", Text(100)},
-                 {"Observation", Memo}, {"Libille_Special", Memo}, {"utilisateur", Text(50)}}));
+                 {"Observation", Memo}, {"Libille_Special", Memo}, {"utilisateur", Text(50)}})
+              .index({"Date_Facture"}, VersionIndexPeriodes)); // invoices by period
 
     // Text messages sent to a debtor, a client and a lawyer.
     s.add(smsLog("Debiteur_SMS", {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key}}));
@@ -229,12 +231,14 @@ void addCaseworkTables(Schema& s)
                 {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key}, {"Num_Paiement", Int, Key},
                  {"Date_paiement", Date}, {"Mode_reglement", Text(100)}, {"Montant", Currency},
                  {"Observation", Memo}, {"regler", Bool}, {"Vers", Text(50)}},
-                {agentCommission()}));
+                {agentCommission()})
+              .index({"Date_paiement"}, VersionIndexPeriodes)); // payments by period, commissions of a month
 
     // Documents printed from a debtor's file.
     s.add(Table("Impression_Debiteur", {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key},
                                         {"Num", Int, Key | Identity}, {"Rapport", Text(150)},
-                                        {"Date_p", DateTime}, {"utilisateur", Text(50)}}));
+                                        {"Date_p", DateTime}, {"utilisateur", Text(50)}})
+              .index({"Date_p"}, VersionIndexPeriodes)); // the print log by period
 
     // Sums paid to a lawyer.
     s.add(Table("Avocat_Paiement", {{"Num_Avocat", Int}, {"Montant", Currency}}).index({"Num_Avocat"}, VersionIndex));
