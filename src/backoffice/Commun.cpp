@@ -9,9 +9,7 @@
 #include "report/ReportLayout.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
-#include "widgets/FieldBinder.h"
 #include "widgets/Application.h"
-#include "widgets/FieldEditors.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
@@ -22,14 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <stdexcept>
 #include <tuple>
@@ -204,64 +198,6 @@ void imprimerParChoix(QWidget* owner, const std::function<Donnees()>& donnees,
     if (chemin.isEmpty())
         return;
     apercu(owner, chemin, picker.dossier(), donnees(), images ? images() : QMap<QString, QImage>());
-}
-
-// --- the entry dialogs ----------------------------------------------------------------
-
-DialogueBureau::DialogueBureau(QWidget* owner, const QString& objectName, const QString& caption)
-    : QDialog(owner), m_champs(new QFormLayout)
-{
-    setObjectName(objectName);
-    setWindowTitle(caption);
-    Valider = new QPushButton(u"Valider"_s);
-    Valider->setObjectName(u"Valider"_s);
-    Annuler = new QPushButton(u"Annuler"_s);
-    Annuler->setObjectName(u"Annuler"_s);
-    for (QPushButton* b : {Valider, Annuler})
-        b->setAutoDefault(false);
-    connect(Valider, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Annuler, &QPushButton::clicked, this, &QDialog::reject);
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch(1);
-    boutons->addWidget(Valider);
-    boutons->addWidget(Annuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(m_champs);
-    layout->addLayout(boutons);
-}
-
-QWidget* DialogueBureau::ajouter(const QString& caption, QWidget* widget, const QString& name, const QString& field)
-{
-    widget->setObjectName(name);
-    if (!field.isEmpty())
-        widget->setProperty("dataField", field);
-    widget->installEventFilter(this);
-    m_champs->addRow(caption, widget);
-    return widget;
-}
-
-QWidget* DialogueBureau::ajouterChamp(const QString& caption, const Dataset& dataset, const QString& field)
-{
-    const auto& def = dataset.field(dataset.fieldIndex(field));
-    return ajouter(caption, tulm::widgets::createTypedEditor(def.type, def.size), field, field);
-}
-
-void DialogueBureau::lier(Dataset& dataset)
-{
-    new tulm::widgets::FieldBinder(this, dataset);
-}
-
-bool DialogueBureau::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool entree = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (entree && !qobject_cast<QPlainTextEdit*>(watched)) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace tulm::backoffice

@@ -12,9 +12,7 @@
 
 class QComboBox;
 class QDateEdit;
-class QFormLayout;
 class QHBoxLayout;
-class QPushButton;
 
 namespace tulm::db {
 class Connection;
@@ -72,28 +70,5 @@ void apercu(QWidget* owner, const QString& chemin, const QString& dossierImages,
 // time of the print; nothing happens when the picker is cancelled.
 void imprimerParChoix(QWidget* owner, const std::function<Donnees()>& donnees,
                       const std::function<QMap<QString, QImage>()>& images = {});
-
-// The small entry dialogs of the back office: captioned fields one under the
-// other, "Valider" (OK) and "Annuler" (Cancel), Enter moving to the next
-// field except inside a multi-line note, Escape pressing "Annuler".
-class DialogueBureau : public QDialog {
-    Q_OBJECT
-public:
-    QPushButton* Valider;
-    QPushButton* Annuler;
-
-protected:
-    DialogueBureau(QWidget* owner, const QString& objectName, const QString& caption);
-    // Adds a captioned row; the widget is named `name` and, with a field,
-    // bound to that field of the dataset given to lier().
-    QWidget* ajouter(const QString& caption, QWidget* widget, const QString& name, const QString& field = {});
-    // An editor suited to the field's type, bound to it.
-    QWidget* ajouterChamp(const QString& caption, const tulm::db::Dataset& dataset, const QString& field);
-    void lier(tulm::db::Dataset& dataset);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QFormLayout* m_champs;
-};
 
 } // namespace tulm::backoffice

@@ -25,7 +25,7 @@ using tulm::widgets::runGuarded;
 TF_Comptes* F_Comptes = nullptr;
 
 TF_ADD_MODIFIER_COMPTES::TF_ADD_MODIFIER_COMPTES(QWidget* owner)
-    : DialogueBureau(owner, u"F_ADD_MODIFIER_COMPTES"_s, u"Compte"_s)
+    : DialogueSaisie(owner, u"F_ADD_MODIFIER_COMPTES"_s, u"Compte"_s)
 {
     Dataset& c = Data1->Comptes;
     ajouterChamp(u"Compte"_s, c, u"Compte1"_s);

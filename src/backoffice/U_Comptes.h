@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backoffice/Commun.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ extern TF_Comptes* F_Comptes;
 
 // The account dialog: name, type and creation date of a cash-book account,
 // bound to the data module's Comptes.
-class TF_ADD_MODIFIER_COMPTES : public tulm::backoffice::DialogueBureau {
+class TF_ADD_MODIFIER_COMPTES : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_ADD_MODIFIER_COMPTES(QWidget* owner = nullptr);

@@ -27,7 +27,7 @@ QPlainTextEdit* note()
 } // namespace
 
 TF_Ajoutter_Modifier_Conge::TF_Ajoutter_Modifier_Conge(QWidget* owner)
-    : DialogueBureau(owner, u"F_Ajoutter_Modifier_Conge"_s, u"Congé"_s)
+    : DialogueSaisie(owner, u"F_Ajoutter_Modifier_Conge"_s, u"Congé"_s)
 {
     Dataset& d = Data1->Personnel_Conge;
     QList<QWidget*> dates{ajouterChamp(u"Date_Debut"_s, d, u"Date_Debut"_s),
@@ -49,7 +49,7 @@ void TF_Ajoutter_Modifier_Conge::compterJours()
 }
 
 TF_Ajoutter_Modifier_Pointage::TF_Ajoutter_Modifier_Pointage(QWidget* owner)
-    : DialogueBureau(owner, u"F_Ajoutter_Modifier_Pointage"_s, u"Absence"_s)
+    : DialogueSaisie(owner, u"F_Ajoutter_Modifier_Pointage"_s, u"Absence"_s)
 {
     Dataset& d = Data1->Personnel_Pointage;
     ajouterChamp(u"Date"_s, d, u"Datep"_s);
@@ -68,7 +68,7 @@ TF_Ajoutter_Modifier_Pointage::TF_Ajoutter_Modifier_Pointage(QWidget* owner)
 }
 
 TF_Ajoutter_Modifier_Retard::TF_Ajoutter_Modifier_Retard(QWidget* owner)
-    : DialogueBureau(owner, u"F_Ajoutter_Modifier_Retard"_s, u"Retard"_s)
+    : DialogueSaisie(owner, u"F_Ajoutter_Modifier_Retard"_s, u"Retard"_s)
 {
     Dataset& d = Data1->Personnel_Retard;
     ajouterChamp(u"Date"_s, d, u"Datep"_s);
@@ -79,7 +79,7 @@ TF_Ajoutter_Modifier_Retard::TF_Ajoutter_Modifier_Retard(QWidget* owner)
 }
 
 TF_Ajoutter_Modifier_Avertissement::TF_Ajoutter_Modifier_Avertissement(QWidget* owner)
-    : DialogueBureau(owner, u"F_Ajoutter_Modifier_Avertissement"_s, u"Avertissement"_s)
+    : DialogueSaisie(owner, u"F_Ajoutter_Modifier_Avertissement"_s, u"Avertissement"_s)
 {
     Dataset& d = Data1->Personnel_Avertissement;
     ajouterChamp(u"Date"_s, d, u"Datep"_s);
@@ -88,7 +88,7 @@ TF_Ajoutter_Modifier_Avertissement::TF_Ajoutter_Modifier_Avertissement(QWidget* 
 }
 
 TF_Ajouttrt_Modifier_Pret::TF_Ajouttrt_Modifier_Pret(QWidget* owner)
-    : DialogueBureau(owner, u"F_Ajouttrt_Modifier_Pret"_s, u"Pret"_s)
+    : DialogueSaisie(owner, u"F_Ajouttrt_Modifier_Pret"_s, u"Pret"_s)
 {
     Dataset& d = Data1->Pret;
     ajouterChamp(u"Date"_s, d, u"Datep"_s);
@@ -99,7 +99,7 @@ TF_Ajouttrt_Modifier_Pret::TF_Ajouttrt_Modifier_Pret(QWidget* owner)
 }
 
 TF_Ajoutter_Modifier_Acompte::TF_Ajoutter_Modifier_Acompte(const QDate& aujourdhui, QWidget* owner)
-    : DialogueBureau(owner, u"F_Ajoutter_Modifier_Acompte"_s, u"Acompte"_s)
+    : DialogueSaisie(owner, u"F_Ajoutter_Modifier_Acompte"_s, u"Acompte"_s)
 {
     Annee = new QLineEdit(QString::number(aujourdhui.year()));
     ajouter(u"Annee"_s, Annee, u"Annee"_s);

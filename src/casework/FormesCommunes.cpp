@@ -128,6 +128,18 @@ bool droitUtilisateur(const QString& right)
     return *granted;
 }
 
+void nommerCommandes(tulm::widgets::RecordForm& form, const QString& prefixe, const QString& prefixeDroits)
+{
+    const QString droits = prefixeDroits.isEmpty() ? prefixe : prefixeDroits;
+    for (const QString& standard : {u"Ajoutter"_s, u"Modifier"_s, u"Supprimer"_s}) {
+        const QString nom = prefixe + u'_' + standard;
+        form.renameCommand(standard, nom);
+        form.setCommandRight(nom, droits + u'_' + standard);
+    }
+    form.renameCommand(u"Fermer"_s, u"Quitter"_s);
+    form.setRights(droitUtilisateur);
+}
+
 QLabel* etiquette(const QString& objectName, const QString& field)
 {
     auto* label = new QLabel;

@@ -18,6 +18,7 @@ namespace tulm::db {
 class Connection;
 }
 namespace tulm::widgets {
+class RecordForm;
 class RecordPage;
 }
 
@@ -64,6 +65,13 @@ void tenirDesactiveSi(QWidget* widget, std::function<bool()> desactive);
 // A name that is not one of the rights is a fault of the form's code: it
 // throws std::logic_error naming it.
 bool droitUtilisateur(const QString& right);
+
+// The commands of a register go by the names of their rights: "Ajoutter",
+// "Modifier" and "Supprimer" become <prefixe>_Ajoutter, <prefixe>_Modifier and
+// <prefixe>_Supprimer, each allowed by the right <prefixeDroits>_... (the same
+// names when prefixeDroits is empty); "Fermer" becomes "Quitter"; the rights
+// asked are the current user's.
+void nommerCommandes(tulm::widgets::RecordForm& form, const QString& prefixe, const QString& prefixeDroits = {});
 
 // A read-only label showing a field of the bound row.
 QLabel* etiquette(const QString& objectName, const QString& field);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
@@ -16,7 +16,7 @@ extern TF_Ajoutter_Facture* F_Ajoutter_Facture;
 // caller appended or put in edit. Each change of the amount, the special
 // costs, the discount or the payment mode computes the fee, the VAT, the
 // stamp duty and the total again (casework::factureClient) into the row.
-class TF_Ajoutter_Facture : public DialogueSaisie {
+class TF_Ajoutter_Facture : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Ajoutter_Facture(QWidget* owner, tulm::db::Dataset& facture);

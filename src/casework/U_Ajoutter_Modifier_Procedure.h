@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QLineEdit;
@@ -11,7 +11,7 @@ extern TF_Ajoutter_Modifier_Procedure* F_Ajoutter_Modifier_Procedure;
 
 // One step of the procedure catalogue, bound to the row of the list the
 // caller appended or put in edit; the fee is shown only for the judicial list.
-class TF_Ajoutter_Modifier_Procedure : public DialogueSaisie {
+class TF_Ajoutter_Modifier_Procedure : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Ajoutter_Modifier_Procedure(QWidget* owner, tulm::db::Dataset& liste);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
@@ -20,7 +20,7 @@ extern TF_Ajoutter_Paiement_Avocat* F_Ajoutter_Paiement_Avocat;
 // payments dataset the caller gives (appended or put in edit by the caller,
 // who posts or cancels it after the dialog). The date can be changed only
 // with the right Date_Paiement_Debiteur.
-class TF_Ajoutter_Paiement_Avocat : public DialogueSaisie {
+class TF_Ajoutter_Paiement_Avocat : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Ajoutter_Paiement_Avocat(QWidget* owner, tulm::db::Dataset& paiements);

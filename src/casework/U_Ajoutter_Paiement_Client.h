@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
@@ -18,7 +18,7 @@ extern TF_Ajoutter_Paiement_Client* F_Ajoutter_Paiement_Client;
 // One remittance to a client, bound to the remittance being added or
 // edited: date, mode (from the fixed list only), amount and note. The
 // caller posts it on OK and cancels it otherwise; nothing is required.
-class TF_Ajoutter_Paiement_Client : public DialogueSaisie {
+class TF_Ajoutter_Paiement_Client : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Ajoutter_Paiement_Client(QWidget* owner, tulm::db::Dataset& versements);

@@ -56,14 +56,7 @@ TF_Avocat::TF_Avocat(QWidget* owner)
     setObjectName(u"F_Avocat"_s);
     setWindowTitle(u"Avocats"_s);
     setPageCaptions(u"Liste des Avocats"_s, u"Avocat"_s);
-    for (const auto& [standard, nom] : {std::pair{u"Ajoutter"_s, u"Avocat_Ajoutter"_s},
-                                        std::pair{u"Modifier"_s, u"Avocat_Modifier"_s},
-                                        std::pair{u"Supprimer"_s, u"Avocat_Supprimer"_s}}) {
-        renameCommand(standard, nom);
-        setCommandRight(nom, nom);
-    }
-    renameCommand(u"Fermer"_s, u"Quitter"_s);
-    setRights(droitUtilisateur);
+    nommerCommandes(*this, u"Avocat"_s);
     resize(900, 640);
 
     AvocatStore::definirAffectations(Debiteur);

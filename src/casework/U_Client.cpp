@@ -122,14 +122,7 @@ TF_Client::TF_Client(QWidget* owner) : RecordForm(owner, Data1->Client)
     setWindowTitle(u"Clients"_s);
     setPageCaptions(u"Liste des Clients"_s, u"Client"_s);
     // The standard commands go by the names of their rights.
-    for (const auto& [standard, nom] : {std::pair{u"Ajoutter"_s, u"Client_Ajoutter"_s},
-                                        std::pair{u"Modifier"_s, u"Client_Modifier"_s},
-                                        std::pair{u"Supprimer"_s, u"Client_Supprimer"_s}}) {
-        renameCommand(standard, nom);
-        setCommandRight(nom, nom);
-    }
-    renameCommand(u"Fermer"_s, u"Quitter"_s);
-    setRights(droitUtilisateur);
+    nommerCommandes(*this, u"Client"_s);
     resize(900, 640);
 
     // --- list page

@@ -33,15 +33,7 @@ TF_Client_List_Noir::TF_Client_List_Noir(QWidget* owner) : RecordForm(owner, Dat
     setWindowTitle(u"Liste Noir"_s);
     setPageCaptions(u"Liste Noir"_s, u"Client"_s);
     setTabsAtBottom(true);
-    for (const auto& [standard, nom, droit] :
-         {std::tuple{u"Ajoutter"_s, u"Client_Ajoutter"_s, u"Client_List_Noir_Ajoutter"_s},
-          std::tuple{u"Modifier"_s, u"Client_Modifier"_s, u"Client_List_Noir_Modifier"_s},
-          std::tuple{u"Supprimer"_s, u"Client_Supprimer"_s, u"Client_List_Noir_Supprimer"_s}}) {
-        renameCommand(standard, nom);
-        setCommandRight(nom, droit);
-    }
-    renameCommand(u"Fermer"_s, u"Quitter"_s);
-    setRights(droitUtilisateur);
+    nommerCommandes(*this, u"Client"_s, u"Client_List_Noir"_s);
     resize(900, 640);
 
     grid()->setColumns({{u"Num_Client"_s, u"N° Client"_s},

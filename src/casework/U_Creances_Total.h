@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 #include "db/Money.h"
 
@@ -17,7 +17,7 @@ extern TF_Creances_Total* F_Creances_Total;
 // the filing costs with tax (each shown with its box) and a penalty. Not
 // bound: the caller presets the values and reads the choice after OK. The
 // first three boxes follow the user's rights each time the dialog is shown.
-class TF_Creances_Total : public DialogueSaisie {
+class TF_Creances_Total : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_Creances_Total(QWidget* owner = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
@@ -15,7 +15,7 @@ extern TF_Cree_Avocat_Debiteur* F_Cree_Avocat_Debiteur;
 // that are not blocked (read when the dialog is built, shown with their
 // number and wilaya); an assignment being changed keeps its lawyer in the
 // list even when he has been blocked since.
-class TF_Cree_Avocat_Debiteur : public DialogueSaisie {
+class TF_Cree_Avocat_Debiteur : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Cree_Avocat_Debiteur(QWidget* owner, tulm::db::Dataset& affectation);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class TF_Cree_Client_Paiement_Liste_Noir;
@@ -10,7 +10,7 @@ extern TF_Cree_Client_Paiement_Liste_Noir* F_Cree_Client_Paiement_Liste_Noir;
 // The small dialog of one black-list access credit, editing the new row of
 // Client_Paiement_Liste_Noir: date, payment mode, amount and note. It checks
 // nothing; "Valider" closes with OK, "Annuler" with Cancel.
-class TF_Cree_Client_Paiement_Liste_Noir : public DialogueSaisie {
+class TF_Cree_Client_Paiement_Liste_Noir : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_Cree_Client_Paiement_Liste_Noir(QWidget* owner = nullptr);

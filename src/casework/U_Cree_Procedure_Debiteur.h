@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "casework/ProcedureStore.h"
 #include "widgets/SingleInstance.h"
 
@@ -20,7 +20,7 @@ extern TF_Cree_Procedure_Debiteur* F_Cree_Procedure_Debiteur;
 // fee of the chosen step is shown beside the step's own amount, and each
 // time the user picks another step the amount takes that fee (binding an
 // existing step never changes its amount).
-class TF_Cree_Procedure_Debiteur : public DialogueSaisie {
+class TF_Cree_Procedure_Debiteur : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     enum class Genre { Amiable, Judiciaire, Avocat };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
@@ -17,7 +17,7 @@ extern TF_Cree_Procedure_Reclamation* F_Cree_Procedure_Reclamation;
 // One step of a complaint, bound to the step being added or edited: what was
 // done, the reminder date and the state ("En Cours" or "Terminer"). The
 // caller posts the step on OK and cancels it otherwise.
-class TF_Cree_Procedure_Reclamation : public DialogueSaisie {
+class TF_Cree_Procedure_Reclamation : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Cree_Procedure_Reclamation(QWidget* owner, tulm::db::Dataset& etapes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 #include <QDate>
@@ -19,7 +19,7 @@ extern TF_Nombre_ECH* F_Nombre_ECH;
 // the first due date, where the money goes and how it is paid. Not bound: the
 // caller presets the count and the date and reads the answers after OK.
 // "Valider" is refused while the count is not a whole number of at least 1.
-class TF_Nombre_ECH : public DialogueSaisie {
+class TF_Nombre_ECH : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_Nombre_ECH(QWidget* owner = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "db/Money.h"
 #include "widgets/SingleInstance.h"
 
@@ -20,7 +20,7 @@ extern TF_Nombre_ECH_Banque* F_Nombre_ECH_Banque;
 // the (hidden) start date and reads the answers after OK. "Valider" is
 // refused while the total is missing or the number is not a whole number of
 // at least 1, so that the plan in place stays as it is.
-class TF_Nombre_ECH_Banque : public DialogueSaisie {
+class TF_Nombre_ECH_Banque : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_Nombre_ECH_Banque(QWidget* owner = nullptr);

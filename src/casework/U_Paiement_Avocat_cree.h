@@ -1,7 +1,7 @@
 #pragma once
 
 #include "casework/AvocatStore.h"
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "db/Dataset.h"
 #include "widgets/SingleInstance.h"
 
@@ -20,7 +20,7 @@ extern TF_Paiement_Avocat_cree* F_Paiement_Avocat_cree;
 // a tick column (with tick-all in its header), the date of payment (the
 // server's date when shown) and the sum of the ticked fees, kept up to date.
 // The caller writes the payment from selection() and date() after OK.
-class TF_Paiement_Avocat_cree : public DialogueSaisie {
+class TF_Paiement_Avocat_cree : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Paiement_Avocat_cree(QWidget* owner, const QVariant& numAvocat);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QLineEdit;
@@ -13,7 +13,7 @@ extern TF_ajoutter_Frais_Depot_Dossier* F_ajoutter_Frais_Depot_Dossier;
 // rate, typed into the debtor row (which the caller has put in edit; the
 // caller computes the rest and posts). The dialog cannot be left, even by
 // "Annuler", while either box is blank.
-class TF_ajoutter_Frais_Depot_Dossier : public DialogueSaisie {
+class TF_ajoutter_Frais_Depot_Dossier : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_ajoutter_Frais_Depot_Dossier(QWidget* owner = nullptr);

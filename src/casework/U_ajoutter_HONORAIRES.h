@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QLineEdit;
@@ -13,7 +13,7 @@ extern TF_ajoutter_HONORAIRES* F_ajoutter_HONORAIRES;
 // agency's fee by the bracket table; the fee's VAT rate is shown, not
 // changed. Bound to the debtor row, which the caller has put in edit. The
 // dialog cannot be left, even by "Annuler", while the claim is blank.
-class TF_ajoutter_HONORAIRES : public DialogueSaisie {
+class TF_ajoutter_HONORAIRES : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_ajoutter_HONORAIRES(QWidget* owner = nullptr);

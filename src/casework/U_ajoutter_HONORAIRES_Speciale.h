@@ -1,6 +1,6 @@
 #pragma once
 
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 #include "widgets/SingleInstance.h"
 
 class QLineEdit;
@@ -14,7 +14,7 @@ extern TF_ajoutter_HONORAIRES_Speciale* F_ajoutter_HONORAIRES_Speciale;
 // changed. Bound to the debtor row, which the caller has put in edit. The
 // dialog cannot be left, even by "Annuler", while the claim or the rate is
 // blank.
-class TF_ajoutter_HONORAIRES_Speciale : public DialogueSaisie {
+class TF_ajoutter_HONORAIRES_Speciale : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     explicit TF_ajoutter_HONORAIRES_Speciale(QWidget* owner = nullptr);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionButton>
@@ -802,13 +804,15 @@ void DataGrid::restoreWidths()
 {
     QHeaderView* header = m_view->horizontalHeader();
     if (!m_sized && m_model->rowCount() > 0) {
-        // Measuring every cell is the costly part of a first show: a grid on
-        // a page not shown yet is sized when it is first shown.
+        // Measuring cells is the costly part of a first show: a grid on a
+        // page not shown yet is sized when it is first shown, and only to
+        // the rows a screen holds from the top (the header always counts).
         if (!isVisible()) {
             m_sizeWhenShown = true;
             return;
         }
         m_sizeWhenShown = false;
+        header->setResizeContentsPrecision(screenRows());
         m_view->resizeColumnsToContents();
         for (int c = 0; c < header->count(); ++c) {
             const QString field = m_model->fieldName(c);
@@ -826,6 +830,14 @@ void DataGrid::restoreWidths()
         if (it != m_widths.constEnd())
             header->resizeSection(c, *it);
     }
+}
+
+// The rows a screen shows at once, at the grid's row height.
+int DataGrid::screenRows() const
+{
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int height = shown ? shown->availableGeometry().height() : 1080;
+    return std::max(1, height / std::max(1, m_view->verticalHeader()->defaultSectionSize()) + 1);
 }
 
 // A total is never cut: the footer, which measures its texts as it paints

@@ -164,6 +164,7 @@ private:
     void footerChanged();
     void keepWidths();
     void restoreWidths();
+    int screenRows() const;
     void fitFooters();
     void widenForFooter(int column, int width);
     void refilterFollowing(const std::function<void()>& change);

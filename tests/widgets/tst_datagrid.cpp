@@ -152,6 +152,7 @@ private Q_SLOTS:
     void enterMovesToTheNextCell();
     void enterStoresTheProposedDate();
     void totalsAreNeverCut();
+    void columnsSizedToTheRowsOnScreen();
     void screenshot();
 };
 
@@ -737,6 +738,34 @@ void TestDataGrid::totalsAreNeverCut()
     f.clients.post();
     QTRY_VERIFY(header->sectionSize(1) > before);
     QTRY_VERIFY(header->sectionSize(1) >= metrics.horizontalAdvance(f.grid->footerText(u"Solde"_s)) + 11);
+}
+
+void TestDataGrid::columnsSizedToTheRowsOnScreen()
+{
+    // Sizing measures the header and a screen of rows from the top, so that a
+    // long list shows at once: a long value far down does not widen its
+    // column, and widths stay between 60 and 320 pixels.
+    Fixture f;
+    const QString farDown = u"Sidi Bel Abbès, cité des Roses"_s;
+    db::Connection& c = f.db.connection();
+    c.begin();
+    for (int i = 10; i < 400; ++i)
+        test::insertRow(c, "Client",
+                        {{u"Num_Client"_s, i},
+                         {u"Nom"_s, u"n%1"_s.arg(i)},
+                         {u"Ville"_s, i == 300 ? farDown : u"Oran"_s},
+                         {u"Note"_s, i == 10 ? QString(200, u'w') : QString()}});
+    c.commit();
+    f.clients.refresh();
+    f.grid->setColumns({{u"Num_Client"_s, u"N°"_s}, {u"Note"_s, u"Note"_s}, {u"Ville"_s, u"Ville"_s}, {u"Nom"_s, u"Nom"_s}});
+    f.show();
+    const QHeaderView* header = f.view()->horizontalHeader();
+    const QFontMetrics metrics = f.view()->fontMetrics();
+    QCOMPARE(header->sectionSize(0), 60);  // short numbers: the least width
+    QCOMPARE(header->sectionSize(1), 320); // a long note on screen: the most
+    QVERIFY(header->sectionSize(2) >= metrics.horizontalAdvance(u"Béjaïa"_s)); // on screen: never cut
+    QVERIFY2(header->sectionSize(2) < metrics.horizontalAdvance(farDown),
+             qPrintable(QString::number(header->sectionSize(2))));
 }
 
 void TestDataGrid::screenshot()

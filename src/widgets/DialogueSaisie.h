@@ -11,12 +11,13 @@ class QPushButton;
 namespace tulm::db {
 class Dataset;
 }
-namespace tulm::widgets {
-class FieldBinder;
-}
 
-// The shape shared by the small entry dialogs of the debtor file: captioned
-// fields one under the other, "Valider" (OK) and "Annuler" (Cancel) at the
+namespace tulm::widgets {
+
+class FieldBinder;
+
+// The shape shared by the small entry dialogs (the debtor file's and the back
+// office's): captioned fields one under the other, "Valider" (OK) and "Annuler" (Cancel) at the
 // bottom, Enter moving to the next field (except inside a multi-line note),
 // and a closing check that can keep the dialog open however it is being
 // closed (buttons, Escape, the window frame).
@@ -39,6 +40,9 @@ protected:
     // Adds a captioned row; the widget takes objectName `name`. With a field
     // name the widget is bound to that field once lier() runs.
     QWidget* ajouter(const QString& caption, QWidget* widget, const QString& name, const QString& field = {});
+    // Adds a captioned editor suited to the field's type, named after the
+    // field and bound to it.
+    QWidget* ajouterChamp(const QString& caption, const tulm::db::Dataset& dataset, const QString& field);
     // A new amount box named `name`, not yet in a row.
     static QLineEdit* boiteMontant(const QString& name);
     // Adds a captioned amount box (see ajouter).
@@ -49,7 +53,7 @@ protected:
     void montrerLigne(QWidget* widget, bool visible);
     // Binds the fields added so far to the current row of the dataset.
     void lier(tulm::db::Dataset& dataset);
-    tulm::widgets::FieldBinder* binder() const { return m_binder; }
+    FieldBinder* binder() const { return m_binder; }
 
     // Amount boxes that must hold an amount before the dialog may close, with
     // either result, checked in the order given.
@@ -70,10 +74,12 @@ protected:
 
 private:
     QFormLayout* m_champs;
-    tulm::widgets::FieldBinder* m_binder = nullptr;
+    FieldBinder* m_binder = nullptr;
     QList<QPointer<QLineEdit>> m_montantsExiges;
     // The amount box last left with text that is not an amount (the binder
     // then said so and put the field's value back), until a box takes the
     // focus again.
     QPointer<QLineEdit> m_quitteInvalide;
 };
+
+} // namespace tulm::widgets

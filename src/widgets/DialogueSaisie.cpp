@@ -1,5 +1,6 @@
-#include "casework/DialogueSaisie.h"
+#include "widgets/DialogueSaisie.h"
 
+#include "db/Dataset.h"
 #include "db/Money.h"
 #include "widgets/FieldBinder.h"
 #include "widgets/FieldEditors.h"
@@ -17,6 +18,8 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+
+namespace tulm::widgets {
 
 DialogueSaisie::DialogueSaisie(QWidget* owner, const QString& objectName, const QString& caption)
     : QDialog(owner), m_champs(new QFormLayout)
@@ -52,9 +55,15 @@ QWidget* DialogueSaisie::ajouter(const QString& caption, QWidget* widget, const 
     return widget;
 }
 
+QWidget* DialogueSaisie::ajouterChamp(const QString& caption, const tulm::db::Dataset& dataset, const QString& field)
+{
+    const auto& def = dataset.field(dataset.fieldIndex(field));
+    return ajouter(caption, createTypedEditor(def.type, def.size), field, field);
+}
+
 QLineEdit* DialogueSaisie::boiteMontant(const QString& name)
 {
-    auto* edit = static_cast<QLineEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Money, 0));
+    auto* edit = static_cast<QLineEdit*>(createTypedEditor(tulm::db::Type::Money, 0));
     edit->setObjectName(name);
     return edit;
 }
@@ -81,7 +90,7 @@ void DialogueSaisie::montrerLigne(QWidget* widget, bool visible)
 
 void DialogueSaisie::lier(tulm::db::Dataset& dataset)
 {
-    m_binder = new tulm::widgets::FieldBinder(this, dataset);
+    m_binder = new FieldBinder(this, dataset);
 }
 
 void DialogueSaisie::exigerMontants(const QList<QLineEdit*>& editors)
@@ -202,3 +211,5 @@ void DialogueSaisie::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace tulm::widgets
