@@ -5,6 +5,7 @@
 #include "backoffice/U_Paiement_utilisateur_cree.h"
 #include "core/U_Data1.h"
 #include "report/ReportData.h"
+#include "report/ReportExpression.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DetachWindow.h"
@@ -21,6 +22,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -33,6 +36,25 @@ using tulm::widgets::Summary;
 namespace Store = tulm::backoffice::CommissionStore;
 
 TF_Paiement_utilisateur* F_Paiement_utilisateur = nullptr;
+
+namespace {
+
+// The agent's rate as a percentage ("###.00%": 10 is "10.00%").
+class TauxDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant taux = index.data(Qt::EditRole);
+        if (taux.metaType() == QMetaType::fromType<tulm::db::Money>())
+            option->text = tulm::report::formatValue(taux, u"###.00%"_s);
+    }
+};
+
+} // namespace
 
 TF_Paiement_utilisateur::TF_Paiement_utilisateur(QWidget* owner)
     : QDialog(owner), Paiement_utilisateur(Data1->C1, u"Paiement_utilisateur"_s, this),
@@ -100,6 +122,9 @@ TF_Paiement_utilisateur::TF_Paiement_utilisateur(QWidget* owner)
     Grid->setFooter(u"utilisateur"_s, Summary::Count);
     Grid->setFooter(u"Somme_utilisateur"_s, Summary::Sum);
     Grid->setFooter(u"Montant"_s, Summary::Sum);
+    for (int c = 0; c < Grid->model()->columnCount(); ++c)
+        if (Grid->model()->fieldName(c) == u"Taux_utilisateur"_s)
+            Grid->view()->setItemDelegateForColumn(c, new TauxDelegate(Grid->view()));
     // The printed rows are those the filter keeps: no find text beside it.
     Grid->setFindPanelVisible(false);
 
@@ -107,7 +132,7 @@ TF_Paiement_utilisateur::TF_Paiement_utilisateur(QWidget* owner)
     layout->addLayout(haut);
     layout->addLayout(filtre);
     layout->addWidget(Grid, 1);
-    resize(1100, 640);
+    resize(1280, 640);
 }
 
 TF_Paiement_utilisateur::~TF_Paiement_utilisateur()

@@ -35,6 +35,7 @@ TF_Paiement_utilisateur_cree::TF_Paiement_utilisateur_cree(QWidget* owner, const
                    {u"Somme_utilisateur"_s, u"Somme_utilisateur"_s}});
     G->setTickColumn({u"Num_Client"_s, u"Num_Debiteur"_s, u"N"_s});
     G->setReadOnly(true);
+    G->setFindPanelVisible(false);
     G->setFooter(u"utilisateur_Debiteur"_s, Summary::Count);
     G->setFooter(u"Somme_utilisateur"_s, Summary::Sum);
     G->view()->setSortingEnabled(false);

@@ -79,6 +79,7 @@ TF_Taux_Taxe::TF_Taux_Taxe(QWidget* owner) : QDialog(owner)
     Grid->setObjectName(u"Grid"_s);
     Grid->setColumns({{u"De"_s, u"De"_s}, {u"A"_s, u"A"_s}, {u"Taux_HONORAIRES"_s, u"Taux_HONORAIRES"_s}});
     Grid->setEnterMovesToNextCell(true);
+    Grid->setFindPanelVisible(false);
     Grid->view()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
