@@ -18,7 +18,6 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
@@ -89,15 +88,7 @@ TF_Paiement_utilisateur::TF_Paiement_utilisateur(QWidget* owner)
     Paiement_utilisateur_Cree = bouton(u"Paiement_utilisateur_Cree"_s, u"Créé"_s, [this] { Paiement_utilisateur_CreeClick(); });
     filtre->addWidget(Paiement_utilisateur_Cree);
     filtre->addStretch(1);
-    for (auto [edit, name, caption, initiale] : {std::tuple{&D1, u"D1"_s, u"Du"_s, QDate(2000, 1, 1)},
-                                                 std::tuple{&D2, u"D2"_s, u"Au"_s, QDate(3000, 1, 1)}}) {
-        *edit = new QDateEdit(initiale, this);
-        (*edit)->setObjectName(name);
-        (*edit)->setDisplayFormat(u"dd/MM/yyyy"_s);
-        (*edit)->setCalendarPopup(true);
-        filtre->addWidget(new QLabel(caption, this));
-        filtre->addWidget(*edit);
-    }
+    tulm::backoffice::ajouterPeriode(this, filtre, D1, u"Du"_s, D2, u"Au"_s);
     B_Filter = bouton(u"B_Filter"_s, u"Filtrer"_s, [this] { B_FilterClick(); });
     filtre->addWidget(B_Filter);
     Paiement_utilisateur_Decocher =
