@@ -4,8 +4,10 @@
 #include "backoffice/U_Comptes.h"
 #include "backoffice/U_Encaissement_decaissement.h"
 #include "backoffice/U_Order_Virement.h"
+#include "backoffice/U_Paiement_utilisateur.h"
 #include "backoffice/U_Personnel.h"
 #include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
+#include "backoffice/U_Taux_Taxe.h"
 #include "casework/U_Alert_Retard_Paiement.h"
 #include "casework/U_Avocat.h"
 #include "casework/U_Client.h"
@@ -62,6 +64,10 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Order_Virement>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_REMISE_DE_CHEQUE_NATIXIS"),
                                [](QWidget* owner) { return std::make_unique<TF_REMISE_DE_CHEQUE_NATIXIS>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Paiement_utilisateur"),
+                               [](QWidget* owner) { return std::make_unique<TF_Paiement_utilisateur>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Taux_Taxe"),
+                               [](QWidget* owner) { return std::make_unique<TF_Taux_Taxe>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Personnel"),
                                [](QWidget* owner) { return std::make_unique<TF_Personnel>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Jour_Justification"),

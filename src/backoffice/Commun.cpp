@@ -53,12 +53,11 @@ QStringList colonne(tulm::db::Connection& c, const QString& sql)
     return out;
 }
 
-QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer)
+void ajouterPeriode(QWidget* owner, QHBoxLayout* barre, QDateEdit*& D1, const QString& du, QDateEdit*& D2,
+                    const QString& au)
 {
-    auto* barre = new QHBoxLayout;
-    for (auto [edit, name, caption, initiale] :
-         {std::tuple{&D1, u"D1"_s, u"Date Debut"_s, QDate(2000, 1, 1)},
-          std::tuple{&D2, u"D2"_s, u"Date Fin"_s, QDate(3000, 1, 1)}}) {
+    for (auto [edit, name, caption, initiale] : {std::tuple{&D1, u"D1"_s, du, QDate(2000, 1, 1)},
+                                                 std::tuple{&D2, u"D2"_s, au, QDate(3000, 1, 1)}}) {
         *edit = new QDateEdit(initiale, owner);
         (*edit)->setObjectName(name);
         (*edit)->setDisplayFormat(u"dd/MM/yyyy"_s);
@@ -66,6 +65,12 @@ QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::f
         barre->addWidget(new QLabel(caption, owner));
         barre->addWidget(*edit);
     }
+}
+
+QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer)
+{
+    auto* barre = new QHBoxLayout;
+    ajouterPeriode(owner, barre, D1, u"Date Debut"_s, D2, u"Date Fin"_s);
     auto* bouton = new QPushButton(u"Filtrer"_s, owner);
     bouton->setObjectName(u"B_Filter"_s);
     bouton->setAutoDefault(false);

@@ -33,6 +33,10 @@ bool droit(const QString& nom);
 // The first column of every row of a query of the program's own, as text.
 QStringList colonne(tulm::db::Connection& c, const QString& sql);
 
+// Adds the two dates of a period to a bar: caption `du`, D1 (01/01/2000),
+// caption `au`, D2 (01/01/3000), "dd/MM/yyyy" with a calendar.
+void ajouterPeriode(QWidget* owner, QHBoxLayout* barre, QDateEdit*& D1, const QString& du, QDateEdit*& D2,
+                    const QString& au);
 // The bar of a period over a list: "Date Debut" D1 (01/01/2000), "Date Fin"
 // D2 (01/01/3000) and "Filtrer" (B_Filter), which runs `filtrer`.
 QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer);

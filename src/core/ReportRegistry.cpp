@@ -1,5 +1,6 @@
 #include "core/ReportRegistry.h"
 
+#include "core/LigneCommission.h"
 #include "core/U_Data1.h"
 #include "core/schema/AppSchema.h"
 
@@ -52,33 +53,6 @@ void defineQuery(Dataset& d, const QString& table, const QString& sql)
     d.setSql(sql);
 }
 
-// The commission row: the payment's own columns under their list names,
-// the debtor's code and the owner of the debtor file.
-const QString CommissionSql =
-    u"select 'Paiement' as Procedure0, p.utilisateur, p.Num_Client, p.Num_Debiteur, p.regler, "
-    "p.Date_paiement as date_reglement, p.Paiement_utilisateur, p.Montant, p.Taux_utilisateur, "
-    "p.Somme_utilisateur, p.Date_Paiement_utilisateur, p.Num_Paiement as N, "
-    "d.Num_Code_Debiteur, d.utilisateur as utilisateur_Debiteur "
-    "from Debiteur_Paiement p left join Debiteur d "
-    "on d.Num_Client = p.Num_Client and d.Num_Debiteur = p.Num_Debiteur "
-    "order by p.Num_Client, p.Num_Debiteur, p.Num_Paiement"_s;
-
-void defineCommission(Dataset& d)
-{
-    using db::Type;
-    for (const FieldDef& f : {readOnlyField(u"Procedure0"_s, Type::Text, 8), readOnlyField(u"utilisateur"_s, Type::Text, 50),
-                              readOnlyField(u"Num_Client"_s, Type::Integer), readOnlyField(u"Num_Debiteur"_s, Type::Integer),
-                              readOnlyField(u"regler"_s, Type::Bool), readOnlyField(u"date_reglement"_s, Type::Date),
-                              readOnlyField(u"Paiement_utilisateur"_s, Type::Bool), readOnlyField(u"Montant"_s, Type::Money),
-                              readOnlyField(u"Taux_utilisateur"_s, Type::Money),
-                              readOnlyField(u"Somme_utilisateur"_s, Type::Money),
-                              readOnlyField(u"Date_Paiement_utilisateur"_s, Type::Date),
-                              readOnlyField(u"N"_s, Type::Integer), readOnlyField(u"Num_Code_Debiteur"_s, Type::Text, 50),
-                              readOnlyField(u"utilisateur_Debiteur"_s, Type::Text, 50)})
-        d.declareField(f);
-    d.setSql(CommissionSql);
-}
-
 // The fields of a table, for a dataset offered to the designer without rows.
 QList<ReportField> tableFields(const db::Table& table)
 {
@@ -108,7 +82,7 @@ ReportRegistry::ReportRegistry(TData1& data, QObject* parent)
                 u"select * from Debiteur_Echeance where Num_Client = :Num_Client and Num_Debiteur = :Num_Debiteur "
                 "order by Num"_s);
     Debiteur_Echeance.setMaster(&data.Debiteur, DebtorLink);
-    defineCommission(Paiement_utilisateur);
+    LigneCommission::definir(Paiement_utilisateur);
     defineQuery(Remise_De_Cheque, u"REMISE_DE_CHEQUE_NATIXIS"_s, u"select * from REMISE_DE_CHEQUE_NATIXIS order by Num"_s);
     defineQuery(Debiteur_Banque, u"Debiteur_Banque"_s,
                 u"select * from Debiteur_Banque order by Num_Client, Num_Debiteur_Banque"_s);
