@@ -23,6 +23,7 @@ class Dataset;
 namespace tulm::report {
 class ReportDataset;
 class ReportDataRegistry;
+class ReportTemplate;
 } // namespace tulm::report
 
 // Pieces the back-office windows share.
@@ -68,6 +69,9 @@ using Donnees = std::vector<std::shared_ptr<tulm::report::ReportDataset>>;
 // read is said (Messages) and nothing is shown.
 void apercu(QWidget* owner, const QString& chemin, const QString& dossierImages, const Donnees& donnees,
             const QMap<QString, QImage>& images = {});
+// The same for a template built by the window itself; `titre` names the preview.
+void apercuModele(QWidget* owner, const tulm::report::ReportTemplate& modele, const QString& titre,
+                  const QString& dossierImages, const Donnees& donnees, const QMap<QString, QImage>& images = {});
 // Print through the report picker: the agency's details are opened for the
 // time of the print; nothing happens when the picker is cancelled.
 void imprimerParChoix(QWidget* owner, const std::function<Donnees()>& donnees,
