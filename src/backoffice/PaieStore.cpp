@@ -70,10 +70,11 @@ Money acompte(db::Connection& c, const QVariant& num, int annee, int mois)
     return a;
 }
 
-EntreesFiche entrees(db::Connection& c, const Employe& e, int annee, int mois)
+Entrees entrees(db::Connection& c, const Employe& e, int annee, int mois)
 {
     const Periode p = periode(annee, mois);
-    EntreesFiche in;
+    Entrees out;
+    EntreesFiche& in = out.fiche;
     in.salaire = e.salaire;
     in.prime = e.prime;
     in.salaireVirement = e.salaireVirement;
@@ -83,24 +84,25 @@ EntreesFiche entrees(db::Connection& c, const Employe& e, int annee, int mois)
     if (const auto pret = PersonnelStore::dernierPret(c, e.num)) {
         in.restePret = pret->reste;
         in.montantEcheance = pret->echeance;
+        out.datePret = pret->date;
     }
     in.acompte = acompte(c, e.num, annee, mois);
-    return in;
+    return out;
 }
 
 Ecrite ajouterFiche(db::Connection& c, const Employe& e, int annee, int mois)
 {
     db::Transaction tx(c);
+    const Entrees in = entrees(c, e, annee, mois);
     Ecrite out;
-    out.fiche = calculerFiche(entrees(c, e, annee, mois));
+    out.fiche = calculerFiche(in.fiche);
     const FicheDePaie& f = out.fiche;
     if (f.echeancePrise) {
-        const auto pret = PersonnelStore::dernierPret(c, e.num);
         db::Transaction echeance(c); // a savepoint
         try {
             c.exec(u"insert into Pret_Retre (Num, Datep, Annee, Mois, Montant_Ech) values (:n, :d, :a, :m, :e)"_s,
                    {{u"n"_s, e.num},
-                    {u"d"_s, pret->date},
+                    {u"d"_s, in.datePret},
                     {u"a"_s, annee},
                     {u"m"_s, mois},
                     {u"e"_s, QVariant::fromValue(f.retenuePret)}});

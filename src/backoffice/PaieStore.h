@@ -39,8 +39,13 @@ db::Money commissions(db::Connection& c, const QString& utilisateur, const Perio
 // The advance of the employee for that year and month; 0 when none.
 db::Money acompte(db::Connection& c, const QVariant& num, int annee, int mois);
 
-// Everything the payslip of that month is computed from.
-EntreesFiche entrees(db::Connection& c, const Employe& e, int annee, int mois);
+// Everything the payslip of that month is computed from, and the date of
+// the loan an instalment would be taken from (invalid: no loan).
+struct Entrees {
+    EntreesFiche fiche;
+    QDate datePret;
+};
+Entrees entrees(db::Connection& c, const Employe& e, int annee, int mois);
 
 // Computes the payslip of the month and writes it with its loan instalment
 // in one transaction. The instalment goes under a savepoint: when it cannot
