@@ -95,6 +95,15 @@ void relirePeriode(Dataset& d, const std::function<void()>& parametres)
     tulm::widgets::AfficherChargement(false);
 }
 
+QComboBox* listeMois()
+{
+    auto* mois = new QComboBox;
+    for (int m = 1; m <= 12; ++m)
+        mois->addItem(QString::number(m), m);
+    mois->setCurrentIndex(-1);
+    return mois;
+}
+
 void remplirComptes(QComboBox* liste)
 {
     const QSignalBlocker b(liste);

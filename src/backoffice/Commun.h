@@ -43,6 +43,8 @@ QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::f
 // dataset, lets `parametres` set the period, opens it; a failing open leaves
 // the list empty, without a message.
 void relirePeriode(tulm::db::Dataset& d, const std::function<void()>& parametres);
+// The list of the months 1 to 12 (each item's data its number), none chosen.
+QComboBox* listeMois();
 // The labels of the agency's bank accounts (the data module's Compte).
 void remplirComptes(QComboBox* liste);
 

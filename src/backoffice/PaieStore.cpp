@@ -96,6 +96,7 @@ Ecrite ajouterFiche(db::Connection& c, const Employe& e, int annee, int mois)
     const Entrees in = entrees(c, e, annee, mois);
     Ecrite out;
     out.fiche = calculerFiche(in.fiche);
+    out.datePret = in.datePret;
     const FicheDePaie& f = out.fiche;
     if (f.echeancePrise) {
         db::Transaction echeance(c); // a savepoint

@@ -55,6 +55,7 @@ Entrees entrees(db::Connection& c, const Employe& e, int annee, int mois);
 // touched. Throws db::Error then.
 struct Ecrite {
     FicheDePaie fiche;
+    QDate datePret; // the loan the instalment was taken from (invalid: none)
     bool echeanceEcrite = false;
 };
 Ecrite ajouterFiche(db::Connection& c, const Employe& e, int annee, int mois);

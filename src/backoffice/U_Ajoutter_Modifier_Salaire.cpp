@@ -10,9 +10,6 @@ TF_Ajoutter_Modifier_Salaire::TF_Ajoutter_Modifier_Salaire(QWidget* owner)
 {
     Annee = new QLineEdit(u"2020"_s);
     ajouter(u"Annee"_s, Annee, u"Annee"_s);
-    Mois = new QComboBox;
-    for (int m = 1; m <= 12; ++m)
-        Mois->addItem(QString::number(m), m);
-    Mois->setCurrentIndex(-1);
+    Mois = tulm::backoffice::listeMois();
     ajouter(u"Mois"_s, Mois, u"Mois"_s);
 }

@@ -101,6 +101,15 @@ ReportItem texte(double x, double y, double largeur, double hauteur, const QStri
     return i;
 }
 
+ReportBand bande(tulm::report::BandKind genre, const QString& nom, double hauteur)
+{
+    ReportBand b;
+    b.kind = genre;
+    b.name = nom;
+    b.heightMm = hauteur;
+    return b;
+}
+
 // A literal for a template's text: "[" starts an expression there.
 QString litteral(QString t)
 {
@@ -288,10 +297,7 @@ ReportTemplate TF_Fiche_De_Paie::modele(const QString& filtre)
     t.page.orientation = tulm::report::Orientation::Landscape;
     const double largeur = t.page.bodyRectMm().width();
 
-    ReportBand titre;
-    titre.kind = tulm::report::BandKind::ReportTitle;
-    titre.name = u"Titre"_s;
-    titre.heightMm = 30;
+    ReportBand titre = bande(tulm::report::BandKind::ReportTitle, u"Titre"_s, 30);
     const Qt::Alignment centre = Qt::AlignHCenter | Qt::AlignVCenter;
     titre.items.push_back(texte(0, 0, largeur, 8, u"[B_societe.\"societe\"]"_s, 14, true, centre));
     titre.items.push_back(texte(0, 10, largeur, 8,
@@ -302,15 +308,9 @@ ReportTemplate TF_Fiche_De_Paie::modele(const QString& filtre)
     titre.items.push_back(f);
     t.bands.push_back(titre);
 
-    ReportBand entete;
-    entete.kind = tulm::report::BandKind::ColumnHeader;
-    entete.name = u"Entete"_s;
-    entete.heightMm = 10;
-    ReportBand donnees;
-    donnees.kind = tulm::report::BandKind::MasterData;
-    donnees.name = u"Donnees"_s;
+    ReportBand entete = bande(tulm::report::BandKind::ColumnHeader, u"Entete"_s, 10);
+    ReportBand donnees = bande(tulm::report::BandKind::MasterData, u"Donnees"_s, 6);
     donnees.dataset = u"B_Personnel_Salaire_IMP"_s;
-    donnees.heightMm = 6;
     double x = 0;
     for (const ColonneImprimee& c : colonnesImprimees()) {
         ReportItem h = texte(x, 0, c.largeur, 10, c.titre, 7, true, centre);
@@ -329,10 +329,7 @@ ReportTemplate TF_Fiche_De_Paie::modele(const QString& filtre)
     t.bands.push_back(entete);
     t.bands.push_back(donnees);
 
-    ReportBand somme;
-    somme.kind = tulm::report::BandKind::ReportSummary;
-    somme.name = u"Somme"_s;
-    somme.heightMm = 10;
+    ReportBand somme = bande(tulm::report::BandKind::ReportSummary, u"Somme"_s, 10);
     ReportItem total = texte(0, 2, largeur, 7, u"T O T A L : [SUM(B_Personnel_Salaire_IMP.\"Total\", Donnees)]"_s, 10,
                              true, Qt::AlignRight | Qt::AlignVCenter);
     total.format = FormatTotal;

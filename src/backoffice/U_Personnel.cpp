@@ -684,12 +684,16 @@ void TF_Personnel::Salaire_AjoutterClick()
     };
     const PaieStore::Employe employe{p.value(u"Num"_s), p.value(u"utilisateur"_s).toString(), montant(u"Salaire"_s),
                                      montant(u"Prime"_s), montant(u"Salaire_Virement"_s)};
+    QDate pret;
     try {
-        PaieStore::ajouterFiche(Data1->C1, employe, *annee, mois);
+        pret = PaieStore::ajouterFiche(Data1->C1, employe, *annee, mois).datePret;
     } catch (const std::exception&) {
         // Refused (a payslip of that month is there already): nothing was
         // written, without a word.
     }
+    // The page shows the loan the instalment was taken from.
+    if (pret.isValid())
+        Data1->Pret.locate(u"Datep"_s, pret);
     Data1->Pret_Retre.refresh();
     Dataset& salaires = Data1->Personnel_Salaire;
     salaires.refresh();

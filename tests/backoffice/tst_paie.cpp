@@ -136,8 +136,7 @@ struct Paie : bureautest::Poste {
                      Type::Money, Type::Money, Type::Money, Type::Money});
         QStringList out;
         for (const QVariant& x : r)
-            out << (x.canConvert<Money>() && x.metaType() == QMetaType::fromType<Money>() ? x.value<Money>().toString(4)
-                                                                                       : x.toString());
+            out << (x.metaType() == QMetaType::fromType<Money>() ? x.value<Money>().toString(4) : x.toString());
         return out;
     }
     qlonglong fiches() { return fx->count(u"select count(*) from Personnel_Salaire"_s); }
@@ -161,8 +160,13 @@ void TestPaie::payslipOfTheMonth()
     Paie s;
     const int n = s.employe(u"SAIDI"_s, u"agent1"_s);
     s.moisDeMars(n);
+    // An older loan, not repaid: the instalment is taken from the last one,
+    // wherever the page stands.
+    s.sql(u"insert into Pret (Num, Datep, Montant, Nombre_Ech, Montant_Ech) values (:n, :d, :m, 2, :e)"_s,
+          {{u"n"_s, n}, {u"d"_s, QDate(2025, 6, 1)}, {u"m"_s, v("200")}, {u"e"_s, v("100")}});
     s.show();
     s.aller(n);
+    QVERIFY(s.d().Pret.locate(u"Datep"_s, QDate(2025, 6, 1)));
     QVERIFY(s.h.command(u"Salaire_Ajoutter"_s)->isEnabled());
     QVERIFY(s.h.command(u"B_Stat_Paie"_s)->isEnabled());
     s.periode(u"2026"_s, 3);
