@@ -94,6 +94,15 @@ void relirePeriode(Dataset& d, const std::function<void()>& parametres)
     tulm::widgets::AfficherChargement(false);
 }
 
+QComboBox* listeMois()
+{
+    auto* mois = new QComboBox;
+    for (int m = 1; m <= 12; ++m)
+        mois->addItem(QString::number(m), m);
+    mois->setCurrentIndex(-1);
+    return mois;
+}
+
 void remplirComptes(QComboBox* liste)
 {
     const QSignalBlocker b(liste);
@@ -163,13 +172,25 @@ struct SocieteOuverte {
 void apercu(QWidget* owner, const QString& chemin, const QString& dossierImages, const Donnees& donnees,
             const QMap<QString, QImage>& images)
 {
+    tulm::report::ReportTemplate modele;
+    try {
+        tulm::report::ReportTemplate::Options options;
+        options.pictureFolder = dossierImages;
+        modele = tulm::report::ReportTemplate::load(chemin, options);
+    } catch (const tulm::report::ReportError& e) {
+        tulm::widgets::Messages::critical(e.message());
+        return;
+    }
+    apercuModele(owner, modele, QFileInfo(chemin).completeBaseName(), dossierImages, donnees, images);
+}
+
+void apercuModele(QWidget* owner, const tulm::report::ReportTemplate& modele, const QString& titre,
+                  const QString& dossierImages, const Donnees& donnees, const QMap<QString, QImage>& images)
+{
     const SocieteOuverte ouverte;
     Dataset& societe = ouverte.d;
     std::vector<tulm::report::LaidOutPage> pages;
     try {
-        tulm::report::ReportTemplate::Options options;
-        options.pictureFolder = dossierImages;
-        const auto modele = tulm::report::ReportTemplate::load(chemin, options);
         tulm::report::ReportDataRegistry registre;
         for (const auto& d : donnees)
             registre.add(d);
@@ -188,7 +209,7 @@ void apercu(QWidget* owner, const QString& chemin, const QString& dossierImages,
         tulm::widgets::Messages::critical(e.message());
         return;
     }
-    tulm::report::ReportPreview preview(std::move(pages), QFileInfo(chemin).completeBaseName(), owner);
+    tulm::report::ReportPreview preview(std::move(pages), titre, owner);
     tulm::widgets::ModalRunner::run(preview);
 }
 

@@ -21,6 +21,7 @@ class Dataset;
 namespace tulm::report {
 class ReportDataset;
 class ReportDataRegistry;
+class ReportTemplate;
 } // namespace tulm::report
 
 // Pieces the back-office windows share.
@@ -44,6 +45,8 @@ QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::f
 // dataset, lets `parametres` set the period, opens it; a failing open leaves
 // the list empty, without a message.
 void relirePeriode(tulm::db::Dataset& d, const std::function<void()>& parametres);
+// The list of the months 1 to 12 (each item's data its number), none chosen.
+QComboBox* listeMois();
 // The labels of the agency's bank accounts (the data module's Compte).
 void remplirComptes(QComboBox* liste);
 
@@ -70,6 +73,9 @@ using Donnees = std::vector<std::shared_ptr<tulm::report::ReportDataset>>;
 // read is said (Messages) and nothing is shown.
 void apercu(QWidget* owner, const QString& chemin, const QString& dossierImages, const Donnees& donnees,
             const QMap<QString, QImage>& images = {});
+// The same for a template built by the window itself; `titre` names the preview.
+void apercuModele(QWidget* owner, const tulm::report::ReportTemplate& modele, const QString& titre,
+                  const QString& dossierImages, const Donnees& donnees, const QMap<QString, QImage>& images = {});
 // Print through the report picker: the agency's details are opened for the
 // time of the print; nothing happens when the picker is cancelled.
 void imprimerParChoix(QWidget* owner, const std::function<Donnees()>& donnees,

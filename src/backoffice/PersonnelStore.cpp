@@ -30,14 +30,14 @@ QList<JourJustification> joursJustification(db::Connection& c)
 
 std::optional<DernierPret> dernierPret(db::Connection& c, const QVariant& num)
 {
-    db::Query pret(c, c.dialect().limit(u"select Datep, Montant from Pret where Num = :n order by Datep desc"_s, 1));
+    db::Query pret(c, c.dialect().limit(u"select Datep, Montant, Montant_Ech from Pret where Num = :n order by Datep desc"_s, 1));
     pret.bind(u"n"_s, num);
     pret.exec();
     if (!pret.next()) {
         pret.sql().finish();
         return std::nullopt;
     }
-    DernierPret d{pret.value(0, db::Type::Date).toDate(), montant(pret, 1)};
+    DernierPret d{pret.value(0, db::Type::Date).toDate(), montant(pret, 1), montant(pret, 2)};
     pret.sql().finish();
     // The instalments themselves, added here as exact amounts.
     db::Query e(c, u"select Montant_Ech from Pret_Retre where Num = :n and Datep = :d"_s);

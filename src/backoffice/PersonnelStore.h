@@ -19,10 +19,12 @@ namespace tulm::backoffice::PersonnelStore {
 QList<JourJustification> joursJustification(db::Connection& c);
 
 // The employee's last loan (the latest date; the same on every engine):
-// its date and what remains of it; nothing when there is none.
+// its date, its instalment and what remains of it; nothing when there is
+// none.
 struct DernierPret {
     QDate date;
     db::Money reste;
+    db::Money echeance;
 };
 std::optional<DernierPret> dernierPret(db::Connection& c, const QVariant& num);
 

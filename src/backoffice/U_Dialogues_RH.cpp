@@ -103,10 +103,7 @@ TF_Ajoutter_Modifier_Acompte::TF_Ajoutter_Modifier_Acompte(const QDate& aujourdh
 {
     Annee = new QLineEdit(QString::number(aujourdhui.year()));
     ajouter(u"Annee"_s, Annee, u"Annee"_s);
-    Mois = new QComboBox;
-    for (int m = 1; m <= 12; ++m)
-        Mois->addItem(QString::number(m), m);
-    Mois->setCurrentIndex(-1);
+    Mois = tulm::backoffice::listeMois();
     ajouter(u"Mois"_s, Mois, u"Mois"_s);
     Montant = static_cast<QLineEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Money, 0));
     ajouter(u"Montant"_s, Montant, u"Montant"_s);

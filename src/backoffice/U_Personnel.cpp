@@ -1,9 +1,13 @@
 #include "backoffice/U_Personnel.h"
 
 #include "backoffice/Commun.h"
+#include "backoffice/PaieStore.h"
 #include "backoffice/PersonnelStore.h"
+#include "backoffice/RegleFicheDePaie.h"
 #include "backoffice/RegleRH.h"
+#include "backoffice/U_Ajoutter_Modifier_Salaire.h"
 #include "backoffice/U_Dialogues_RH.h"
+#include "backoffice/U_Fiche_De_Paie.h"
 #include "core/U_Data1.h"
 #include "core/U_PRINCIPAL.h"
 #include "db/Dataset.h"
@@ -85,6 +89,29 @@ CommandSpec supprimer(const QString& nom, Dataset& d)
                        nom, [&d] { return d.isActive() && !d.isEmpty(); }};
 }
 
+// The payslip grid's columns and captions.
+QList<std::pair<QString, QString>> colonnesFicheDePaie()
+{
+    return {{u"Annee"_s, u"Annee"_s},
+            {u"Mois"_s, u"Mois"_s},
+            {u"Point1"_s, u"Point"_s},
+            {u"Heur1"_s, u"Heur"_s},
+            {u"Salaire"_s, u"Salaire"_s},
+            {u"Salaire_Virement"_s, u"Salaire Virement"_s},
+            {u"Prime"_s, u"Prime"_s},
+            {u"Retre_Point1"_s, u"Retre_Point"_s},
+            {u"Retre_Heur1"_s, u"Retre_Heur"_s},
+            {u"Somme_utilisateur"_s, u"S_utilisateur"_s},
+            {u"Retre_Pret"_s, u"Retre_Pret"_s},
+            {u"Acompte"_s, u"Acompte"_s},
+            {u"Total"_s, u"Total a Payer"_s}};
+}
+
+bool ligneCourante(const Dataset& d)
+{
+    return d.isActive() && !d.isEmpty();
+}
+
 // A page of two detail grids side by side: the second one's page is moved
 // beside the first.
 void cote(const DetailTab& gauche, const DetailTab& droite)
@@ -115,8 +142,7 @@ TF_Personnel::TF_Personnel(QWidget* owner) : RecordForm(owner, Data1->Personnel)
     Imprimer = MenuRecherche->addAction(u"Imprimer"_s);
     Imprimer->setObjectName(u"Imprimer"_s);
     connect(Imprimer, &QAction::triggered, this, [this] { tulm::widgets::runGuarded([this] { ImprimerClick(); }); });
-    // The payroll listing comes with the payslips.
-    addCommand({u"B_Stat_Paie"_s, u"Stat Paie"_s, {}, u"B_Stat_Paie"_s, {}})->setToolTip(TF_PRINCIPAL::ProchaineVersion);
+    addCommand({u"B_Stat_Paie"_s, u"Stat Paie"_s, [this] { B_Stat_PaieClick(); }, u"B_Stat_Paie"_s, {}});
 
     // --- list page
     grid()->setColumns({{u"Num"_s, u"N°"_s},
@@ -233,18 +259,18 @@ TF_Personnel::TF_Personnel(QWidget* owner) : RecordForm(owner, Data1->Personnel)
                  u"Retard"_s, &TF_Personnel::Retard_AjoutterClick, &TF_Personnel::Retard_ModifierClick);
     cote(absences, retards);
 
-    // --- "Fiche de Paie": the payslips come with their computation.
-    addDetailTab(u"Fiche de Paie"_s, Data1->Personnel_Salaire, u"G_Salaire"_s)
-        .column(u"Annee"_s, u"Annee"_s)
-        .column(u"Mois"_s, u"Mois"_s)
-        .column(u"Salaire"_s, u"Salaire"_s)
-        .column(u"Prime"_s, u"Prime"_s)
-        .column(u"Total"_s, u"Total"_s)
-        .readOnly()
-        .command({u"Salaire_Ajoutter"_s, u"Ajouter"_s, {}, u"Salaire_Ajoutter"_s, {}})
-        .command({u"Salaire_Supprimer"_s, u"Supprimer"_s, {}, u"Salaire_Supprimer"_s, {}});
-    for (const QString& c : {u"Salaire_Ajoutter"_s, u"Salaire_Supprimer"_s})
-        command(c)->setToolTip(TF_PRINCIPAL::ProchaineVersion);
+    // --- "Fiche de Paie": payslips are computed once, then only deleted.
+    {
+        DetailTab salaires = addDetailTab(u"Fiche de Paie"_s, Data1->Personnel_Salaire, u"G_Salaire"_s);
+        for (const auto& [champ, titreColonne] : colonnesFicheDePaie())
+            salaires.column(champ, titreColonne);
+        salaires.readOnly()
+            .command(droitCmd(u"Salaire_Ajoutter"_s, u"Ajouter"_s, &TF_Personnel::Salaire_AjoutterClick))
+            .command({u"Salaire_Supprimer"_s, u"Supprimer"_s, [this] { Salaire_SupprimerClick(); },
+                      u"Salaire_Supprimer"_s, [] { return ligneCourante(Data1->Personnel_Salaire); }});
+        salaires.grid()->setFooter(u"Annee"_s, tulm::widgets::Summary::Count);
+        salaires.grid()->setFooter(u"Total"_s, tulm::widgets::Summary::Sum);
+    }
 
     // --- "Avertissement"
     ongletRH(nullptr, u"Avertissement"_s, Data1->Personnel_Avertissement, u"G_Avertissement"_s,
@@ -502,11 +528,6 @@ bool employeCourant()
     return p.isActive() && !p.isEmpty() && !p.value(u"Num"_s).isNull();
 }
 
-bool ligneCourante(const Dataset& d)
-{
-    return d.isActive() && !d.isEmpty();
-}
-
 // The points of the absence being entered.
 bool points()
 {
@@ -635,6 +656,64 @@ void TF_Personnel::Ajouter_AcompteClick()
         d[u"Montant_Acompte"_s] = acompte->montant;
         return true;
     });
+}
+
+// --- payslips ------------------------------------------------------------------------------
+
+void TF_Personnel::Salaire_AjoutterClick()
+{
+    if (!employeActif())
+        return;
+    TF_Ajoutter_Modifier_Salaire dialogue(this);
+    if (ModalRunner::run(dialogue) != QDialog::Accepted)
+        return;
+    const auto annee = lireAnnee(dialogue.Annee->text());
+    if (!annee) {
+        Messages::critical(u"L'année « %1 » n'est pas valide : saisissez un nombre entier."_s.arg(dialogue.Annee->text()));
+        return;
+    }
+    const int mois = dialogue.Mois->currentData().toInt();
+    if (mois < 1 || mois > 12) {
+        Messages::critical(u"Choisissez le mois."_s);
+        return;
+    }
+    const Dataset& p = dataset();
+    auto montant = [&p](const QString& champ) {
+        const QVariant v = p.value(champ);
+        return v.isNull() ? Money() : v.value<Money>();
+    };
+    const PaieStore::Employe employe{p.value(u"Num"_s), p.value(u"utilisateur"_s).toString(), montant(u"Salaire"_s),
+                                     montant(u"Prime"_s), montant(u"Salaire_Virement"_s)};
+    QDate pret;
+    try {
+        pret = PaieStore::ajouterFiche(Data1->C1, employe, *annee, mois).datePret;
+    } catch (const std::exception&) {
+        // Refused (a payslip of that month is there already): nothing was
+        // written, without a word.
+    }
+    // The page shows the loan the instalment was taken from.
+    if (pret.isValid())
+        Data1->Pret.locate(u"Datep"_s, pret);
+    Data1->Pret_Retre.refresh();
+    Dataset& salaires = Data1->Personnel_Salaire;
+    salaires.refresh();
+    salaires.locate({u"Annee"_s, u"Mois"_s}, {*annee, mois});
+    afficherConges();
+    afficherReste();
+}
+
+void TF_Personnel::Salaire_SupprimerClick()
+{
+    Dataset& d = Data1->Personnel_Salaire;
+    if (ligneCourante(d) && Messages::confirmDeletion(true))
+        d.remove();
+    afficherConges();
+}
+
+void TF_Personnel::B_Stat_PaieClick()
+{
+    TF_Fiche_De_Paie listing(this);
+    ModalRunner::run(listing);
 }
 
 // --- closing ------------------------------------------------------------------------------

@@ -45,6 +45,10 @@ public:
     void Avertissement_ModifierClick();
     void Ajouter_PretClick();
     void Ajouter_AcompteClick();
+    // Computes and adds the payslip of a month (nothing for an inactive employee).
+    void Salaire_AjoutterClick();
+    void Salaire_SupprimerClick();
+    void B_Stat_PaieClick(); // the payroll listing
     void Personnel_ImageClick();
     void ImprimerClick();
 

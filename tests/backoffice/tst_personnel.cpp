@@ -112,9 +112,6 @@ void TestPersonnel::newEmployee()
         s.form->recordTabs()->setCurrentIndex(i);
         s.h.screenshot(u"backoffice-F_Personnel-"_s + QString::number(i));
     }
-    // Payslips come later: their commands are there, disabled.
-    QVERIFY(!s.h.command(u"Salaire_Ajoutter"_s)->isEnabled());
-    QVERIFY(!s.h.command(u"B_Stat_Paie"_s)->isEnabled());
     s.form.reset();
     // A command whose right the user lacks is hidden.
     s.d().Conge_Ajoutter = false;

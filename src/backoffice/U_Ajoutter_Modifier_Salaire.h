@@ -1,0 +1,15 @@
+#pragma once
+
+#include "backoffice/Commun.h"
+
+class QComboBox;
+class QLineEdit;
+
+// The period of a new payslip: "Annee" (a whole number) and "Mois" (1 to 12).
+class TF_Ajoutter_Modifier_Salaire : public tulm::backoffice::DialogueBureau {
+    Q_OBJECT
+public:
+    explicit TF_Ajoutter_Modifier_Salaire(QWidget* owner = nullptr);
+    QLineEdit* Annee; // starts at "2020"
+    QComboBox* Mois;  // the months 1 to 12, none chosen
+};
