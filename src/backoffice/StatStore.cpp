@@ -71,15 +71,12 @@ void debiteurs(Dataset& q)
 {
     // The sums of BIGINT ten-thousandths are read back as BIGINT: exact on both engines.
     lireTable(q, u"Debiteur"_s,
-              u"select d.*, "_s + Annexe + u", "_s + codeClient(u"d"_s, u"Num_Code_Client"_s) + u", "
-              "p.Paiement1, e.Echence1 from Debiteur d "
-              "left join (select Num_Client, Num_Debiteur, cast(sum(Montant) as bigint) as Paiement1 "
-              "from Debiteur_Paiement where regler = :vrai group by Num_Client, Num_Debiteur) p "
-              "on p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur "
-              "left join (select Num_Client, Num_Debiteur, cast(sum(Somme) as bigint) as Echence1 "
-              "from Debiteur_Echeance where regler = :vrai group by Num_Client, Num_Debiteur) e "
-              "on e.Num_Client = d.Num_Client and e.Num_Debiteur = d.Num_Debiteur "
-              "where d.Num_Code_Debiteur like 'D%' order by d.Num_Code_Debiteur"_s);
+              u"select d.*, "_s + Annexe + u", "_s + codeClient(u"d"_s, u"Num_Code_Client"_s)
+                  + u", (select cast(sum(p.Montant) as bigint) from Debiteur_Paiement p "
+                    "where p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur and p.regler = :vrai) "
+                    "as Paiement1, (select cast(sum(e.Somme) as bigint) from Debiteur_Echeance e "
+                    "where e.Num_Client = d.Num_Client and e.Num_Debiteur = d.Num_Debiteur and e.regler = :vrai) "
+                    "as Echence1 from Debiteur d where d.Num_Code_Debiteur like 'D%' order by d.Num_Code_Debiteur"_s);
     q.setParam(u"vrai"_s, true);
     ajouter(q, u"Annexe"_s, Type::Text, 150);
     ajouter(q, u"Num_Code_Client"_s);
