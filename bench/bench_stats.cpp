@@ -11,6 +11,8 @@
 // SQLite, then on PostgreSQL when TULM_PG_PORT is set.
 #include "support/Data1Fixture.h"
 
+#include "LectureNue.h"
+
 #include "backoffice/U_Stat_Debiteur.h"
 #include "db/Connection.h"
 #include "sys/RegionalFormats.h"
@@ -19,15 +21,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 
 using namespace tulm;
 using namespace Qt::StringLiterals;
@@ -113,27 +112,6 @@ Bureau& bureau(db::Engine e)
     return *courant;
 }
 
-// Every column of every row of the statement, read bare.
-int bare(db::Connection& c, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw std::runtime_error("prepare");
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(u':' + it.key(), c.dialect().toDb(it.value(), db::typeOfValue(it.value())));
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    int rows = 0;
-    const int columns = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    return rows;
-}
-
 // range(0): 0 the bare statement, 1 the window.
 void BM_StatDebiteur(benchmark::State& state, db::Engine e)
 {
@@ -150,7 +128,7 @@ void BM_StatDebiteur(benchmark::State& state, db::Engine e)
             benchmark::DoNotOptimize(w.grid()->footerValue(u"Rest_Creance"_s));
             rows = w.Q.recordCount();
         } else {
-            rows = bare(b.fx->d().C1, sql, params);
+            rows = tulm::bench::lectureNue(b.fx->d().C1, sql, params);
         }
     }
     if (rows != Debtors)

@@ -69,9 +69,13 @@ void contrats(Dataset& q)
 
 void debiteurs(Dataset& q)
 {
-    // The sums of BIGINT ten-thousandths are read back as BIGINT: exact on both engines.
+    // The columns the list shows, of every confirmed file: the sums of BIGINT
+    // ten-thousandths read back as BIGINT, exact on both engines, each through
+    // the key of the payments and of the instalments.
     lireTable(q, u"Debiteur"_s,
-              u"select d.*, "_s + Annexe + u", "_s + codeClient(u"d"_s, u"Num_Code_Client"_s)
+              u"select d.Num_Client, d.Num_Debiteur, d.Num_Code_Debiteur, d.utilisateur, d.Societe, "
+              "d.Nature_Creance, d.Nom, d.Prenom, d.Cloture, d.Cloture_Date, d.Montant_Creance, d.Creances_Total, "_s
+                  + Annexe + u", "_s + codeClient(u"d"_s, u"Num_Code_Client"_s)
                   + u", (select cast(sum(p.Montant) as bigint) from Debiteur_Paiement p "
                     "where p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur and p.regler = :vrai) "
                     "as Paiement1, (select cast(sum(e.Somme) as bigint) from Debiteur_Echeance e "

@@ -18,7 +18,8 @@ namespace tulm::backoffice::StatStore {
 // confirmed), by contract date.
 void contrats(db::Dataset& q);
 
-// The confirmed debtor files ("D" codes), with the agent's Annexe, the
+// The confirmed debtor files ("D" codes): their keys, code, agent, names,
+// closing, claim and total claim, with the agent's Annexe, the
 // client's code (Num_Code_Client), the sum of the settled payments (Paiement1)
 // and of the settled instalments (Echence1) -- empty when there are none --
 // and the calculated Rest_Creance: the total claim less both, an empty sum
