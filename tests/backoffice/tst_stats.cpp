@@ -455,6 +455,7 @@ void TestStats::invoiceStatement()
     image.save(&tampon, "PNG");
     f.sql(u"insert into societe (societe, logo) values ('AGENCE', :l)"_s, {{u"l"_s, png}});
 
+    QCOMPARE(TF_Stat_Facture::modeleEtat().validate(), QString());
     TF_Stat_Facture w;
     f.show(&w);
     QCOMPARE(Stats::pied(w, u"HONORAIRES_TTC"_s), m("1234805.75"));
