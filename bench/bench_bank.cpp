@@ -12,6 +12,8 @@
 
 #include "core/tst_data1_fixture.h"
 
+#include "LectureNue.h"
+
 #include "casework/TransfertStore.h"
 #include "casework/U_Liste_P_Banque.h"
 #include "casework/U_Rappel_Banque.h"
@@ -108,23 +110,6 @@ Office& office(db::Engine engine)
     return *current;
 }
 
-// Reads every row of a statement as the bare floor does: each column's value.
-size_t bare(db::Connection& c, const QString& sql, const QVariantMap& params)
-{
-    db::Query q(c, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
-    q.exec();
-    size_t rows = 0;
-    const int columns = q.sql().record().count();
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    q.sql().finish();
-    return rows;
-}
 
 // A month of due dates, moving over the year so that no run reads the same rows twice in a row.
 std::pair<QDate, QDate> mois(int i)
@@ -154,7 +139,7 @@ void ChequesFloor(benchmark::State& state, db::Engine engine)
     size_t rows = 0;
     for (auto _ : state) {
         const auto [d1, d2] = mois(i++);
-        rows = bare(o.fx->d().C1, ChequesSql, {{u"D1"_s, d1}, {u"D2"_s, d2}});
+        rows = tulm::bench::lectureNue(o.fx->d().C1, ChequesSql, {{u"D1"_s, d1}, {u"D2"_s, d2}});
     }
     state.counters["rows"] = double(rows);
 }
@@ -182,7 +167,7 @@ void RemindersFloor(benchmark::State& state, db::Engine engine)
     size_t rows = 0;
     for (auto _ : state) {
         const QDate d1 = Start.addDays(7 * (i++ % 140));
-        rows = bare(o.fx->d().C1, RappelsSql,
+        rows = tulm::bench::lectureNue(o.fx->d().C1, RappelsSql,
                     {{u"D0"_s, QDate(2000, 1, 1)}, {u"D1"_s, d1}, {u"D2"_s, d1.addDays(90)}, {u"utilisateur"_s, u"agent1"_s}});
     }
     state.counters["rows"] = double(rows);

@@ -13,6 +13,8 @@
 
 #include "core/tst_data1_fixture.h"
 
+#include "LectureNue.h"
+
 #include "casework/ListesStore.h"
 #include "sys/RegionalFormats.h"
 #include "db/Dialect.h"
@@ -187,27 +189,6 @@ Office& office(db::Engine e)
     return *g_office;
 }
 
-// Every row of a statement, read bare.
-int bare(db::Connection& c, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw std::runtime_error("prepare");
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(u':' + it.key(), c.dialect().toDb(it.value(), db::typeOfValue(it.value())));
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    int rows = 0;
-    const int columns = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    return rows;
-}
-
 const QString TotalsSql = u"select cast(sum(t.Creances_Total) as bigint), cast(sum(t.Encaisse) as bigint), "
                           "cast(sum(t.Creances_Total - t.Encaisse) as bigint) from (select d.Creances_Total, "
                           "coalesce((select sum(p.Montant) from Debiteur_Paiement p where p.Num_Client = d.Num_Client "
@@ -247,7 +228,7 @@ void readList(benchmark::State& state, db::Dataset& q, const QString& sql, const
             q.open();
             rows = q.recordCount();
         } else {
-            rows = bare(q.connection(), sql, params);
+            rows = tulm::bench::lectureNue(q.connection(), sql, params);
         }
     }
     state.counters["rows"] = rows;
@@ -270,7 +251,7 @@ void BM_Totals(benchmark::State& state, db::Engine e)
         if (measured)
             benchmark::DoNotOptimize(Store::totauxCreances(o.c(), Agent));
         else
-            bare(o.c(), TotalsSql, {{u"vrai"_s, true}, {u"utilisateur"_s, Agent}});
+            tulm::bench::lectureNue(o.c(), TotalsSql, {{u"vrai"_s, true}, {u"utilisateur"_s, Agent}});
     }
 }
 

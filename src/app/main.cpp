@@ -8,11 +8,17 @@
 #include "backoffice/U_Personnel.h"
 #include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
 #include "backoffice/U_Taux_Taxe.h"
+#include "backoffice/U_Stat_Contract.h"
+#include "backoffice/U_Stat_Debiteur.h"
+#include "backoffice/U_Stat_Facture.h"
+#include "backoffice/U_Stat_Impression.h"
+#include "backoffice/U_Stat_Paiement_Debiteur.h"
 #include "casework/U_Alert_Retard_Paiement.h"
 #include "casework/U_Avocat.h"
 #include "casework/U_Client.h"
 #include "casework/U_Client_List_Noir.h"
 #include "casework/U_Control.h"
+#include "casework/U_Debiteur.h"
 #include "casework/U_Debiteur_Banque.h"
 #include "casework/U_Debiteur_Message_Admin.h"
 #include "casework/U_Etat_Avocat.h"
@@ -122,5 +128,18 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Prospection>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Control"),
                                [](QWidget* owner) { return std::make_unique<TF_Control>(owner); });
+    // The debtor file, opened by windows that cannot include it (the statistics).
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Debiteur"),
+                               [](QWidget* owner) { return std::make_unique<TF_Debiteur>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Contract"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Contract>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Debiteur"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Debiteur>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Paiement_Debiteur"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Paiement_Debiteur>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Impression"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Impression>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Facture"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Facture>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The floor most benchmarks compare with: every row of a statement read bare,
+// each column's value taken, through a forward-only query.
+
+#include "db/Connection.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <QVariantMap>
+
+#include <benchmark/benchmark.h>
+
+namespace tulm::bench {
+
+// The number of rows read. Parameters are bound as the program binds them.
+inline int lectureNue(db::Connection& c, const QString& sql, const QVariantMap& params)
+{
+    db::Query q(c);
+    q.sql().setForwardOnly(true);
+    q.prepare(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    int rows = 0;
+    const int columns = q.sql().record().count();
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
+    }
+    q.sql().finish();
+    return rows;
+}
+
+} // namespace tulm::bench
