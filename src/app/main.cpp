@@ -6,6 +6,8 @@
 #include "backoffice/U_Order_Virement.h"
 #include "backoffice/U_Personnel.h"
 #include "backoffice/U_REMISE_DE_CHEQUE_NATIXIS.h"
+#include "backoffice/U_Stat_Taux_Dudaredudido_Global.h"
+#include "backoffice/U_Taux_Dudaredudido_user.h"
 #include "casework/U_Alert_Retard_Paiement.h"
 #include "casework/U_Avocat.h"
 #include "casework/U_Client.h"
@@ -116,5 +118,9 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Prospection>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Control"),
                                [](QWidget* owner) { return std::make_unique<TF_Control>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Taux_Dudaredudido_Global"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Taux_Dudaredudido_Global>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Taux_Dudaredudido_user"),
+                               [](QWidget* owner) { return std::make_unique<TF_Taux_Dudaredudido_user>(owner); });
     return tulm::core::ProgrammePrincipal();
 }
