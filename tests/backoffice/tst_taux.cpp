@@ -157,6 +157,17 @@ void agentsClasses(Agence& a)
 const QStringList Classement{u"1|delta|30.00%"_s, u"2|charlie|30.00%"_s, u"3|alpha|10.00%"_s,
                              u"4|bravo|10.00%"_s, u"5|echo|5.00%"_s,     u"6|india|.00%"_s};
 
+// The ranking window shown over those agents.
+struct FenetreClassement : Agence {
+    TF_Taux_Dudaredudido_user form;
+    FenetreClassement() : Agence(Agents)
+    {
+        agentsClasses(*this);
+        h.setForm(&form);
+        h.show();
+    }
+};
+
 // A message service whose error box stays up for a while, as a real one
 // does until the user closes it; it notes whether the ranking's timer ran
 // meanwhile.
@@ -307,11 +318,8 @@ void TestTaux::tableMensuelle()
 
 void TestTaux::classement()
 {
-    Agence a(Agents);
-    agentsClasses(a);
-    TF_Taux_Dudaredudido_user form;
-    a.h.setForm(&form);
-    a.h.show();
+    FenetreClassement a;
+    TF_Taux_Dudaredudido_user& form = a.form;
     QCOMPARE(form.windowTitle(), u"Classement Dudaredudido Objectif"_s);
     QVERIFY(form.windowState() & Qt::WindowMaximized);
     QCOMPARE(lignes(form.Grille), Classement);
@@ -331,11 +339,8 @@ void TestTaux::classement()
 
 void TestTaux::classementSuitLesPaiements()
 {
-    Agence a(Agents);
-    agentsClasses(a);
-    TF_Taux_Dudaredudido_user form;
-    a.h.setForm(&form);
-    a.h.show();
+    FenetreClassement a;
+    TF_Taux_Dudaredudido_user& form = a.form;
     form.Timer1->setInterval(20);
     // india collects 40 of 100: first place, and the ranking follows it.
     a.paiement(1, 12, QDate(2026, 3, 1), u"40"_s, true);
@@ -349,11 +354,8 @@ void TestTaux::classementSuitLesPaiements()
 
 void TestTaux::classementEnErreur()
 {
-    Agence a(Agents);
-    agentsClasses(a);
-    TF_Taux_Dudaredudido_user form;
-    a.h.setForm(&form);
-    a.h.show();
+    FenetreClassement a;
+    TF_Taux_Dudaredudido_user& form = a.form;
     QCOMPARE(lignes(form.Grille), Classement);
 
     constexpr int intervalle = 20;
