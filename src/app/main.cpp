@@ -13,6 +13,8 @@
 #include "backoffice/U_Stat_Facture.h"
 #include "backoffice/U_Stat_Impression.h"
 #include "backoffice/U_Stat_Paiement_Debiteur.h"
+#include "backoffice/U_Stat_Taux_Dudaredudido_Global.h"
+#include "backoffice/U_Taux_Dudaredudido_user.h"
 #include "casework/U_Alert_Retard_Paiement.h"
 #include "casework/U_Avocat.h"
 #include "casework/U_Client.h"
@@ -141,5 +143,9 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Stat_Impression>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Facture"),
                                [](QWidget* owner) { return std::make_unique<TF_Stat_Facture>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Stat_Taux_Dudaredudido_Global"),
+                               [](QWidget* owner) { return std::make_unique<TF_Stat_Taux_Dudaredudido_Global>(owner); });
+    TF_PRINCIPAL::registerForm(QStringLiteral("TF_Taux_Dudaredudido_user"),
+                               [](QWidget* owner) { return std::make_unique<TF_Taux_Dudaredudido_user>(owner); });
     return tulm::core::ProgrammePrincipal();
 }

@@ -312,6 +312,16 @@ public:
         const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
         return ok && (code == 5 || code == 6);
     }
+
+    // Dates are ISO text: strftime reads both the date and the date-time forms.
+    QString yearOf(const QString& expression) const override
+    {
+        return QStringLiteral("cast(strftime('%Y', %1) as integer)").arg(expression);
+    }
+    QString monthOf(const QString& expression) const override
+    {
+        return QStringLiteral("cast(strftime('%m', %1) as integer)").arg(expression);
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -365,6 +375,15 @@ public:
 
     // A writer waits for the lock it needs until the other transaction ends.
     bool isBusy(const QSqlError&) const override { return false; }
+
+    QString yearOf(const QString& expression) const override
+    {
+        return QStringLiteral("cast(extract(year from %1) as integer)").arg(expression);
+    }
+    QString monthOf(const QString& expression) const override
+    {
+        return QStringLiteral("cast(extract(month from %1) as integer)").arg(expression);
+    }
 };
 
 } // namespace

@@ -64,6 +64,11 @@ public:
     virtual QString nullSafeEquals(const QString& expression, const QString& parameter) const = 0;
     // Whether a statement gave up waiting for another connection's lock.
     virtual bool isBusy(const QSqlError& error) const = 0;
+
+    // The calendar year, and the month (1 to 12), of a date or date-time
+    // expression, as integer expressions; NULL for NULL.
+    virtual QString yearOf(const QString& expression) const = 0;
+    virtual QString monthOf(const QString& expression) const = 0;
 };
 
 // Formats for dates on engines that keep them as text.
