@@ -25,7 +25,25 @@ void imprimerModele(QWidget* owner, const QString& nom, report::ReportDataRegist
     imprimerChemin(owner, chemin, std::move(donnees));
 }
 
-void imprimerChemin(QWidget* owner, const QString& chemin, report::ReportDataRegistry donnees)
+std::vector<report::LaidOutPage> mettreEnPage(const QString& chemin, report::ReportDataRegistry donnees)
+{
+    const db::Dataset& societe = Data1->societe;
+    const QString dossier = QFileInfo(chemin).absolutePath();
+    report::ReportTemplate::Options options;
+    options.pictureFolder = dossier;
+    const auto modele = report::ReportTemplate::load(chemin, options);
+    const QStringList offerts = Data1->reportDatasetFields(u"B_societe"_s);
+    QStringList caches;
+    for (const auto& f : societe.fields())
+        if (!offerts.contains(f.name, Qt::CaseInsensitive))
+            caches << f.name;
+    donnees.add(report::ReportDataset::fromDataset(u"B_societe"_s, societe, report::RowRange::AllRows, caches));
+    report::LayoutOptions layout;
+    layout.pictureFolder = dossier;
+    return report::ReportLayout::layout(modele, donnees, layout);
+}
+
+bool imprimerChemin(QWidget* owner, const QString& chemin, report::ReportDataRegistry donnees)
 {
     const QString nom = QFileInfo(chemin).completeBaseName();
     db::Dataset& societe = Data1->societe;
@@ -41,27 +59,16 @@ void imprimerChemin(QWidget* owner, const QString& chemin, report::ReportDataReg
         }
     } fermeture{societe, ouverte};
 
-    const QString dossier = QFileInfo(chemin).absolutePath();
     std::vector<report::LaidOutPage> pages;
     try {
-        report::ReportTemplate::Options options;
-        options.pictureFolder = dossier;
-        const auto modele = report::ReportTemplate::load(chemin, options);
-        const QStringList offerts = Data1->reportDatasetFields(u"B_societe"_s);
-        QStringList caches;
-        for (const auto& f : societe.fields())
-            if (!offerts.contains(f.name, Qt::CaseInsensitive))
-                caches << f.name;
-        donnees.add(report::ReportDataset::fromDataset(u"B_societe"_s, societe, report::RowRange::AllRows, caches));
-        report::LayoutOptions layout;
-        layout.pictureFolder = dossier;
-        pages = report::ReportLayout::layout(modele, donnees, layout);
+        pages = mettreEnPage(chemin, std::move(donnees));
     } catch (const report::ReportError& e) {
         widgets::Messages::critical(e.message());
-        return;
+        return false;
     }
     report::ReportPreview apercu(std::move(pages), nom, owner);
     widgets::ModalRunner::run(apercu);
+    return true;
 }
 
 } // namespace tulm::casework

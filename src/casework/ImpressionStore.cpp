@@ -1,0 +1,47 @@
+#include "casework/ImpressionStore.h"
+
+#include "core/ReportFolders.h"
+#include "core/U_Data1.h"
+#include "db/Connection.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace tulm::casework::ImpressionStore {
+
+QString cheminModele(const QString& document)
+{
+    return QDir(core::ReportFolders::localFolder()).filePath(document + core::ReportFolders::Extension);
+}
+
+void journaliser(db::Connection& c, const QVariant& numClient, const QVariant& numDebiteur, const QString& rapport,
+                 const QDateTime& quand, const QString& utilisateur)
+{
+    db::Query q(c, u"insert into Impression_Debiteur (Num_Client, Num_Debiteur, Rapport, Date_p, utilisateur) "
+                   "values (:c, :d, :r, :p, :u)"_s);
+    q.bind(u"c"_s, numClient).bind(u"d"_s, numDebiteur).bind(u"r"_s, rapport);
+    q.bind(u"p"_s, quand, db::Type::DateTime).bind(u"u"_s, utilisateur);
+    q.exec();
+}
+
+void journaliserDebiteurCourant(TData1& data, const QString& rapport)
+{
+    db::Dataset& d = data.Debiteur;
+    if (!d.isActive() || d.isEmpty())
+        return;
+    try {
+        db::Transaction tr(data.C1);
+        journaliser(data.C1, d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s), rapport,
+                    data.GetDateHeureServer(), data.currentUser());
+        data.stampDebiteurOf(d);
+        tr.commit();
+    } catch (...) {
+        // The stamps the row took were rolled back with the log row.
+        if (!d.isEditing())
+            d.refreshRow();
+        throw;
+    }
+}
+
+} // namespace tulm::casework::ImpressionStore
