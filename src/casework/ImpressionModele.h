@@ -24,7 +24,8 @@ bool imprimerChemin(QWidget* owner, const QString& chemin, report::ReportDataReg
 
 // The pages of the template file `chemin` over `donnees` and the agency's
 // details, read from the data module's societe as it stands (open it
-// first); pictures of the template are read in its own folder. Throws
+// first); pictures of the template are read in its own folder. A file
+// holding the same bytes as when last read is not parsed again. Throws
 // report::ReportError with the engine's message on any fault.
 std::vector<report::LaidOutPage> mettreEnPage(const QString& chemin, report::ReportDataRegistry donnees);
 

@@ -15,6 +15,20 @@ QString cheminModele(const QString& document)
     return QDir(core::ReportFolders::localFolder()).filePath(document + core::ReportFolders::Extension);
 }
 
+report::ReportDataRegistry donnees(TData1& data)
+{
+    using report::ReportDataset;
+    using report::RowRange;
+    report::ReportDataRegistry r;
+    r.add(ReportDataset::fromDataset(u"B_Client"_s, data.Client, RowRange::CurrentRow));
+    r.add(ReportDataset::fromDataset(u"B_Debiteur"_s, data.Debiteur, RowRange::CurrentRow));
+    r.add(ReportDataset::fromDataset(u"B_Debiteur_Paiement"_s, data.Debiteur_Paiement));
+    r.add(ReportDataset::fromDataset(u"B_Debiteur_Echeance"_s, data.Debiteur_Echeance));
+    r.add(ReportDataset::fromDataset(u"B_Debiteur_SMS"_s, data.Debiteur_SMS));
+    r.add(ReportDataset::fromDataset(u"B_Debiteur_Facture_Client"_s, data.Debiteur_Facture_Client));
+    return r;
+}
+
 void journaliser(db::Connection& c, const QVariant& numClient, const QVariant& numDebiteur, const QString& rapport,
                  const QDateTime& quand, const QString& utilisateur)
 {
@@ -32,9 +46,11 @@ void journaliserDebiteurCourant(TData1& data, const QString& rapport)
         return;
     try {
         db::Transaction tr(data.C1);
-        journaliser(data.C1, d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s), rapport,
-                    data.GetDateHeureServer(), data.currentUser());
+        // The stamps first: the log row takes the same reading of the server clock.
         data.stampDebiteurOf(d);
+        const QDateTime quand(d.value(u"Date_Modification"_s).toDate(), d.value(u"Heur_Modification"_s).toTime());
+        journaliser(data.C1, d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s), rapport, quand,
+                    data.currentUser());
         tr.commit();
     } catch (...) {
         // The stamps the row took were rolled back with the log row.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/ReportData.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -25,6 +27,13 @@ inline const QString Facture = QStringLiteral("FACTURE");
 // The template file of a fixed document: always the one in BASE beside the
 // program (never an office copy), whether or not it exists.
 QString cheminModele(const QString& document);
+
+// The report datasets a debtor's prints read, over the data module's current
+// client and debtor and the debtor's lists (B_societe aside): B_Client and
+// B_Debiteur on their current row; B_Debiteur_Paiement, B_Debiteur_Echeance,
+// B_Debiteur_SMS and B_Debiteur_Facture_Client with every row, each on its
+// current row for a band that asks so.
+report::ReportDataRegistry donnees(TData1& data);
 
 // Appends a log row: `rapport` printed from the debtor's file at `quand` by
 // `utilisateur`, inside the caller's transaction.

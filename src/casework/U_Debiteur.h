@@ -27,9 +27,6 @@ class QTabWidget;
 namespace tulm::widgets {
 class DataGrid;
 }
-namespace tulm::report {
-class ReportDataRegistry;
-}
 
 class TF_Debiteur;
 extern TF_Debiteur* F_Debiteur;
@@ -161,8 +158,6 @@ public:
     void Imprimer_PaiementClick();
     void Imprimer_Facture_Facturation_ClientClick();
     void ImprimerClick();
-    // The report datasets the debtor's prints read (B_societe aside).
-    tulm::report::ReportDataRegistry donneesImpression() const;
 
     // The remaining claim as last read: the stored total claim less the
     // settled payments.

@@ -6,14 +6,11 @@
 #include "casework/ImpressionStore.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
-#include "report/ReportData.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
-using tulm::report::ReportDataset;
-using tulm::report::RowRange;
 namespace Store = tulm::casework::ImpressionStore;
 
 namespace {
@@ -25,26 +22,13 @@ bool vide(const Dataset& d)
 
 } // namespace
 
-tulm::report::ReportDataRegistry TF_Debiteur::donneesImpression() const
-{
-    tulm::report::ReportDataRegistry r;
-    r.add(ReportDataset::fromDataset(u"B_Client"_s, Data1->Client, RowRange::CurrentRow));
-    r.add(ReportDataset::fromDataset(u"B_Debiteur"_s, Data1->Debiteur, RowRange::CurrentRow));
-    // The lists of the file, each on its current row for a band that asks so.
-    r.add(ReportDataset::fromDataset(u"B_Debiteur_Paiement"_s, Debiteur_Paiement));
-    r.add(ReportDataset::fromDataset(u"B_Debiteur_Echeance"_s, Debiteur_Echeance));
-    r.add(ReportDataset::fromDataset(u"B_Debiteur_SMS"_s, Data1->Debiteur_SMS));
-    r.add(ReportDataset::fromDataset(u"B_Debiteur_Facture_Client"_s, Data1->Debiteur_Facture_Client));
-    return r;
-}
-
 void TF_Debiteur::imprimerDocument(const QString& document)
 {
     if (vide(Data1->Debiteur))
         return;
     // A template missing or faulty is said by the engine: nothing is
     // previewed and nothing logged.
-    if (!tulm::casework::imprimerChemin(this, Store::cheminModele(document), donneesImpression()))
+    if (!tulm::casework::imprimerChemin(this, Store::cheminModele(document), Store::donnees(*Data1)))
         return;
     Store::journaliserDebiteurCourant(*Data1, document);
 }
@@ -92,5 +76,5 @@ void TF_Debiteur::ImprimerClick()
     TF_Appel_Rapport choix(this);
     if (tulm::widgets::ModalRunner::run(choix) != QDialog::Accepted || choix.cheminChoisi().isEmpty())
         return;
-    tulm::casework::imprimerChemin(this, choix.cheminChoisi(), donneesImpression());
+    tulm::casework::imprimerChemin(this, choix.cheminChoisi(), Store::donnees(*Data1));
 }

@@ -159,6 +159,7 @@ private Q_SLOTS:
     void logAndStampsTogetherOrNothing();
     void templateFaults_data();
     void templateFaults();
+    void aChangedTemplateIsReadAgain();
     void receiptsAndInvoiceNeedTheirRow();
     void freePrintThroughThePicker();
     void whoMayPrint();
@@ -262,7 +263,7 @@ void TestImpressionsDebiteur::shippedTemplatesLayOutTheFile()
         options.pictureFolder = QFileInfo(chemin).absolutePath();
         const auto tpl = tulm::report::ReportTemplate::load(chemin, options);
         QVERIFY2(tpl.validate(options).isEmpty(), qPrintable(nom));
-        const auto pages = tulm::casework::mettreEnPage(chemin, f.form->donneesImpression());
+        const auto pages = tulm::casework::mettreEnPage(chemin, Store::donnees(f.d()));
         QVERIFY2(pages.size() == 1, qPrintable(nom));
         const QString dump = tulm::report::ReportLayout::dumpText(pages);
         // The letterhead with the agency's logo and its Arabic name, the
@@ -383,6 +384,46 @@ void TestImpressionsDebiteur::templateFaults()
     QCOMPARE(f.said(ScriptedMessages::Error).first().text, attendu);
     QVERIFY(f.journal().isEmpty());
     QCOMPARE(f.stamps(), AvantImpression);
+}
+
+void TestImpressionsDebiteur::aChangedTemplateIsReadAgain()
+{
+    Impressions f;
+    QTemporaryDir base;
+    const QString chemin = base.filePath(Store::Contrat + ReportFolders::Extension);
+    QVERIFY(QFile::copy(Store::cheminModele(Store::Contrat), chemin));
+    DossierLocal dossierLocal(base.path());
+    f.voir(u"agent1"_s);
+    QTemporaryDir dossier;
+    const QString pdf = dossier.filePath(u"contrat.pdf"_s);
+    f.runner.on(u"ReportPreview"_s, [&](QDialog& d) {
+        f.messages.answerFile(pdf);
+        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
+        return int(QDialog::Accepted);
+    });
+    const auto remplacer = [&](const QByteArray& avant, const QByteArray& apres) {
+        QFile in(chemin);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray xml = in.readAll();
+        in.close();
+        QVERIFY(xml.contains(avant));
+        xml.replace(avant, apres);
+        QFile out(chemin);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(xml);
+    };
+    f.click(u"Imprimer_Contrat"_s);
+    QVERIFY(texteDuPdf(pdf).contains(u"CONTRAT DE RECOUVREMENT"_s));
+    // The office edits the letter between two prints (same size): the next print shows it.
+    remplacer("CONTRAT DE RECOUVREMENT", "CONTRAT DE RECOUVREMENX");
+    f.click(u"Imprimer_Contrat"_s);
+    QVERIFY(texteDuPdf(pdf).contains(u"CONTRAT DE RECOUVREMENX"_s));
+    // Spoilt: said by the engine, and neither shown nor logged.
+    remplacer("<report version=\"1\">", "<report version=\"9\">");
+    f.click(u"Imprimer_Contrat"_s);
+    QCOMPARE(f.runner.ran().size(), 2);
+    QCOMPARE(f.said(ScriptedMessages::Error).size(), 1);
+    QCOMPARE(f.journal().size(), 2);
 }
 
 void TestImpressionsDebiteur::receiptsAndInvoiceNeedTheirRow()
