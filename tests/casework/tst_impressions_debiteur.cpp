@@ -14,6 +14,7 @@
 #include "core/U_User.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
+#include "sys/Settings.h"
 #include "widgets/Ribbon.h"
 
 #include <QAction>
@@ -66,9 +67,11 @@ struct DossierLocal {
 // first settled), a payment and an invoice.
 struct Impressions : Dossier {
     DossierLocal local{QStringLiteral(TULM_SHIPPED_TEMPLATES_DIR)};
+    QTemporaryDir bureau; // the office's template folder
 
     explicit Impressions(bool pieces = true)
     {
+        tulm::sys::Settings().setValue(tulm::sys::keys::Dossier_Modeles, bureau.path());
         sql(u"insert into societe (societe, adresse, societe_AR, logo) values ('AGENCE TULM', 'ALGER', "
             "'وكالة', :l)"_s,
             {{u"l"_s, logo()}});
@@ -130,13 +133,18 @@ struct Impressions : Dossier {
                                      {Type::Date, Type::Time});
         return QDateTime(r.value(0).toDate(), r.value(1).toTime());
     }
-    // The next preview: how many log rows there were while it was open, then closed.
+    // The next previews: how many log rows there were while one was open;
+    // each is closed, or first exported to `pdf` as the user would.
     int lignesPendantApercu = -1;
-    void apercu()
+    void apercu(const QString& pdf = {})
     {
-        runner.on(u"ReportPreview"_s, [this](QDialog&) {
+        runner.on(u"ReportPreview"_s, [this, pdf](QDialog& d) {
             lignesPendantApercu = int(journal().size());
-            return int(QDialog::Rejected);
+            if (pdf.isEmpty())
+                return int(QDialog::Rejected);
+            messages.answerFile(pdf);
+            static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
+            return int(QDialog::Accepted);
         });
     }
 };
@@ -214,7 +222,7 @@ void TestImpressionsDebiteur::fromTheRibbonToThePdf()
 
     QTemporaryDir dossier;
     const QString pdf = dossier.filePath(u"document.pdf"_s);
-    int lignesPendant = -1;
+    f.apercu(pdf);
     f.runner.on(u"F_Client"_s, [](QDialog& dlg) {
         QAbstractButton* debiteur = static_cast<TF_Client&>(dlg).command(u"Client_Debiteur"_s);
         [&] { QVERIFY(debiteur && !debiteur->isHidden() && debiteur->isEnabled()); }();
@@ -230,12 +238,6 @@ void TestImpressionsDebiteur::fromTheRibbonToThePdf()
         h.click(commande);
         return int(QDialog::Rejected);
     });
-    f.runner.on(u"ReportPreview"_s, [&](QDialog& d) {
-        lignesPendant = int(f.journal().size());
-        f.messages.answerFile(pdf);
-        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
-        return int(QDialog::Accepted);
-    });
     QToolButton* bouton = main.dxRibbon1->button(u"B_Client"_s);
     QVERIFY(bouton && bouton->isEnabled());
     bouton->click();
@@ -245,7 +247,7 @@ void TestImpressionsDebiteur::fromTheRibbonToThePdf()
     for (const QString& attendu : attendus)
         QVERIFY2(lu.contains(attendu), qPrintable(attendu + u" not in: "_s + lu));
     // Logged once the preview closed, with the debtor's stamps.
-    QCOMPARE(lignesPendant, 0);
+    QCOMPARE(f.lignesPendantApercu, 0);
     QCOMPARE(f.journal(), QStringList{ligneJournal(rapport, u"agent1"_s, Maintenant)});
     QCOMPARE(f.stamps(), Maintenant);
     QVERIFY(!f.d().societe.isActive());
@@ -396,11 +398,7 @@ void TestImpressionsDebiteur::aChangedTemplateIsReadAgain()
     f.voir(u"agent1"_s);
     QTemporaryDir dossier;
     const QString pdf = dossier.filePath(u"contrat.pdf"_s);
-    f.runner.on(u"ReportPreview"_s, [&](QDialog& d) {
-        f.messages.answerFile(pdf);
-        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
-        return int(QDialog::Accepted);
-    });
+    f.apercu(pdf);
     const auto remplacer = [&](const QByteArray& avant, const QByteArray& apres) {
         QFile in(chemin);
         QVERIFY(in.open(QIODevice::ReadOnly));
@@ -486,16 +484,12 @@ void TestImpressionsDebiteur::freePrintThroughThePicker()
     QVERIFY(f.form->Imprimer->isEnabled());
     QTemporaryDir dossier;
     const QString pdf = dossier.filePath(u"libre.pdf"_s);
+    f.apercu(pdf);
     f.runner.on(u"F_Appel_Rapport"_s, [](QDialog& dlg) {
         QListWidget* liste = static_cast<TF_Appel_Rapport&>(dlg).ListBox;
         const QList<QListWidgetItem*> trouves = liste->findItems(u"LISTE SMS"_s, Qt::MatchStartsWith);
         [&] { QCOMPARE(trouves.size(), 1); }();
         liste->setCurrentItem(trouves.first());
-        return int(QDialog::Accepted);
-    });
-    f.runner.on(u"ReportPreview"_s, [&](QDialog& d) {
-        f.messages.answerFile(pdf);
-        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
         return int(QDialog::Accepted);
     });
     f.form->Imprimer->trigger();
