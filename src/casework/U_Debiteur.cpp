@@ -194,15 +194,13 @@ void TF_Debiteur::construireCommandes()
         TF_Importer_Excel_Debiteur fenetre(this);
         tulm::widgets::ModalRunner::run(fenetre);
     });
-    // The debtor prints come with a later version.
-    Imprimer->setEnabled(false);
-    Imprimer->setToolTip(TF_PRINCIPAL::ProchaineVersion);
-    MenuRecherche->setToolTipsVisible(true);
+    connect(Imprimer, &QAction::triggered, this, [this] { tulm::widgets::runGuarded([this] { ImprimerClick(); }); });
 
     // A confirmed debtor's "Confirmer" stays disabled, whatever the bar does.
     addCommand(commande(u"Debiteur_Confirmer"_s, u"Confirmer"_s, &TF_Debiteur::Debiteur_ConfirmerClick,
                         &RegleDebiteur::confirmer, [this] { return m_regle.confirmerActif; }));
-    addCommand(commande(u"Imprimer_Contrat"_s, u"Contrat"_s, nullptr, &RegleDebiteur::contrat));
+    addCommand(commande(u"Imprimer_Contrat"_s, u"Contrat"_s, &TF_Debiteur::Imprimer_ContratClick,
+                        &RegleDebiteur::contrat));
     addCommand(commande(u"Debiteur_Documents"_s, u"Documents"_s, &TF_Debiteur::Debiteur_DocumentsClick,
                         &RegleDebiteur::documents));
 }
@@ -324,6 +322,7 @@ void TF_Debiteur::appliquerDroitsAffichage()
     if (auto* g = findChild<QWidget*>(u"Groupe_Reglement_Frais"_s))
         g->setEnabled(Data1->OBS_FRAIS_DOSSIER);
     Regler1->setEnabled(Data1->Debiteur_Regler);
+    Imprimer->setEnabled(Data1->Debiteur_Imprimer);
     if (auto* g = findChild<QWidget*>(u"Groupe_Cloture"_s))
         g->setVisible(Data1->Debiteur_Cloture);
 }

@@ -147,6 +147,18 @@ public:
     void lireMessageAdmin(int row, bool lue);
     void supprimerMessageAdmin();
 
+    // Prints. The fixed documents (contract, schedule, instalment and
+    // payment receipts, invoice) are laid out from their template in BASE
+    // beside the program and previewed; once the preview closes the print
+    // is logged with the debtor's stamps. "Imprimer" of the menu prints the
+    // template chosen in the report picker, unlogged.
+    void Imprimer_ContratClick();
+    void Imprimer_EchenceClick();
+    void Imprimer_Paiement_EchenceClick();
+    void Imprimer_PaiementClick();
+    void Imprimer_Facture_Facturation_ClientClick();
+    void ImprimerClick();
+
     // The remaining claim as last read: the stored total claim less the
     // settled payments.
     tulm::db::Money resteAPayer() const { return m_reste; }
@@ -202,6 +214,8 @@ private:
     // The assignment dialog over Debiteur_Avocat1 (a new row, or the current one).
     void saisirAffectation(bool nouvelle);
     tulm::casework::LigneReglement ligne(const tulm::db::Dataset& d, int row) const;
+    // A fixed document: previewed, then logged; nothing without a debtor.
+    void imprimerDocument(const QString& document);
 
     // A command whose right is the task of its own name, as the rule reads it
     // for the current file (`regle`; none: the task's right alone). Without

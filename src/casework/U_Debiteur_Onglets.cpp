@@ -258,7 +258,8 @@ void TF_Debiteur::construireOngletsSuivants()
                           &TF_Debiteur::Supprimer_Facturation_ClientClick))
         .command(parDroit(u"Modifier_Facturation_Client"_s, u"Modifier"_s,
                           &TF_Debiteur::Modifier_Facturation_ClientClick))
-        .command(commande(u"Imprimer_Facture_Facturation_Client"_s, u"Imprimer Facture"_s, nullptr, nullptr));
+        .command(parDroit(u"Imprimer_Facture_Facturation_Client"_s, u"Imprimer Facture"_s,
+                          &TF_Debiteur::Imprimer_Facture_Facturation_ClientClick));
     G_Facture = factures;
 
     // SMS: the list is shown, its commands (and the SMS gateway) come with a

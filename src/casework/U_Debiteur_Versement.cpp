@@ -92,7 +92,6 @@ void TF_Debiteur::construireVersement()
     Observation_Paiement = new QPlainTextEdit;
     Observation_Paiement->setObjectName(u"Observation_Paiement"_s);
     Observation_Paiement->setReadOnly(true);
-    // The prints come with a later version.
     G_Debiteur_Paiement =
         addDetailTab(Onglets_Versement, u"Paiement"_s, Debiteur_Paiement, u"G_Debiteur_Paiement"_s)
             .column(u"Num_Paiement"_s, u"N°"_s)
@@ -111,7 +110,8 @@ void TF_Debiteur::construireVersement()
                               &TF_Debiteur::Debiteur_Paiement_SupprimerClick, &RegleDebiteur::paiementSupprimer))
             .command(commande(u"Debiteur_Paiement_Modifier"_s, u"Modifier"_s,
                               &TF_Debiteur::Debiteur_Paiement_ModifierClick, &RegleDebiteur::paiementModifier))
-            .command(commande(u"Imprimer_Paiement"_s, u"Imprimer Recu"_s, nullptr, &RegleDebiteur::imprimerPaiement))
+            .command(commande(u"Imprimer_Paiement"_s, u"Imprimer Recu"_s, &TF_Debiteur::Imprimer_PaiementClick,
+                              &RegleDebiteur::imprimerPaiement))
             .beside(Observation_Paiement, 1);
 
     const tulm::widgets::DetailTab echeances =
@@ -131,9 +131,10 @@ void TF_Debiteur::construireVersement()
                               &RegleDebiteur::echeancesCree))
             .command(commande(u"Debiteur_Echeances_Ajoutter"_s, u"Ajouter"_s,
                               &TF_Debiteur::Debiteur_Echeances_AjoutterClick, &RegleDebiteur::echeancesAjouter))
-            .command(commande(u"Imprimer_Paiement_Echence"_s, u"Imprimer"_s, nullptr,
-                              &RegleDebiteur::imprimerPaiementEcheance))
-            .command(commande(u"Imprimer_Echence"_s, u"Imprimer"_s, nullptr, &RegleDebiteur::imprimerEcheance));
+            .command(commande(u"Imprimer_Paiement_Echence"_s, u"Imprimer"_s,
+                              &TF_Debiteur::Imprimer_Paiement_EchenceClick, &RegleDebiteur::imprimerPaiementEcheance))
+            .command(commande(u"Imprimer_Echence"_s, u"Imprimer"_s, &TF_Debiteur::Imprimer_EchenceClick,
+                              &RegleDebiteur::imprimerEcheance));
     G_ECHENCE = echeances;
     // Typed in place, a row is filled from cell to cell with Enter.
     G_Debiteur_Paiement->setEnterMovesToNextCell(true);

@@ -8,7 +8,6 @@
 #include "casework/U_Creances_Total.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Nombre_ECH.h"
-#include "core/U_PRINCIPAL.h"
 #include "db/DatasetModel.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
@@ -257,7 +256,6 @@ private Q_SLOTS:
     void ownershipAndClosing();
     void handOvers();
     void debtorDocuments();
-    void laterVersionCommands();
     void singleWindow();
 };
 
@@ -1107,33 +1105,6 @@ void TestDebiteur::debtorDocuments()
     f.form->reject();
     f.show();
     QVERIFY(!f.shown(u"Debiteur_Documents"_s));
-}
-
-void TestDebiteur::laterVersionCommands()
-{
-    Dossier f;
-    f.debiteurConfirme();
-    f.fx->becomeUser(u"agent1"_s);
-    f.show();
-    const QStringList plusTard{u"Imprimer_Contrat"_s,
-                               u"Imprimer_Paiement"_s,
-                               u"Imprimer_Echence"_s,
-                               u"Imprimer_Facture_Facturation_Client"_s};
-    const auto verifier = [&](const char* quand) {
-        for (const QString& c : plusTard) {
-            QAbstractButton* b = f.h.command(c);
-            QVERIFY2(b && !b->isHidden(), qPrintable(c + u" "_s + QLatin1String(quand)));
-            QVERIFY2(!b->isEnabled(), qPrintable(c + u" "_s + QLatin1String(quand)));
-            QCOMPARE(b->toolTip(), TF_PRINCIPAL::ProchaineVersion);
-        }
-    };
-    verifier("shown");
-    // The form's own refreshes never enable them.
-    f.click(u"Debiteur_Modifier"_s);
-    f.typeField(u"Observation"_s, u"note"_s);
-    verifier("editing");
-    f.click(u"Anuller"_s);
-    verifier("cancelled");
 }
 
 void TestDebiteur::singleWindow()
