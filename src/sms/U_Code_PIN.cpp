@@ -3,7 +3,7 @@
 #include "Pdu.h"
 #include "widgets/Messages.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,22 +25,18 @@ TF_Code_PIN::TF_Code_PIN(bool refuse, const QString& pinRefuse, QWidget* owner)
     Code_PIN->setEchoMode(QLineEdit::Password);
     Code_PIN->setMaxLength(8);
     Code_PIN->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,8}"_s), Code_PIN));
-    Valider = new QPushButton(u"Valider"_s);
+    auto* boutons = new QDialogButtonBox;
+    Valider = boutons->addButton(u"Valider"_s, QDialogButtonBox::AcceptRole);
     Valider->setObjectName(u"Valider"_s);
-    Valider->setDefault(true);
-    Annuler = new QPushButton(u"Annuler"_s);
+    Annuler = boutons->addButton(u"Annuler"_s, QDialogButtonBox::RejectRole);
     Annuler->setObjectName(u"Annuler"_s);
-    connect(Valider, &QPushButton::clicked, this, &TF_Code_PIN::accept);
-    connect(Annuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(boutons, &QDialogButtonBox::accepted, this, &TF_Code_PIN::accept);
+    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch(1);
-    boutons->addWidget(Valider);
-    boutons->addWidget(Annuler);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Message);
     layout->addWidget(Code_PIN);
-    layout->addLayout(boutons);
+    layout->addWidget(boutons);
 }
 
 TF_Code_PIN::~TF_Code_PIN()

@@ -5,6 +5,8 @@
 // beneficiary left on closing, and the lawyers' statement.
 #include "dossier_fixture.h"
 
+#include "backoffice/PosteDeTest.h"
+
 #include "casework/U_Avocat.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Etat_Avocat.h"
@@ -26,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -75,13 +76,6 @@ void modeleAvocat(const QString& chemin)
         tpl.bands.push_back(band);
     }
     tpl.save(chemin);
-}
-
-QString texteDuPdf(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 
 // Lawyer 1 (AMRANI) holds the files of two debtors of client 1: on
@@ -492,7 +486,7 @@ void TestAvocat::printsThePickedTemplate()
     QCOMPARE(f.runner.ran(), (QStringList{u"F_Appel_Rapport"_s, u"ReportPreview"_s}));
     for (const auto& dit : f.messages.said())
         QVERIFY2(dit.kind != ScriptedMessages::Error, qPrintable(dit.text));
-    const QString texte = texteDuPdf(pdf);
+    const QString texte = bureautest::texteDuPdf(pdf);
     for (const QString& l : lignes)
         QVERIFY2(texte.contains(l), qPrintable(l + u" in:\n"_s + texte));
     for (const QString& l : absentes)
