@@ -6,8 +6,10 @@
 // Data: 1 000 lawyers, 30 000 debtors each entrusted to one lawyer, 10 steps
 // per assignment (300 000 steps), 2 payments per lawyer. Runs on SQLite,
 // then on PostgreSQL when TULM_PG_PORT is set; each engine's data is
-// generated once.
+// generated once, and the engine's plan of each statement is printed on
+// stderr then (for bench/README.md).
 
+#include "support/Catalogue.h"
 #include "support/Data1Fixture.h"
 
 #include "casework/AvocatStore.h"
@@ -54,7 +56,27 @@ struct Office {
         t.start();
         generate();
         std::fprintf(stderr, "%s: data generated in %lld ms\n", qPrintable(db::engineName(engine)), t.elapsed());
+        printPlans();
     }
+
+    // The plan of a dataset's statement, its parameters written in as
+    // literals (PostgreSQL cannot prepare an EXPLAIN).
+    void printPlan(const char* what, const Dataset& d)
+    {
+        QString sql = d.sql();
+        for (const QString& p : {u"Num_Avocat"_s, u"Terminer"_s, u"Paye"_s}) {
+            const QVariant v = d.param(p);
+            const QString literal = v.typeId() == QMetaType::Bool
+                                        ? (engine == db::Engine::Postgres ? (v.toBool() ? u"true"_s : u"false"_s)
+                                                                          : QString::number(int(v.toBool())))
+                                        : u"'"_s + v.toString() + u"'"_s;
+            sql.replace(u':' + p, literal);
+        }
+        std::fprintf(stderr, "--- plan (%s) %s\n  %s\n", qPrintable(db::engineName(engine)), what,
+                     qPrintable(test::queryPlan(c(), sql).join(u"\n  "_s)));
+    }
+
+    void printPlans();
 
     db::Connection& c() { return fx->d().C1; }
 
@@ -87,6 +109,8 @@ struct Office {
             s.exec(u"analyze"_s); // as the server's autovacuum would have done
     }
 };
+
+std::vector<std::unique_ptr<Dataset>> onglets(db::Connection& c);
 
 std::unique_ptr<Office> current;
 
@@ -142,6 +166,17 @@ void timed(benchmark::State& state, F&& f)
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         state.counters["rows"] = double(rows);
     }
+}
+
+void Office::printPlans()
+{
+    Dataset q(c(), u"Q"_s);
+    casework::AvocatStore::definirEtat(q);
+    printPlan("statement", q);
+    const char* names[] = {"Debiteur", "Dossier_En_Cours", "Dossier_Terminer"};
+    int i = 0;
+    for (const auto& d : onglets(c()))
+        printPlan(names[i++], *d);
 }
 
 void StatementFloor(benchmark::State& state, db::Engine engine)

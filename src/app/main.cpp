@@ -35,6 +35,7 @@
 #include "casework/U_Transfert_Debiteur.h"
 #include "casework/U_Versement_Client_Local.h"
 #include "core/ProgrammePrincipal.h"
+#include "core/ReportRegistry.h"
 #include "core/U_PRINCIPAL.h"
 #include "core/U_Reparer_BASE.h"
 #include "core/U_Reparer_Base_Time.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
                                [](QWidget* owner) { return std::make_unique<TF_Procedure>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Avocat"),
                                [](QWidget* owner) { return std::make_unique<TF_Avocat>(owner); });
+    tulm::core::ReportRegistry::addSource(&TF_Avocat::donneesRapport);
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Etat_Avocat"),
                                [](QWidget* owner) { return std::make_unique<TF_Etat_Avocat>(owner); });
     TF_PRINCIPAL::registerForm(QStringLiteral("TF_Debiteur_Banque"),

@@ -37,13 +37,20 @@ void colonnes(Dataset& d, const QString& table)
         d.declareField(lu(c.name, c.type, c.size));
 }
 
-// The steps of the lawyer's assignments, with the debtor's code.
-const QString EtapesDeLAvocat =
-    u"select j.*, d.Num_Code_Debiteur from Debiteur_Avocat a "
+// The steps of the lawyer's assignments.
+const QString JointureEtapes =
+    u" from Debiteur_Avocat a "
     "join Debiteur_Avocat_judicaires j on j.Num_Client = a.Num_Client and j.Num_Debiteur = a.Num_Debiteur "
-    "and j.Num = a.Num "
-    "left join Debiteur d on d.Num_Client = a.Num_Client and d.Num_Debiteur = a.Num_Debiteur "
-    "where a.Num_Avocat = :Num_Avocat"_s;
+    "and j.Num = a.Num "_s;
+
+// ... with the debtor's code.
+const QString EtapesDeLAvocat =
+    u"select j.*, d.Num_Code_Debiteur"_s + JointureEtapes
+    + u"left join Debiteur d on d.Num_Client = a.Num_Client and d.Num_Debiteur = a.Num_Debiteur "
+      "where a.Num_Avocat = :Num_Avocat"_s;
+
+// Finished and not paid (a step never marked counts as unpaid).
+const QString NonPayees = u" and j.Etat = :Terminer and (j.Paiement_Avocat is null or j.Paiement_Avocat <> :Paye)"_s;
 
 const QString OrdreEtapes = u" order by j.Num_Client, j.Num_Debiteur, j.Num, j.Num_judiciaires"_s;
 
@@ -95,10 +102,18 @@ void definirEtapes(Dataset& d, Etapes etapes)
         break;
     case Etapes::TermineesNonPayees:
         d.setParam(u"Paye"_s, true);
-        d.setSql(EtapesDeLAvocat + u" and j.Etat = :Terminer and (j.Paiement_Avocat is null or j.Paiement_Avocat <> :Paye)"_s
-                 + OrdreEtapes);
+        d.setSql(EtapesDeLAvocat + NonPayees + OrdreEtapes);
         break;
     }
+}
+
+void definirPayer(Dataset& d)
+{
+    d.declareField(lu(u"payer"_s, Type::Money));
+    d.setParam(u"Terminer"_s, u"Terminer"_s);
+    d.setParam(u"Paye"_s, true);
+    d.setSql(u"select coalesce("_s + somme(u"j.Montant"_s) + u", 0) as payer"_s + JointureEtapes
+             + u"where a.Num_Avocat = :Num_Avocat"_s + NonPayees);
 }
 
 void definirEtat(Dataset& d)
@@ -139,10 +154,8 @@ CleEtape cleEtape(const Dataset& d, int bufferRow)
 
 Money netAPayer(db::Connection& c, const QVariant& numAvocat)
 {
-    db::Query q(c, u"select j.Montant from Debiteur_Avocat a join Debiteur_Avocat_judicaires j "
-                   "on j.Num_Client = a.Num_Client and j.Num_Debiteur = a.Num_Debiteur and j.Num = a.Num "
-                   "where a.Num_Avocat = :a and j.Etat = :t and (j.Paiement_Avocat is null or j.Paiement_Avocat <> :p)"_s);
-    q.bind(u"a"_s, numAvocat).bind(u"t"_s, u"Terminer"_s).bind(u"p"_s, true);
+    db::Query q(c, u"select j.Montant"_s + JointureEtapes + u"where a.Num_Avocat = :Num_Avocat"_s + NonPayees);
+    q.bind(u"Num_Avocat"_s, numAvocat).bind(u"Terminer"_s, u"Terminer"_s).bind(u"Paye"_s, true);
     q.exec();
     Money total;
     while (q.next()) {

@@ -31,6 +31,9 @@ enum class Etapes {
 void definirAffectations(db::Dataset& d);
 void definirEtapesAffectation(db::Dataset& d);
 void definirEtapes(db::Dataset& d, Etapes etapes);
+// One row, one column `payer`: what the agency owes the lawyer (the fees of
+// his finished, unpaid steps; 0 when none), as the amount owed reads it.
+void definirPayer(db::Dataset& d);
 
 // The statement: every lawyer with all his columns and Montant_En_Cours,
 // Montant_Terminer (sums of his steps' fees, empty when none) and Versement

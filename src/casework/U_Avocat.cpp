@@ -2,10 +2,13 @@
 
 #include "casework/AvocatStore.h"
 #include "casework/FormesCommunes.h"
+#include "casework/ImpressionModele.h"
 #include "casework/RegleAvocat.h"
 #include "casework/U_Client_Documents.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Paiement_Avocat_cree.h"
+#include "core/ReportRegistry.h"
+#include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
 #include "sms/EnvoiSMS.h"
 #include "widgets/Application.h"
@@ -13,15 +16,20 @@
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
@@ -44,7 +52,53 @@ QVBoxLayout* pageLayout(const DetailTab& tab)
 
 const QStringList LienAvocat{u"Num_Avocat"_s};
 
+// The lawyer's report datasets over the data module's current lawyer; B_Avocat
+// is the data module's own.
+class RapportAvocat : public tulm::core::ReportSource {
+public:
+    explicit RapportAvocat(TData1& data)
+        : Dossier_Terminer(data.C1, u"Dossier_Terminer"_s),
+          Dossier_Terminer_Non_P(data.C1, u"Dossier_Terminer_Non_P"_s),
+          Payer(data.C1, u"Payer"_s)
+    {
+        AvocatStore::definirEtapes(Dossier_Terminer, AvocatStore::Etapes::Terminees);
+        AvocatStore::definirEtapes(Dossier_Terminer_Non_P, AvocatStore::Etapes::TermineesNonPayees);
+        AvocatStore::definirPayer(Payer);
+        for (Dataset* d : requetes())
+            d->setMaster(&data.Avocat, LienAvocat);
+    }
+    void open() override
+    {
+        for (Dataset* d : requetes())
+            d->open();
+    }
+    void close() override
+    {
+        for (Dataset* d : requetes())
+            d->close();
+    }
+    void addTo(tulm::report::ReportDataRegistry& r) const override
+    {
+        using tulm::report::ReportDataset;
+        r.add(ReportDataset::fromDataset(u"B_Avocat_Dossier_Terminer"_s, Dossier_Terminer));
+        r.add(ReportDataset::fromDataset(u"B_Dossier_Terminer_Non_P"_s, Dossier_Terminer_Non_P));
+        r.add(ReportDataset::fromDataset(u"B_Avocat_Payer"_s, Payer));
+    }
+
+private:
+    std::array<Dataset*, 3> requetes() { return {&Dossier_Terminer, &Dossier_Terminer_Non_P, &Payer}; }
+
+    Dataset Dossier_Terminer;
+    Dataset Dossier_Terminer_Non_P;
+    Dataset Payer;
+};
+
 } // namespace
+
+std::unique_ptr<tulm::core::ReportSource> TF_Avocat::donneesRapport(TData1& data)
+{
+    return std::make_unique<RapportAvocat>(data);
+}
 
 TF_Avocat::TF_Avocat(QWidget* owner)
     : RecordForm(owner, Data1->Avocat),
@@ -204,6 +258,12 @@ TF_Avocat::TF_Avocat(QWidget* owner)
     setFirstField(u"Avocat"_s);
 
     // --- commands
+    auto* menu = addCommand(u"Recherche"_s, u"Menu"_s, [this] { MenuRecherche->popup(QCursor::pos()); });
+    MenuRecherche = new QMenu(menu);
+    MenuRecherche->setObjectName(u"MenuRecherche"_s);
+    Imprimer1 = MenuRecherche->addAction(u"Imprimer"_s);
+    Imprimer1->setObjectName(u"Imprimer1"_s);
+    connect(Imprimer1, &QAction::triggered, this, [this] { tulm::widgets::runGuarded([this] { Imprimer1Click(); }); });
     addCommand({u"Avocat_Documents"_s, u"Documents"_s,
                 [this] {
                     const Dataset& a = Data1->Avocat;
@@ -221,6 +281,16 @@ TF_Avocat::TF_Avocat(QWidget* owner)
 
     // The SMS text keeps Enter for new lines.
     onNoteFocus([](bool focused) { Data1->edit_observation = focused; });
+
+    changerClavier = [](tulm::sys::Layout l) {
+        if (l == tulm::sys::Layout::Arabic)
+            Data1->AR();
+        else
+            Data1->FR();
+    };
+    for (QGroupBox* g : std::as_const(groupesEdition))
+        m_claviers.insert(g, g == arabe->parentWidget() ? tulm::sys::Layout::Arabic : tulm::sys::Layout::French);
+    connect(qApp, &QApplication::focusChanged, this, &TF_Avocat::surFocus);
 }
 
 TF_Avocat::~TF_Avocat() = default;
@@ -331,6 +401,34 @@ void TF_Avocat::ouvrirDebiteur(const Dataset& rows)
     client.locate(u"Num_Client"_s, rows.value(u"Num_Client"_s));
     TF_Debiteur debiteur(this);
     ModalRunner::run(debiteur);
+}
+
+void TF_Avocat::surFocus(QWidget* avant, QWidget* apres)
+{
+    const auto groupe = [this](QWidget* w) -> QGroupBox* {
+        for (QGroupBox* g = nullptr; w; w = w->parentWidget())
+            if ((g = qobject_cast<QGroupBox*>(w)) && m_claviers.contains(g))
+                return g;
+        return nullptr;
+    };
+    QGroupBox* entre = groupe(apres);
+    if (entre && entre != groupe(avant) && changerClavier)
+        changerClavier(m_claviers.value(entre));
+}
+
+void TF_Avocat::Imprimer1Click()
+{
+    // The lawyer's queries are open for the time of the print only.
+    RapportAvocat rapport(*Data1);
+    rapport.open();
+    TF_Appel_Rapport picker(this);
+    if (ModalRunner::run(picker) != QDialog::Accepted || picker.cheminChoisi().isEmpty())
+        return;
+    tulm::report::ReportDataRegistry donnees;
+    donnees.add(tulm::report::ReportDataset::fromDataset(u"B_Avocat"_s, Data1->Avocat,
+                                                         tulm::report::RowRange::CurrentRow));
+    rapport.addTo(donnees);
+    imprimerChemin(this, picker.cheminChoisi(), std::move(donnees));
 }
 
 void TF_Avocat::done(int result)

@@ -2,15 +2,27 @@
 
 #include "db/Dataset.h"
 #include "db/Money.h"
+#include "sys/KeyboardLayout.h"
 #include "widgets/RecordForm.h"
 #include "widgets/SingleInstance.h"
 
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class TData1;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace tulm::core {
+class ReportSource;
+}
 namespace tulm::widgets {
 class DataGrid;
 }
@@ -51,6 +63,13 @@ public:
     QLabel* Rest_A_Payer;     // "RESTE A PAYER :"
     QPlainTextEdit* Message;  // the SMS text (not stored)
     QList<QGroupBox*> groupesEdition; // enabled only with Avocat_Modifier
+    QMenu* MenuRecherche;     // "Menu"
+    QAction* Imprimer1;       // "Imprimer"
+
+    // Entering a group of the record switches the keyboard: Arabic for
+    // "Info Arab", French for the others (the data module's AR and FR by
+    // default).
+    std::function<void(tulm::sys::Layout)> changerClavier;
 
     // The postal account built from the CCP number and key.
     void TrClick();
@@ -63,6 +82,13 @@ public:
     void calculerNetAPayer();
     // Opens the debtor file of a row of one of the file grids.
     void ouvrirDebiteur(const tulm::db::Dataset& rows);
+    // Prints a template the user picks over the current lawyer: B_Avocat,
+    // B_Avocat_Dossier_Terminer, B_Dossier_Terminer_Non_P, B_Avocat_Payer.
+    void Imprimer1Click();
+
+    // The lawyer's report datasets but B_Avocat, over the data module's
+    // current lawyer, for the template manager.
+    static std::unique_ptr<tulm::core::ReportSource> donneesRapport(TData1& data);
 
 public Q_SLOTS:
     void done(int result) override;
@@ -73,7 +99,9 @@ protected:
 private:
     void appliquerDroits();
     void relireDossiers();
+    void surFocus(QWidget* avant, QWidget* apres);
 
     tulm::db::Money m_netAPayer;
+    QHash<QGroupBox*, tulm::sys::Layout> m_claviers;
     tulm::widgets::SingleInstance<TF_Avocat> m_instance{this, F_Avocat};
 };

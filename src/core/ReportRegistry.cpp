@@ -63,7 +63,18 @@ QList<ReportField> tableFields(const db::Table& table)
     return out;
 }
 
+std::vector<ReportRegistry::SourceFactory>& sourceFactories()
+{
+    static std::vector<ReportRegistry::SourceFactory> factories;
+    return factories;
+}
+
 } // namespace
+
+void ReportRegistry::addSource(SourceFactory factory)
+{
+    sourceFactories().push_back(std::move(factory));
+}
 
 ReportRegistry::ReportRegistry(TData1& data, QObject* parent)
     : QObject(parent),
@@ -86,6 +97,8 @@ ReportRegistry::ReportRegistry(TData1& data, QObject* parent)
     defineQuery(Remise_De_Cheque, u"REMISE_DE_CHEQUE_NATIXIS"_s, u"select * from REMISE_DE_CHEQUE_NATIXIS order by Num"_s);
     defineQuery(Debiteur_Banque, u"Debiteur_Banque"_s,
                 u"select * from Debiteur_Banque order by Num_Client, Num_Debiteur_Banque"_s);
+    for (const SourceFactory& make : sourceFactories())
+        m_sources.push_back(make(data));
 }
 
 ReportRegistry::~ReportRegistry()
@@ -119,12 +132,16 @@ void ReportRegistry::open()
     Paiement_utilisateur.open();
     Remise_De_Cheque.open();
     Debiteur_Banque.open();
+    for (const auto& source : m_sources)
+        source->open();
     build();
 }
 
 void ReportRegistry::close()
 {
     m_registry.clear();
+    for (const auto& source : m_sources)
+        source->close();
     // Details (declared after their masters) first.
     for (auto it = m_opened.crbegin(); it != m_opened.crend(); ++it)
         if ((*it)->isActive())
@@ -161,6 +178,8 @@ void ReportRegistry::build()
     r.add(ReportDataset::fromDataset(u"B_REMISE_DE_CHEQUE"_s, Remise_De_Cheque, RowRange::AllRows,
                                      {u"LIBELE_COMPTE"_s}));
     r.add(ReportDataset::fromDataset(u"B_Debiteur_Banque"_s, Debiteur_Banque));
+    for (const auto& source : m_sources)
+        source->addTo(r);
 
     r.link(u"B_Debiteur"_s, u"B_Client"_s, {u"Num_Client"_s});
     r.link(u"B_Debiteur_Paiement"_s, u"B_Debiteur"_s, DebtorLink);

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class TData1;
 
 namespace tulm::core {
@@ -27,15 +31,31 @@ namespace tulm::core {
 //   B_Avocat                        the lawyers, on the last one
 //   B_REMISE_DE_CHEQUE,
 //   B_Debiteur_Banque               every remitted cheque and every bank debtor (own queries)
+//   then those of the sources the business libraries added (addSource)
 //
 // Links: B_Debiteur follows B_Client on Num_Client, the payments and
 // instalments follow B_Debiteur on Num_Client and Num_Debiteur.
 //
 // open() opens what is not open yet; close() closes only what was closed
 // before open(), so the manager leaves the data module as it found it.
+// Report datasets a business library offers to the manager (the lawyer
+// register's own queries, for one): made with each manager, opened after the
+// data module's datasets, closed with them.
+class ReportSource {
+public:
+    virtual ~ReportSource() = default;
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual void addTo(report::ReportDataRegistry& registry) const = 0;
+};
+
 class ReportRegistry : public QObject {
     Q_OBJECT
 public:
+    using SourceFactory = std::function<std::unique_ptr<ReportSource>(TData1&)>;
+    // Called once at start-up, before a manager is made.
+    static void addSource(SourceFactory factory);
+
     explicit ReportRegistry(TData1& data, QObject* parent = nullptr);
     ~ReportRegistry() override;
 
@@ -56,6 +76,7 @@ private:
 
     TData1& m_data;
     QList<db::Dataset*> m_opened;
+    std::vector<std::unique_ptr<ReportSource>> m_sources;
     report::ReportDataRegistry m_registry;
 };
 

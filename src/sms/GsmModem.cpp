@@ -80,6 +80,7 @@ void GsmModem::close()
 {
     ++m_generation;
     m_timer->stop();
+    m_waitingPin = false;
     const std::deque<Pending> dropped = std::exchange(m_queue, {});
     const bool wasBusy = std::exchange(m_busy, false);
     m_buffer.clear();
@@ -166,7 +167,7 @@ void GsmModem::enqueue(Pending p)
 
 void GsmModem::startNext()
 {
-    if (m_busy || m_queue.empty() || !isOpen())
+    if (m_busy || m_waitingPin || m_queue.empty() || !isOpen())
         return;
     m_current = std::move(m_queue.front());
     m_queue.pop_front();
@@ -359,23 +360,49 @@ void GsmModem::askPin(const QStringList& lines)
         return;
     if (!isValidPin(m_pin)) {
         Q_EMIT gsmError(QStringLiteral("SIM PIN: aucun code PIN valide dans les réglages"));
+        holdForPin();
         return;
     }
     if (m_pinRefused) {
         Q_EMIT gsmError(QStringLiteral("SIM PIN: le code PIN a déjà été refusé, il n'est pas renvoyé"));
+        holdForPin();
         return;
     }
-    const QString pin = m_pin;
+    sendPin(m_pin);
+}
+
+void GsmModem::sendPin(const QString& pin)
+{
     // The PIN goes to the modem only: never into a log or an error text.
     m_queue.push_front({"AT+CPIN=\"" + pin.toLatin1() + '"', {}, [this, pin](const Reply& r) {
-                            if (!r.ok) {
-                                if (m_pin == pin) {
-                                    m_pinRefused = true;
-                                    Q_EMIT pinRefused();
-                                }
-                                Q_EMIT gsmError(QStringLiteral("SIM PIN refusé"));
+                            if (r.ok)
+                                return;
+                            if (m_pin == pin) {
+                                m_pinRefused = true;
+                                Q_EMIT pinRefused();
                             }
+                            Q_EMIT gsmError(QStringLiteral("SIM PIN refusé"));
+                            holdForPin();
                         }});
+}
+
+void GsmModem::holdForPin()
+{
+    if (!m_askForPin || !isOpen())
+        return;
+    m_waitingPin = true;
+    Q_EMIT pinNeeded(m_pinRefused);
+}
+
+bool GsmModem::providePin(const QString& pin)
+{
+    if (!m_waitingPin || !isValidPin(pin) || (pin == m_pin && m_pinRefused))
+        return false;
+    setPin(pin);
+    m_waitingPin = false;
+    sendPin(pin);
+    startNext();
+    return true;
 }
 
 } // namespace tulm::sms

@@ -51,6 +51,16 @@ public:
     // is given here.
     // refusedBefore: the SIM refused this PIN in an earlier run.
     void setPin(const QString& pin, bool refusedBefore = false);
+    // When on, a SIM asking for a PIN that is missing, malformed or refused
+    // holds every command back and pinNeeded is emitted; the queue goes on
+    // after providePin (or is dropped by close). Off: the PIN step is
+    // reported as an error and the initialisation goes on.
+    void setAskForPin(bool ask) { m_askForPin = ask; }
+    bool waitingForPin() const { return m_waitingPin; }
+    // A PIN typed by the user while waitingForPin(): tried once, ahead of
+    // every command held back. False, and nothing sent, when not waiting, for
+    // a PIN without the PIN's form, or for the PIN the SIM just refused.
+    bool providePin(const QString& pin);
 
     const Identity& identity() const { return m_identity; }
 
@@ -76,6 +86,9 @@ Q_SIGNALS:
     void unplugged();
     // The SIM refused the PIN given (so that it is not tried at the next start either).
     void pinRefused();
+    // The SIM needs a PIN and none usable is set (refused: the last one sent
+    // or given was refused). Only with setAskForPin(true).
+    void pinNeeded(bool refused);
 
 private:
     struct Pending {
@@ -95,6 +108,8 @@ private:
     void readStored(const QString& memory, int index);
     void startInitialisation();
     void askPin(const QStringList& lines);
+    void sendPin(const QString& pin);
+    void holdForPin();
 
     QSerialPort* m_port = nullptr;
     QTimer* m_timer = nullptr;
@@ -107,6 +122,8 @@ private:
     int m_timeoutMs = 10000;
     QString m_pin;
     bool m_pinRefused = false;
+    bool m_askForPin = false;
+    bool m_waitingPin = false;
     Identity m_identity;
     quint64 m_generation = 0;       // callbacks of a closed session are dropped
 };

@@ -4,12 +4,14 @@
 #include "LanProtocol.h"
 #include "SmsGateway.h"
 #include "SmsStore.h"
+#include "U_Code_PIN.h"
 #include "net/Upnp.h"
 
 #include "core/U_Data1.h"
 #include "sys/Secrets.h"
 #include "sys/Settings.h"
 #include "widgets/Messages.h"
+#include "widgets/ModalRunner.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -138,6 +140,7 @@ TF_Send_SMS::TF_Send_SMS(Options options, QWidget* parent)
     nrGsm1 = new GsmModem(this);
     nrGsm1->setCommandTimeout(m_options.commandTimeoutMs);
     nrGsm1->setPin(m_reglages.pin, m_reglages.pinRefuse);
+    nrGsm1->setAskForPin(true);
     ServerSocket1 = new tulm::sms::SmsGateway(nrGsm1, this);
     ServerSocket1->setQuietGap(m_options.quietGapMs);
     ServerSocket1->setAllowedPeers(m_reglages.pairsAutorises);
@@ -158,8 +161,13 @@ TF_Send_SMS::TF_Send_SMS(Options options, QWidget* parent)
     connect(nrGsm1, &GsmModem::smsSent, this, [this] { journal(tulm::sms::SmsSent); });
     connect(nrGsm1, &GsmModem::ussdReceived, this, [this](const QString& t) { journal(u"USSD: "_s + t); });
     connect(nrGsm1, &GsmModem::pinRefused, this, [this] {
+        m_reglages.pinRefuse = true;
         if (!m_options.reglages) // the workstation's own settings, not a test's
             tulm::sys::Secrets::instance().write(PinRefuse, m_reglages.pin);
+    });
+    // Asked once the modem's answer is handled, never from inside it.
+    connect(nrGsm1, &GsmModem::pinNeeded, this, [this](bool refuse) {
+        QTimer::singleShot(0, this, [this, refuse] { demanderPin(refuse); });
     });
     connect(nrGsm1, &GsmModem::unplugged, this, [this] { QTimer::singleShot(0, this, &TF_Send_SMS::open_close_port); });
 
@@ -233,6 +241,7 @@ void TF_Send_SMS::open_close_port()
                             });
     if (!stillThere) {
         nrGsm1->close();
+        m_pinSaisi = false;
         for (const SerialDevice& d : devices) {
             if (!d.name.contains(u"Modem"))
                 continue;
@@ -344,6 +353,42 @@ void TF_Send_SMS::nrGsm1AfterInit()
     AjouterInfo(u"Version"_s, id.version);
     AjouterInfo(u"IMEI"_s, id.imei);
     AjouterInfo(u"Driver"_s, QString::fromLatin1(GsmModem::DriverCaption));
+}
+
+void TF_Send_SMS::demanderPin(bool refuse)
+{
+    if (!nrGsm1->waitingForPin())
+        return;
+    // The PIN typed was refused as well: no third try, which would lock the SIM.
+    if (m_pinSaisi) {
+        fermerModem(u"SIM PIN refusé : le modem reste fermé"_s);
+        return;
+    }
+    TF_Code_PIN dialogue(refuse, m_reglages.pinRefuse ? m_reglages.pin : QString(), this);
+    const bool saisi = tulm::widgets::ModalRunner::run(dialogue) == QDialog::Accepted;
+    const QString pin = dialogue.code();
+    if (!nrGsm1->waitingForPin())
+        return; // unplugged meanwhile
+    if (!saisi || !nrGsm1->providePin(pin)) {
+        fermerModem(u"SIM PIN non saisi : le modem reste fermé"_s);
+        return;
+    }
+    m_pinSaisi = true;
+    m_reglages.pin = pin;
+    m_reglages.pinRefuse = false;
+    // Kept in the keyring only (in memory when no keyring answers).
+    if (!m_options.reglages)
+        tulm::sys::Secrets::instance().write(tulm::sys::keys::Code_PIN_SIM, pin);
+}
+
+void TF_Send_SMS::fermerModem(const QString& raison)
+{
+    ++m_openGeneration;
+    nrGsm1->close();
+    CheckBox1->setText(Disconnected);
+    Memo4->setPlainText(Disconnected);
+    ServerSocket1->stop();
+    journal(raison);
 }
 
 void TF_Send_SMS::ClientSocket1Delivered(const HandOver& h)

@@ -104,6 +104,10 @@ protected:
 private:
     void journal(const QString& line);
     void nrGsm1AfterInit();
+    // The SIM needs a PIN the workstation cannot give: asked once per opening.
+    void demanderPin(bool refuse);
+    // The modem is closed and the gateway stops listening; `raison` goes to ListBox1.
+    void fermerModem(const QString& raison);
     void ClientSocket1Delivered(const tulm::sms::HandOver& h);
     void ecouter();
     QList<SerialDevice> peripheriques() const;
@@ -117,6 +121,7 @@ private:
     QTimer* m_deviceDebounce = nullptr;
     QStringList m_knownDevices;
     quint64 m_openGeneration = 0;
+    bool m_pinSaisi = false;     // a PIN was typed since the modem was opened
 };
 
 extern TF_Send_SMS* F_Send_SMS;

@@ -5,20 +5,29 @@
 // beneficiary left on closing, and the lawyers' statement.
 #include "dossier_fixture.h"
 
+#include "backoffice/PosteDeTest.h"
+
 #include "casework/U_Avocat.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Etat_Avocat.h"
 #include "casework/U_Paiement_Avocat_cree.h"
+#include "core/ReportFolders.h"
+#include "core/ReportRegistry.h"
+#include "core/U_Appel_Rapport.h"
+#include "report/ReportPreview.h"
+#include "report/ReportTemplate.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -43,6 +52,30 @@ Money m(const char* text)
 QVariant mv(const char* text)
 {
     return QVariant::fromValue(m(text));
+}
+
+// A template of one line per row of each of the lawyer's report datasets,
+// each line marked with its dataset.
+void modeleAvocat(const QString& chemin)
+{
+    using tulm::report::ReportBand;
+    tulm::report::ReportTemplate tpl;
+    for (const auto& [dataset, texte] :
+         {std::pair{u"B_Avocat"_s, u"AV:[B_Avocat.\"Avocat\"]"_s},
+          std::pair{u"B_Avocat_Payer"_s, u"PAYER:[B_Avocat_Payer.\"payer\"]"_s},
+          std::pair{u"B_Dossier_Terminer_Non_P"_s, u"NP:[B_Dossier_Terminer_Non_P.\"Procedure1\"]"_s},
+          std::pair{u"B_Avocat_Dossier_Terminer"_s, u"T:[B_Avocat_Dossier_Terminer.\"Procedure1\"]"_s}}) {
+        ReportBand band;
+        band.name = dataset;
+        band.dataset = dataset;
+        band.heightMm = 8;
+        tulm::report::ReportItem item;
+        item.geometryMm = QRectF(0, 0, 150, 6);
+        item.text = texte;
+        band.items.push_back(item);
+        tpl.bands.push_back(band);
+    }
+    tpl.save(chemin);
 }
 
 // Lawyer 1 (AMRANI) holds the files of two debtors of client 1: on
@@ -140,6 +173,10 @@ private Q_SLOTS:
     void rightsOfTheRecord();
     void texts();
     void statement();
+    void printsThePickedTemplate_data();
+    void printsThePickedTemplate();
+    void templateManagerOffersTheLawyersData();
+    void keyboardFollowsTheGroups();
 };
 
 void TestAvocat::addValidateAndNumber()
@@ -398,6 +435,125 @@ void TestAvocat::statement()
     h.screenshot(u"avocat-F_Etat_Avocat"_s);
     w.accept();
     QVERIFY(!w.Q.isActive());
+}
+
+void TestAvocat::printsThePickedTemplate_data()
+{
+    QTest::addColumn<int>("avocat");
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QStringList>("absentes");
+    // Lawyer 1 is owed his three finished, unpaid steps (15 000 + 8 000 +
+    // 2 000); the paid one is finished but not owed, the others not finished.
+    QTest::newRow("owed") << 1
+                          << QStringList{u"AV:AMRANI"_s, u"PAYER:25000.00"_s, u"NP:Etape 2"_s, u"NP:Etape 3"_s,
+                                         u"NP:Etape 1"_s, u"T:Etape 4"_s, u"T:Etape 2"_s}
+                          << QStringList{u"NP:Etape 4"_s, u"NP:Etape 5"_s, u"T:Etape 5"_s, u"BOUZID"_s};
+    QTest::newRow("nothing owed") << 2 << QStringList{u"AV:BOUZID"_s, u"PAYER:0.00"_s}
+                                  << QStringList{u"NP:"_s, u"T:"_s, u"AMRANI"_s};
+}
+
+void TestAvocat::printsThePickedTemplate()
+{
+    QFETCH(int, avocat);
+    QFETCH(QStringList, lignes);
+    QFETCH(QStringList, absentes);
+    Registre f;
+    QTemporaryDir dossier;
+    tulm::core::ReportFolders::setLocalFolder(dossier.path());
+    struct Retour {
+        ~Retour() { tulm::core::ReportFolders::setLocalFolder({}); }
+    } retour;
+    modeleAvocat(dossier.filePath(u"Avocat.trep"_s));
+    f.show();
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, avocat));
+    QVERIFY(f.h.command(u"Recherche"_s)->isEnabled());
+
+    const QString pdf = dossier.filePath(u"avocat.pdf"_s);
+    f.runner.on(u"F_Appel_Rapport"_s, [](QDialog& d) {
+        auto& picker = static_cast<TF_Appel_Rapport&>(d);
+        const auto trouves = picker.ListBox->findItems(u"Avocat"_s, Qt::MatchStartsWith);
+        if (trouves.isEmpty())
+            return int(QDialog::Rejected);
+        picker.ListBox->setCurrentItem(trouves.first());
+        return int(QDialog::Accepted);
+    });
+    f.runner.on(u"ReportPreview"_s, [&f, pdf](QDialog& d) {
+        f.messages.answerFile(pdf);
+        static_cast<tulm::report::ReportPreview&>(d).exportPdfFile();
+        return int(QDialog::Accepted);
+    });
+    f.form->Imprimer1->trigger();
+    QCOMPARE(f.runner.ran(), (QStringList{u"F_Appel_Rapport"_s, u"ReportPreview"_s}));
+    for (const auto& dit : f.messages.said())
+        QVERIFY2(dit.kind != ScriptedMessages::Error, qPrintable(dit.text));
+    const QString texte = bureautest::texteDuPdf(pdf);
+    for (const QString& l : lignes)
+        QVERIFY2(texte.contains(l), qPrintable(l + u" in:\n"_s + texte));
+    for (const QString& l : absentes)
+        QVERIFY2(!texte.contains(l), qPrintable(l + u" in:\n"_s + texte));
+    QVERIFY(!f.d().societe.isActive());
+
+    // Given up in the picker: no preview.
+    f.runner.on(u"F_Appel_Rapport"_s, [](QDialog&) { return int(QDialog::Rejected); });
+    f.form->Imprimer1->trigger();
+    QCOMPARE(f.runner.ran().size(), 3);
+}
+
+// The template manager sees the lawyer's datasets over the data module's
+// current lawyer, and follows him.
+void TestAvocat::templateManagerOffersTheLawyersData()
+{
+    Registre f;
+    tulm::core::ReportRegistry::addSource(&TF_Avocat::donneesRapport);
+    tulm::core::ReportRegistry donnees(f.d());
+    donnees.open();
+    const auto& r = donnees.registry();
+    for (const char* nom : {"B_Avocat", "B_Avocat_Dossier_Terminer", "B_Dossier_Terminer_Non_P", "B_Avocat_Payer"})
+        QVERIFY2(r.find(QString::fromLatin1(nom)), nom);
+    QCOMPARE(f.d().Avocat.value(u"Num_Avocat"_s).toInt(), 2);
+    QCOMPARE(r.find(u"B_Avocat_Payer")->value(0, u"payer"), mv("0"));
+    QCOMPARE(r.find(u"B_Dossier_Terminer_Non_P")->rowCount(), 0);
+    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
+    QCOMPARE(r.find(u"B_Avocat_Payer")->rowCount(), 1);
+    QCOMPARE(r.find(u"B_Avocat_Payer")->value(0, u"payer"), mv("25000"));
+    QCOMPARE(r.find(u"B_Dossier_Terminer_Non_P")->rowCount(), 3);
+    QCOMPARE(r.find(u"B_Avocat_Dossier_Terminer")->rowCount(), 4);
+    donnees.close();
+    QVERIFY(!f.d().Avocat.isActive());
+}
+
+// Entering a group switches the keyboard once: Arabic for "Info Arab",
+// French for the identity, "Info", "Contact" and "Contrat".
+void TestAvocat::keyboardFollowsTheGroups()
+{
+    Registre f;
+    f.show();
+    QList<tulm::sys::Layout> claviers;
+    f.form->changerClavier = [&claviers](tulm::sys::Layout l) { claviers << l; };
+    using L = tulm::sys::Layout;
+    const QList<std::pair<QString, QList<L>>> pas{
+        {u"Avocat"_s, {L::French}},
+        {u"Nom"_s, {}}, // same group
+        {u"Avocat_AR"_s, {L::Arabic}},
+        {u"Nom_AR"_s, {}},
+        {u"Prenom"_s, {L::French}},
+        {u"n_compte_ccp"_s, {L::French}},
+        {u"tel1"_s, {L::French}},
+        {u"Mot_de_Passe"_s, {}}, // outside the groups
+        {u"Date_Contrat"_s, {L::French}},
+    };
+    f.form->showRecordPage();
+    for (const auto& [champ, attendus] : pas) {
+        claviers.clear();
+        QWidget* e = f.form->editor(champ);
+        QVERIFY2(e, qPrintable(champ));
+        for (QWidget* w = e; w; w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+        e->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), e);
+        QCOMPARE(claviers, attendus);
+    }
 }
 
 QTEST_MAIN(TestAvocat)

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void commandsNeverOverlap();
     void refusesBadNumbersAndCodes();
     void pinIsSentOnceWhenRefused();
+    void pinAskedHoldsTheQueue();
     void incomingTextAndReport();
     void ringAndUssd();
     void unplugFailsWaitingCommands();
@@ -183,6 +184,38 @@ void TstGsmModem::pinIsSentOnceWhenRefused()
     QVERIFY(openInitialised());
     QCOMPARE(fake->pinAttempts, 2);
     QVERIFY(fake->pinAccepted);
+}
+
+// Asked for, a missing or refused PIN holds every command back until one is
+// given; the one given is sent once, ahead of the rest.
+void TstGsmModem::pinAskedHoldsTheQueue()
+{
+    fake->requiredPin = u"4321"_qs;
+    modem->setAskForPin(true);
+    modem->setPin(u"1111"_qs);
+    QSignalSpy needed(modem, &GsmModem::pinNeeded);
+    QSignalSpy ready(modem, &GsmModem::initialised);
+    QVERIFY(modem->open(fake->slavePath(), 11500));
+    QVERIFY(needed.wait(3000));
+    QCOMPARE(needed.first().first().toBool(), true); // the settings' PIN was refused
+    QVERIFY(modem->waitingForPin());
+    GsmModem::Reply ati;
+    modem->command("ATI", [&ati](const GsmModem::Reply& r) { ati = r; });
+    QTest::qWait(100);
+    QCOMPARE(fake->commands.last(), QByteArray("AT+CPIN=\"1111\""));
+    QVERIFY(ati.lines.isEmpty());
+    // Neither a malformed PIN nor the refused one is sent.
+    QVERIFY(!modem->providePin(u"12a4"_qs));
+    QVERIFY(!modem->providePin(u"1111"_qs));
+    QVERIFY(modem->waitingForPin());
+    QVERIFY(modem->providePin(u"4321"_qs));
+    QVERIFY(ready.wait(3000));
+    QTRY_VERIFY(!ati.lines.isEmpty());
+    QCOMPARE(fake->pinAttempts, 2);
+    QVERIFY(fake->pinAccepted);
+    const qsizetype pinAt = fake->commands.indexOf("AT+CPIN=\"4321\"");
+    QCOMPARE(fake->commands.mid(pinAt, 2), (QList<QByteArray>{"AT+CPIN=\"4321\"", "AT+CMGF=0"}));
+    QCOMPARE(needed.size(), 1);
 }
 
 void TstGsmModem::incomingTextAndReport()

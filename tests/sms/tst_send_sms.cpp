@@ -11,6 +11,7 @@
 #include "sms/LanProtocol.h"
 #include "sms/SmsGateway.h"
 #include "sms/SmsStore.h"
+#include "sms/U_Code_PIN.h"
 #include "sms/U_Send_SMS.h"
 #include "sys/Secrets.h"
 #include "sys/Settings.h"
@@ -18,6 +19,7 @@
 #include "widgets/ScriptedMessages.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +61,9 @@ struct Bureau {
         fx->setClock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         fx->setAllRights(true);
         fx->d().Server_tulm = u"127.0.0.1"_s; // the server of the login, the workstation's LAN default
+        // The process's secrets outlive a test: no PIN from an earlier one.
+        for (const QString& key : {tulm::sys::keys::Code_PIN_SIM, u"Code_PIN_SIM_Refuse"_s})
+            tulm::sys::Secrets::instance().remove(key);
     }
     ~Bureau()
     {
@@ -124,6 +129,37 @@ struct Bureau {
         return form;
     }
     qlonglong smsRows(const QString& table) { return fx->count(u"select count(*) from "_s + table); }
+    // The gateway on the fake modem with the workstation's own settings and secrets.
+    void startOwnGateway()
+    {
+        tulm::sys::Settings().setValue(u"Port_SMS"_s, 0);
+        tulm::sys::Settings().setValue(u"IP_Locale"_s, u"127.0.0.1"_s);
+        TF_Send_SMS::Options o = options({u"TULM"_s}, {{u"Modem USB"_s, fake.slavePath()}});
+        o.reglages.reset();
+        o.portMapper = {};
+        gateway = std::make_unique<TF_Send_SMS>(o);
+    }
+    // The PIN dialog: what it said, and `pin` typed then "Valider" (an
+    // empty pin: "Annuler").
+    void repondrePin(const QString& pin, QStringList* dit = nullptr)
+    {
+        runner.on(u"F_Code_PIN"_s, [pin, dit](QDialog& d) {
+            auto& p = static_cast<TF_Code_PIN&>(d);
+            if (dit)
+                *dit << p.Message->text();
+            if (p.Code_PIN->echoMode() != QLineEdit::Password)
+                return int(QDialog::Rejected);
+            if (pin.isEmpty())
+                p.Annuler->click();
+            else {
+                p.Code_PIN->setText(pin);
+                p.Valider->click();
+            }
+            return p.result();
+        });
+    }
+    // The modem closed and the gateway silent, `raison` in ListBox1.
+    void fermePour(const QString& raison);
 };
 
 QStringList lignes(const QListWidget* l)
@@ -131,6 +167,27 @@ QStringList lignes(const QListWidget* l)
     QStringList out;
     for (int i = 0; i < l->count(); ++i)
         out << l->item(i)->text();
+    return out;
+}
+
+void Bureau::fermePour(const QString& raison)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(lignes(gateway->ListBox1).contains(raison), 5000);
+    QVERIFY(!gateway->gsm()->isOpen());
+    QVERIFY(!listening());
+    QCOMPARE(gateway->CheckBox1->text(), u"Disconnected"_s);
+    QCOMPARE(fx->count(u"select count(*) from Message_Config"_s), 0);
+}
+
+// Every file under a folder holding `text`.
+QStringList fichiersAvec(const QString& folder, const QString& text)
+{
+    QStringList out;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
+            out << f.fileName();
+    }
     return out;
 }
 
@@ -151,6 +208,12 @@ private Q_SLOTS:
     void clientText();
     void noGatewayPublished();
     void refusedPinIsNotRetriedAtNextStart();
+    void pinTypedWhenNoneUsable_data();
+    void pinTypedWhenNoneUsable();
+    void pinCancelledOrRefusedAgain_data();
+    void pinCancelledOrRefusedAgain();
+    void pinDialogChecksThePin_data();
+    void pinDialogChecksThePin();
 };
 
 void TstSendSms::argumentD_data()
@@ -392,20 +455,111 @@ void TstSendSms::refusedPinIsNotRetriedAtNextStart()
     tulm::sys::Settings().setValue(u"IP_Locale"_s, u"127.0.0.1"_s);
     QVERIFY(tulm::sys::Secrets::instance().write(tulm::sys::keys::Code_PIN_SIM, u"1111"_s));
     b.fake.requiredPin = u"4321"_s;
+    b.repondrePin(QString()); // the user gives up each time
     for (int run = 0; run < 2; ++run) {
-        TF_Send_SMS::Options o = b.options({u"TULM"_s}, {{u"Modem USB"_s, b.fake.slavePath()}});
-        o.reglages.reset();
-        o.portMapper = {};
-        b.gateway = std::make_unique<TF_Send_SMS>(o);
-        QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(lignes(b.gateway->ListBox1).contains(u"========= GSM device connected ==========="_s), 3000);
+        b.startOwnGateway();
+        b.fermePour(u"SIM PIN non saisi : le modem reste fermé"_s);
         // The refusal is told, the PIN itself never.
-        QCOMPARE(lignes(b.gateway->ListBox1).filter(u"SIM PIN"_s).isEmpty(), false);
+        QCOMPARE(lignes(b.gateway->ListBox1).filter(u"SIM PIN refusé"_s).isEmpty(), run == 1);
         QVERIFY(!lignes(b.gateway->ListBox1).join(u' ').contains(u"1111"_s));
         b.gateway.reset();
     }
+    QCOMPARE(b.runner.ran(), (QStringList{u"F_Code_PIN"_s, u"F_Code_PIN"_s}));
     QCOMPARE(b.fake.pinAttempts, 1);
     QCOMPARE(b.fake.count("AT+CPIN=\"1111\""), 1);
+}
+
+void TstSendSms::pinTypedWhenNoneUsable_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("none stored") << QString() << u"La carte SIM demande son code PIN. Saisissez le code PIN :"_s;
+    QTest::newRow("stored one refused")
+        << u"1111"_s << u"La carte SIM a refusé le code PIN. Saisissez le bon code PIN :"_s;
+}
+
+// The PIN typed opens the modem, goes to the keyring only, and is the one
+// sent at the next start.
+void TstSendSms::pinTypedWhenNoneUsable()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, asked);
+    Bureau b;
+    if (!stored.isEmpty())
+        QVERIFY(tulm::sys::Secrets::instance().write(tulm::sys::keys::Code_PIN_SIM, stored));
+    b.fake.requiredPin = u"4321"_s;
+    QStringList dit;
+    b.repondrePin(u"4321"_s, &dit);
+    b.startOwnGateway();
+    QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
+    QCOMPARE(dit, QStringList{asked});
+    QVERIFY(b.fake.pinAccepted);
+    QCOMPARE(b.fake.count("AT+CPIN=\"4321\""), 1);
+    QCOMPARE(b.fake.pinAttempts, stored.isEmpty() ? 1 : 2);
+    QCOMPARE(tulm::sys::Secrets::instance().read(tulm::sys::keys::Code_PIN_SIM).value_or(QString()), u"4321"_s);
+    QVERIFY(!lignes(b.gateway->ListBox1).join(u' ').contains(u"4321"_s));
+    const QStringList fuites = fichiersAvec(b.config.path(), u"4321"_s);
+    QVERIFY2(fuites.isEmpty(), qPrintable(fuites.join(u", "_s)));
+
+    // The SIM powered again: the PIN kept is sent, nothing is asked.
+    b.gateway.reset();
+    b.fake.pinAccepted = false;
+    b.startOwnGateway();
+    QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
+    QCOMPARE(b.runner.ran().size(), 1);
+    QCOMPARE(b.fake.count("AT+CPIN=\"4321\""), 2);
+}
+
+void TstSendSms::pinCancelledOrRefusedAgain_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("cancelled") << QString() << u"SIM PIN non saisi : le modem reste fermé"_s << 0;
+    QTest::newRow("typed one refused") << u"1111"_s << u"SIM PIN refusé : le modem reste fermé"_s << 1;
+}
+
+// Given up, or refused once more: the modem stays closed, the SIM is not
+// offered a third PIN.
+void TstSendSms::pinCancelledOrRefusedAgain()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, line);
+    QFETCH(int, attempts);
+    Bureau b;
+    b.fake.requiredPin = u"4321"_s;
+    b.repondrePin(typed);
+    b.startGateway();
+    b.fermePour(line);
+    QCOMPARE(b.runner.ran(), QStringList{u"F_Code_PIN"_s});
+    QCOMPARE(b.fake.pinAttempts, attempts);
+    QCOMPARE(b.fake.count("ATI"), 0);
+    QVERIFY(!lignes(b.gateway->ListBox1).join(u' ').contains(u"1111"_s));
+}
+
+void TstSendSms::pinDialogChecksThePin_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("too short") << u"123"_s << u"Le code PIN doit compter de 4 à 8 chiffres."_s;
+    QTest::newRow("empty") << QString() << u"Le code PIN doit compter de 4 à 8 chiffres."_s;
+    QTest::newRow("just refused") << u"1111"_s << u"Ce code PIN a déjà été refusé par la carte SIM."_s;
+    QTest::newRow("good") << u"11112"_s << QString();
+}
+
+void TstSendSms::pinDialogChecksThePin()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
+    ScriptedMessages messages;
+    tulm::widgets::ScopedMessages scoped{messages};
+    TF_Code_PIN d(true, u"1111"_s);
+    d.Code_PIN->setText(typed);
+    if (said.isEmpty())
+        QVERIFY(d.grab().save(tulm::test::screenshotFolder() + u"/sms-F_Code_PIN.png"_s));
+    d.Valider->click();
+    QCOMPARE(d.result(), said.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(messages.said().isEmpty() ? QString() : messages.said().constFirst().text, said);
 }
 
 QTEST_MAIN(TstSendSms)
