@@ -186,8 +186,7 @@ void BM_Import(benchmark::State& state)
         o.vider();
         state.ResumeTiming();
         TData1& d = o.fx->d();
-        ImportDebiteurStore store(o.c(), contexteImport(o.c(), d.Client.value(u"Num_Client"_s), u"agent1"_s,
-                                                        [&d](const QString& code) { return d.pass1(code); }));
+        ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
         const qsizetype dixieme = o.lignes.size() / 10;
         double premier = 0, dernier = 0;
         for (int t = 0; t < 10; ++t) {
@@ -214,8 +213,14 @@ void BM_ImportFloor(benchmark::State& state)
     const QDate contrat(2026, 3, 15);
     db::Connection& c = o.c();
     const QVariant client = o.fx->d().Client.value(u"Num_Client"_s);
-    const ImportDebiteurStore modele(c, {});
-    const QStringList colonnes = modele.colonnes();
+    // Every column the import writes: those of the row it stores.
+    QStringList colonnes;
+    {
+        o.vider();
+        ImportDebiteurStore store(o.fx->d(), client);
+        store.importer(o.lignes.first(), o.lecture.presents);
+        colonnes = store.colonnesEcrites();
+    }
     const auto* table = core::appSchema().table(u"Debiteur");
     QList<db::Type> types;
     for (const QString& nom : colonnes)
