@@ -95,6 +95,14 @@ struct Banque : FenetreTest {
         form->showRecordPage();
         form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
     }
+    // A bank debtor shown on the cheques of a plan of `nombre` cheques.
+    void avecCheques(const QString& total, const QString& nombre)
+    {
+        ajouter(u"HADDAD"_s, u"1"_s);
+        show();
+        surCheques();
+        plan(total, nombre);
+    }
     void click(const QString& name)
     {
         QAbstractButton* b = h.command(name);
@@ -354,10 +362,7 @@ void TestDebiteurBanque::planIsOneTransaction()
 void TestDebiteurBanque::chequeRules()
 {
     Banque f;
-    f.ajouter(u"HADDAD"_s, u"1"_s);
-    f.show();
-    f.surCheques();
-    f.plan(u"300"_s, u"3"_s);
+    f.avecCheques(u"300"_s, u"3"_s);
     Dataset& e = f.form->Debiteur_Banque_Echeance;
     QVERIFY(f.form->G_ECHENCE->enterMovesToNextCell());
     // Only the cheque number, the settled box, the remittance and the note are typed.
@@ -395,10 +400,7 @@ void TestDebiteurBanque::chequeRules()
 void TestDebiteurBanque::chequeNoteIsRichText()
 {
     Banque f;
-    f.ajouter(u"HADDAD"_s, u"1"_s);
-    f.show();
-    f.surCheques();
-    f.plan(u"200"_s, u"2"_s);
+    f.avecCheques(u"200"_s, u"2"_s);
     f.sql(u"update Debiteur_Banque_Echeance set Obesrvation = 'remis <à> la banque' where Num = 2"_s);
     Dataset& e = f.form->Debiteur_Banque_Echeance;
     e.refresh();
