@@ -15,14 +15,18 @@
 
 #include "casework/ImportDebiteur.h"
 #include "casework/ImportDebiteurStore.h"
+#include "casework/U_Debiteur.h"
+#include "casework/U_Importer_Excel_Debiteur.h"
 #include "core/Codes.h"
 #include "core/schema/AppSchema.h"
 #include "db/Schema.h"
 #include "sheet/XlsxReader.h"
 #include "sheet/XlsxWriter.h"
+#include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +36,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace tulm;
@@ -52,15 +57,23 @@ double heapMB()
     return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
 }
 
+// A file of the run, made once in a temporary folder, its making timed.
+QString fabriquer(const QString& nom, int lignes, const std::function<void(const QString&)>& ecrire)
+{
+    static QTemporaryDir dir;
+    const QString p = dir.filePath(nom);
+    QElapsedTimer t;
+    t.start();
+    ecrire(p);
+    std::fprintf(stderr, "%s: %d rows written in %lld ms\n", qPrintable(nom), lignes, t.elapsed());
+    return p;
+}
+
 // The workbook: the template's titles, then rows made from its two examples
 // with the names, phones and amounts varied.
 const QString& workbook()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(u"debiteurs.xlsx"_s);
-        QElapsedTimer t;
-        t.start();
+    static const QString path = fabriquer(u"debiteurs.xlsx"_s, rows(), [](const QString& p) {
         sheet::XlsxWriter w(p);
         w.addSheet(u"Débiteurs"_s);
         const auto& colonnes = colonnesImport();
@@ -78,9 +91,30 @@ const QString& workbook()
             }
         }
         w.close();
-        std::fprintf(stderr, "workbook of %d rows written in %lld ms\n", rows(), t.elapsed());
-        return p;
-    }();
+    });
+    return path;
+}
+
+// The same rows as a legacy .xls written by xlwt: as many as the format
+// holds (65 536 rows, the titles and 65 535 debtors).
+const QString& classeurXls()
+{
+    static const QString path = fabriquer(u"debiteurs.xls"_s, std::min(rows(), 65535), [](const QString& p) {
+        QProcess python;
+        python.start(u"/usr/bin/python3"_s,
+                     {u"-c"_s,
+                      u"import sys, openpyxl, xlwt\n"
+                      "src = openpyxl.load_workbook(sys.argv[1], read_only=True).active\n"
+                      "wb = xlwt.Workbook(); ws = wb.add_sheet('Debiteurs')\n"
+                      "for r, row in enumerate(src.iter_rows(values_only=True)):\n"
+                      "    if r >= 65536: break\n"
+                      "    for c, v in enumerate(row):\n"
+                      "        if v is not None: ws.write(r, c, v)\n"
+                      "wb.save(sys.argv[2])\n"_s,
+                      workbook(), p});
+        if (!python.waitForFinished(-1) || python.exitCode() != 0)
+            qFatal("xlwt: %s", python.readAllStandardError().constData());
+    });
     return path;
 }
 
@@ -145,6 +179,7 @@ struct Office {
         data1test::isolateWorkstation(config);
         qputenv("TULM_TEST_ENGINE", db::engineName(engine).toUtf8());
         fx = std::make_unique<data1test::Fixture>();
+        fx->setAllRights(true);
         db::Dataset& c = fx->d().Client;
         c.open();
         c.append();
@@ -186,8 +221,7 @@ void BM_Import(benchmark::State& state)
         o.vider();
         state.ResumeTiming();
         TData1& d = o.fx->d();
-        ImportDebiteurStore store(o.c(), contexteImport(o.c(), d.Client.value(u"Num_Client"_s), u"agent1"_s,
-                                                        [&d](const QString& code) { return d.pass1(code); }));
+        ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
         const qsizetype dixieme = o.lignes.size() / 10;
         double premier = 0, dernier = 0;
         for (int t = 0; t < 10; ++t) {
@@ -205,6 +239,42 @@ void BM_Import(benchmark::State& state)
     }
 }
 
+// The whole road from the debtor file's menu: "Importer des débiteurs depuis
+// Excel...", the file chosen (read, recognised, checked, previewed), the
+// import confirmed, every row imported and the debtor list reread.
+void BM_MenuImport(benchmark::State& state, db::Engine engine, bool xls)
+{
+    Office& o = office(engine);
+    const QString fichier = xls ? classeurXls() : workbook();
+    const int attendus = xls ? std::min(rows(), 65535) : rows();
+    qlonglong importes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.vider();
+        o.fx->d().Debiteur.close();
+        o.fx->d().Debiteur.open();
+        state.ResumeTiming();
+        widgets::ScriptedModalRunner runner;
+        widgets::ScopedModalRunner scopedRunner{runner};
+        runner.on(u"TF_Importer_Excel_Debiteur"_s, [&](QDialog& d) {
+            auto& w = static_cast<TF_Importer_Excel_Debiteur&>(d);
+            o.messages.answerFile(fichier);
+            w.BtnFichierClick();
+            o.messages.answerConfirm(true);
+            w.BtnImporterClick();
+            return int(QDialog::Accepted);
+        });
+        {
+            TF_Debiteur debiteurs;
+            debiteurs.findChild<QAction*>(u"Importer_Excel"_s)->trigger();
+        }
+        importes = o.fx->count(u"select count(*) from Debiteur"_s);
+        if (importes != attendus)
+            state.SkipWithError("rows missing");
+    }
+    state.counters["rows"] = double(importes);
+}
+
 // The statements the import needs and nothing else: the same insert (every
 // column the import writes) and the code update per row in a savepoint,
 // batches of 1 000, with the values made beforehand.
@@ -214,8 +284,14 @@ void BM_ImportFloor(benchmark::State& state)
     const QDate contrat(2026, 3, 15);
     db::Connection& c = o.c();
     const QVariant client = o.fx->d().Client.value(u"Num_Client"_s);
-    const ImportDebiteurStore modele(c, {});
-    const QStringList colonnes = modele.colonnes();
+    // Every column the import writes: those of the row it stores.
+    QStringList colonnes;
+    {
+        o.vider();
+        ImportDebiteurStore store(o.fx->d(), client);
+        store.importer(o.lignes.first(), o.lecture.presents);
+        colonnes = store.colonnesEcrites();
+    }
     const auto* table = core::appSchema().table(u"Debiteur");
     QList<db::Type> types;
     for (const QString& nom : colonnes)
@@ -293,14 +369,30 @@ BENCHMARK(BM_OpenpyxlReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(u"does not support raise()"))
+            previous(type, context, text);
+    });
+    QApplication app(argc, argv);
     workbook(); // written before anything is timed
-    benchmark::RegisterBenchmark("BM_ImportFloor/sqlite", BM_ImportFloor)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("BM_Import/sqlite", BM_Import)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
-    if (qEnvironmentVariableIsSet("TULM_PG_PORT")) {
-        benchmark::RegisterBenchmark("BM_ImportFloor/postgresql", BM_ImportFloor)
-            ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark("BM_Import/postgresql", BM_Import)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+    // One engine after the other: both offices' data modules share the
+    // connection names, and the window reaches the data module through Data1.
+    QList<db::Engine> engines{db::Engine::Sqlite};
+    if (qEnvironmentVariableIsSet("TULM_PG_PORT"))
+        engines << db::Engine::Postgres;
+    for (const db::Engine engine : engines) {
+        const std::string e = engine == db::Engine::Postgres ? "postgresql" : "sqlite";
+        const int arg = engine == db::Engine::Postgres ? 1 : 0;
+        benchmark::RegisterBenchmark(("BM_ImportFloor/" + e).c_str(), BM_ImportFloor)
+            ->Arg(arg)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("BM_Import/" + e).c_str(), BM_Import)
+            ->Arg(arg)->Unit(benchmark::kMillisecond)->Iterations(1);
+        for (const bool xls : {false, true})
+            benchmark::RegisterBenchmark(("BM_MenuImport/" + std::string(xls ? "xls/" : "xlsx/") + e).c_str(),
+                                         BM_MenuImport, engine, xls)
+                ->Unit(benchmark::kMillisecond)->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

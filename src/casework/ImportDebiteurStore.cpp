@@ -1,206 +1,243 @@
 #include "casework/ImportDebiteurStore.h"
 
 #include "casework/DebiteurStore.h"
-#include "core/Codes.h"
 #include "core/schema/AppSchema.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Schema.h"
 
+#include <QHash>
+
+#include <stdexcept>
+#include <vector>
+
 using namespace Qt::StringLiterals;
-using tulm::db::Type;
 
 namespace tulm::casework {
 
-namespace {
+// A debtor row over every column of the table, which remembers the columns
+// given a value since its mark.
+class ImportDebiteurStore::Ligne final : public core::LigneDebiteur {
+public:
+    Ligne() : m_table(*core::appSchema().table(u"Debiteur"))
+    {
+        for (qsizetype i = 0; i < m_table.columns.size(); ++i) {
+            m_index.insert(m_table.columns[i].name, int(i));
+            m_minuscules.insert(m_table.columns[i].name.toLower(), int(i));
+        }
+        m_valeurs.resize(m_table.columns.size());
+        m_touche.assign(size_t(m_table.columns.size()), false);
+    }
+    int index(const QString& champ) const
+    {
+        const int i = chercher(champ);
+        if (i < 0)
+            throw db::Error(u"Champ inconnu dans « Debiteur » : %1."_s.arg(champ));
+        return i;
+    }
+    // The name as the table spells it, or in any case.
+    int chercher(const QString& champ) const
+    {
+        const auto it = m_index.constFind(champ);
+        return it != m_index.cend() ? *it : m_minuscules.value(champ.toLower(), -1);
+    }
+    const db::Column& colonne(int i) const { return m_table.columns[i]; }
+    QVariant valeur(const QString& champ) const override { return m_valeurs[index(champ)]; }
+    void fixer(const QString& champ, const QVariant& valeur) override { fixer(index(champ), valeur); }
+    void fixer(int i, const QVariant& valeur)
+    {
+        m_valeurs[i] = valeur;
+        m_touche[size_t(i)] = true;
+    }
+    QVariant valeur(int i) const { return m_valeurs[i]; }
+    Money argent(const QString& champ) const { return valeur(champ).value<Money>(); }
+    void vider()
+    {
+        m_valeurs.fill(QVariant());
+        marquer();
+    }
+    void marquer() { m_touche.assign(m_touche.size(), false); }
+    // The columns given a value since the mark.
+    const std::vector<bool>& touchees() const { return m_touche; }
 
-const QString NatureParDefaut = u"Facture Impayé"_s;
+private:
+    const db::Table& m_table;
+    QHash<QString, int> m_index;
+    QHash<QString, int> m_minuscules;
+    QVariantList m_valeurs;
+    std::vector<bool> m_touche;
+};
 
-// Columns the debtor's insert rule fills besides those the import reads.
-const QStringList ColonnesRegles{
-    u"Num_Client"_s, u"Num_Debiteur"_s, u"Num_Code_Debiteur"_s, u"Mot_de_Passe"_s, u"Frais_Depot_Dossier_Taxe_Tva"_s,
-    u"Frais_Depot_Dossier_TVA"_s, u"Frais_Depot_Dossier_TTC"_s, u"Taux_HONORAIRES"_s, u"HONORAIRES_Taxe_Tva"_s,
-    u"HONORAIRES_HT"_s, u"HONORAIRES_TVA"_s, u"HONORAIRES_TTC"_s, u"Dette"_s, u"Penalite"_s, u"Creances_Total"_s,
-    u"Reste"_s, u"Cloture"_s, u"utilisateur"_s, u"C_Montant_Creance"_s, u"C_HONORAIRES_TTC"_s,
-    u"C_Frais_Depot_Dossier_TTC"_s, u"C_Penalite"_s, u"Original"_s, u"Date_Modification"_s, u"Heur_Modification"_s};
-
-const db::Table& tableDebiteur()
+ImportDebiteurStore::ImportDebiteurStore(TData1& data, const QVariant& numClient)
+    : m_c(data.C1), m_ligne(std::make_unique<Ligne>())
 {
-    return *core::appSchema().table(u"Debiteur");
-}
+    // The data module's sources, those that do not change during an import
+    // read once, the numbers counted on from the largest ones.
+    const core::SourcesDebiteur module = data.sourcesDebiteur();
+    core::SourcesDebiteur& s = m_sources;
+    s = module;
+    const QDateTime maintenant = module.maintenant();
+    const QVariant tva = module.tauxTva();
+    const QString utilisateur = module.utilisateur();
+    s.client = [numClient] { return numClient; };
+    s.aujourdhui = [jour = maintenant.date()] { return jour; };
+    s.maintenant = [maintenant] { return maintenant; };
+    s.tauxTva = [tva] { return tva; };
+    s.utilisateur = [utilisateur] { return utilisateur; };
+    s.numero = [this, lire = module.numero] {
+        if (m_numeroDonne)
+            m_numero = lire();
+        m_numeroDonne = true;
+        return m_numero;
+    };
+    s.numeroCode = [this, lire = module.numeroCode] {
+        if (m_codeDonne)
+            m_code = lire();
+        m_codeDonne = true;
+        return m_code;
+    };
+    // The row confirmed is the one this import has just stored.
+    s.confirme = [this](const core::LigneDebiteur&) { return m_confirmation; };
 
-const db::Column* colonne(const QString& nom)
-{
-    for (const db::Column& c : tableDebiteur().columns)
-        if (c.name == nom)
-            return &c;
-    return nullptr;
-}
-
-QVariant argent(Money m)
-{
-    return QVariant::fromValue(m);
-}
-
-} // namespace
-
-ContexteImport contexteImport(db::Connection& c, const QVariant& numClient, const QString& utilisateur,
-                              std::function<QString(const QString&)> motDePasse)
-{
-    ContexteImport ctx;
-    ctx.numClient = numClient;
-    ctx.utilisateur = utilisateur;
-    ctx.maintenant = c.serverNow();
-    db::Query q(c, c.dialect().limit(u"select Taxe_Tva from Taxe_Tva order by Taxe_Tva"_s, 1));
-    q.exec();
-    if (q.next())
-        ctx.tauxTvaHonoraires = q.value(0, Type::Money).value<Money>();
-    ctx.tranches = DebiteurStore::tranchesHonoraires(c);
-    ctx.motDePasse = std::move(motDePasse);
-    return ctx;
-}
-
-ImportDebiteurStore::ImportDebiteurStore(db::Connection& c, ContexteImport contexte)
-    : m_c(c), m_ctx(std::move(contexte))
-{
-    m_colonnes = ColonnesRegles;
+    m_tranches = DebiteurStore::tranchesHonoraires(m_c);
     const auto& colonnes = colonnesImport();
-    for (int i = 0; i < NbColonnesImport; ++i) {
-        const db::Column* col = colonne(QString::fromUtf16(colonnes[i].champ));
+    for (int i = 0; i < NbColonnesImport; ++i)
         // The mandatary columns have none in the debtor table.
-        m_place[i] = col ? int(m_colonnes.size()) : -1;
-        m_taille[i] = col && col->type == Type::Text ? col->size : 0;
-        if (col)
-            m_colonnes << col->name;
-    }
-    QStringList parametres;
-    for (const QString& c : std::as_const(m_colonnes)) {
-        parametres << u':' + c;
-        m_types << int(colonne(c)->type);
-    }
-    m_insert = std::make_unique<db::Query>(m_c);
-    m_insert->prepare(u"insert into Debiteur ("_s + m_colonnes.join(u", "_s) + u") values ("_s
-                      + parametres.join(u", "_s) + u")"_s);
-    m_confirme = std::make_unique<db::Query>(m_c);
-    m_confirme->prepare(u"update Debiteur set Num_Code_Debiteur = :code where Num_Client = :c and Num_Debiteur = :d"_s);
+        m_champ[i] = m_ligne->chercher(QString::fromUtf16(colonnes[i].champ));
 }
 
 ImportDebiteurStore::~ImportDebiteurStore() = default;
 
-void ImportDebiteurStore::lireCompteurs()
+QStringList ImportDebiteurStore::colonnesEcrites() const
 {
-    m_numero = m_c.scalar(u"select max(Num_Debiteur) from Debiteur"_s).toLongLong() + 1;
-    QStringList codes;
-    db::Query q(m_c, u"select Num_Code_Debiteur from Debiteur where Num_Code_Debiteur is not null"_s);
-    q.exec();
-    while (q.next())
-        codes << q.value(0).toString();
-    m_code = core::largestCodeNumber(codes) + 1;
+    QStringList noms;
+    for (const int i : m_insert.colonnes)
+        noms << m_ligne->colonne(i).name;
+    return noms;
 }
 
-void ImportDebiteurStore::ecrire(const LigneExcel& l, const Presents& presents)
+void ImportDebiteurStore::remplir(const LigneExcel& l, const Presents& presents)
 {
-    QVariantList v(m_colonnes.size());
+    Ligne& d = *m_ligne;
     const auto& colonnes = colonnesImport();
     for (int i = 0; i < NbColonnesImport; ++i) {
-        if (!presents[i] || l[i].isEmpty() || m_place[i] < 0)
+        if (m_champ[i] < 0)
             continue;
-        QVariant& valeur = v[m_place[i]];
+        // Every column of the template is written, NULL when the cell is empty.
+        d.fixer(m_champ[i], d.valeur(m_champ[i]));
+        if (!presents[i] || l[i].isEmpty())
+            continue;
         switch (colonnes[i].genre) {
         case u'D':
-            if (const auto d = LireDateImport(l[i]))
-                valeur = *d;
+            if (const auto date = LireDateImport(l[i]))
+                d.fixer(m_champ[i], *date);
             break;
         case u'N': {
             const auto m = Money::parse(l[i]);
             if (!m)
                 throw std::runtime_error(u"montant illisible « %1 »"_s.arg(l[i]).toStdString());
-            valeur = argent(*m);
+            d.fixer(m_champ[i], QVariant::fromValue(*m));
             break;
         }
-        default:
-            valeur = m_taille[i] > 0 ? l[i].left(m_taille[i]) : l[i];
+        default: {
+            const int taille = d.colonne(m_champ[i]).type == db::Type::Text ? d.colonne(m_champ[i]).size : 0;
+            d.fixer(m_champ[i], taille > 0 ? l[i].left(taille) : l[i]);
+        }
         }
     }
-    const auto champ = [&](const char16_t* nom) -> QVariant& {
-        return v[m_colonnes.indexOf(QStringView(nom))];
-    };
-    const auto place = [&](int i) -> QVariant& { return v[m_place[i]]; };
-    // What the insert rule gives a new debtor when the row says nothing.
-    QVariant& nature = champ(u"Nature_Creance");
-    if (nature.isNull())
-        nature = NatureParDefaut;
-    if (place(ColContrat).isNull())
-        place(ColContrat) = m_ctx.maintenant.date();
-    const QDate contrat = place(ColContrat).toDate();
+    // The filing costs and the fees from the brackets, at the rates the
+    // insert rule gave the row.
+    const auto argent = [](Money m) { return QVariant::fromValue(m); };
+    const FraisDepotDossier f =
+        fraisDepotDossier(d.argent(u"Frais_Depot_Dossier_HT"_s), d.argent(u"Frais_Depot_Dossier_Taxe_Tva"_s));
+    d.fixer(u"Frais_Depot_Dossier_HT"_s, argent(f.Frais_Depot_Dossier_HT));
+    d.fixer(u"Frais_Depot_Dossier_Taxe_Tva"_s, argent(f.Frais_Depot_Dossier_Taxe_Tva));
+    d.fixer(u"Frais_Depot_Dossier_TVA"_s, argent(f.Frais_Depot_Dossier_TVA));
+    d.fixer(u"Frais_Depot_Dossier_TTC"_s, argent(f.Frais_Depot_Dossier_TTC));
+    const Honoraires h =
+        honorairesTranche(d.argent(u"Montant_Creance"_s), m_tranches, d.argent(u"HONORAIRES_Taxe_Tva"_s));
+    d.fixer(u"Montant_Creance"_s, argent(h.Montant_Creance));
+    d.fixer(u"Taux_HONORAIRES"_s, argent(h.Taux_HONORAIRES));
+    d.fixer(u"HONORAIRES_Taxe_Tva"_s, argent(h.HONORAIRES_Taxe_Tva));
+    d.fixer(u"HONORAIRES_HT"_s, argent(h.HONORAIRES_HT));
+    d.fixer(u"HONORAIRES_TVA"_s, argent(h.HONORAIRES_TVA));
+    d.fixer(u"HONORAIRES_TTC"_s, argent(h.HONORAIRES_TTC));
+}
 
-    const FraisDepotDossier frais = fraisDepotDossier(place(ColFrais).value<Money>(), Money());
-    const Honoraires h = honorairesTranche(place(ColMontant).value<Money>(), m_ctx.tranches, m_ctx.tauxTvaHonoraires);
-    place(ColFrais) = argent(frais.Frais_Depot_Dossier_HT);
-    place(ColMontant) = argent(h.Montant_Creance);
-    const QString provisoire = core::codeDebiteurProvisoire(contrat, m_numero);
-    // In the order of ColonnesRegles.
-    const QVariantList regles{m_ctx.numClient,
-                              m_numero,
-                              provisoire,
-                              m_ctx.motDePasse ? m_ctx.motDePasse(provisoire) : QString(),
-                              argent(frais.Frais_Depot_Dossier_Taxe_Tva),
-                              argent(frais.Frais_Depot_Dossier_TVA),
-                              argent(frais.Frais_Depot_Dossier_TTC),
-                              argent(h.Taux_HONORAIRES),
-                              argent(h.HONORAIRES_Taxe_Tva),
-                              argent(h.HONORAIRES_HT),
-                              argent(h.HONORAIRES_TVA),
-                              argent(h.HONORAIRES_TTC),
-                              argent(Money()),
-                              argent(Money()),
-                              argent(Money()),
-                              argent(Money()),
-                              false,
-                              m_ctx.utilisateur,
-                              true,
-                              true,
-                              true,
-                              false,
-                              false,
-                              m_ctx.maintenant.date(),
-                              m_ctx.maintenant.time()};
-    for (qsizetype k = 0; k < regles.size(); ++k)
-        v[k] = regles[k];
+void ImportDebiteurStore::executer(Instruction& q, const QString& debut, const QString& fin)
+{
+    const Ligne& d = *m_ligne;
+    if (!q.requete || d.touchees() != q.touchees) {
+        q.touchees = d.touchees();
+        q.colonnes.clear();
+        QStringList noms, parties;
+        for (size_t i = 0; i < q.touchees.size(); ++i) {
+            if (!q.touchees[i])
+                continue;
+            const QString& c = d.colonne(int(i)).name;
+            q.colonnes.push_back(int(i));
+            noms << c;
+            parties << (fin.isEmpty() ? QString(u':' + c) : QString(c + u" = :"_s + c));
+        }
+        q.requete = std::make_unique<db::Query>(m_c);
+        q.requete->prepare(fin.isEmpty() ? QString(debut + u" ("_s + noms.join(u", "_s) + u") values ("_s
+                                                   + parties.join(u", "_s) + u")"_s)
+                                         : QString(debut + parties.join(u", "_s) + fin));
+    }
+    for (const int i : q.colonnes)
+        q.requete->bind(d.colonne(i).name, d.valeur(i), d.colonne(i).type);
+    if (!fin.isEmpty())
+        q.requete->bind(u"cle_c"_s, d.valeur(u"Num_Client"_s), db::Type::Integer)
+            .bind(u"cle_d"_s, d.valeur(u"Num_Debiteur"_s), db::Type::Integer);
+    q.requete->exec();
+}
 
-    for (qsizetype k = 0; k < m_colonnes.size(); ++k)
-        m_insert->bind(m_colonnes[k], v[k], Type(m_types[k]));
-    m_insert->exec();
-    // The confirmation, in the same savepoint: the row is stored confirmed or not at all.
-    m_confirme->bind(u"code"_s, core::codeDebiteurConfirme(contrat, m_code), Type::Text);
-    m_confirme->bind(u"c"_s, m_ctx.numClient, Type::Integer);
-    m_confirme->bind(u"d"_s, m_numero, Type::Integer);
-    m_confirme->exec();
+void ImportDebiteurStore::ecrire(const LigneExcel& ligne, const Presents& presents)
+{
+    Ligne& d = *m_ligne;
+    d.vider();
+    // The post of a new debtor...
+    core::defautsDebiteur(d, m_sources);
+    remplir(ligne, presents);
+    core::avantPostDebiteur(d, m_sources, true);
+    executer(m_insert, u"insert into Debiteur"_s, QString());
+    // ... then its confirmation, posted again.
+    d.marquer();
+    m_confirmation = true;
+    try {
+        core::avantPostDebiteur(d, m_sources, false);
+    } catch (...) {
+        m_confirmation = false;
+        throw;
+    }
+    m_confirmation = false;
+    executer(m_confirme, u"update Debiteur set "_s,
+             u" where Num_Client = :cle_c and Num_Debiteur = :cle_d"_s);
 }
 
 void ImportDebiteurStore::importer(const LigneExcel& ligne, const Presents& presents)
 {
-    if (m_numero == 0)
-        lireCompteurs();
     for (int essai = 0;; ++essai) {
+        // The row and its confirmation: stored whole, confirmed, or not at all.
         m_c.begin();
         try {
             ecrire(ligne, presents);
             m_c.commit();
-            ++m_numero;
-            ++m_code;
-            return;
+            break;
         } catch (const db::Error& e) {
             m_c.rollback();
-            // Another workstation took the number or the code meanwhile.
-            if (!e.isUniqueViolation() || essai >= 3)
+            // Another workstation took the number or the code meanwhile: the
+            // rules read them again (what was handed out was not stored).
+            if (!e.isUniqueViolation() || essai >= db::Dataset::PostRetries)
                 throw;
-            lireCompteurs();
         } catch (...) {
             m_c.rollback();
             throw;
         }
     }
+    ++m_numero;
+    ++m_code;
+    m_numeroDonne = m_codeDonne = false;
 }
 
 int ImportDebiteurStore::importerTout(const QList<LigneExcel>& lignes, const QList<int>& numeros,

@@ -2,15 +2,17 @@
 
 #include "casework/Calculs.h"
 #include "casework/ImportDebiteur.h"
+#include "core/U_Data1.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tulm::db {
 class Connection;
@@ -18,35 +20,22 @@ class Query;
 }
 
 // Stores the rows of a debtor import as confirmed debtor files of one
-// client: the same values the debtor's record rules and its confirmation
-// give (defaults, number, provisional then confirmed code, password, fees,
-// stamps), written with two prepared statements per row.
+// client, by the data module's debtor rules themselves (defaults, number,
+// provisional code, password, confirmed code, stamps) applied to a row of
+// its own, written with two prepared statements: the post, then the
+// confirmation, both in one savepoint. What those rules read from the
+// database is read once per import: the clock, the VAT rate, the user, the
+// largest number and code (counted on from there, read again after a unique
+// violation or a failed row).
 namespace tulm::casework {
-
-struct ContexteImport {
-    QVariant numClient;
-    QString utilisateur;
-    QDateTime maintenant;              // the server's clock, read once for the import
-    Money tauxTvaHonoraires;           // the configured VAT rate
-    QList<TrancheHonoraires> tranches; // the fee brackets, in the order of De
-    // The password of a provisional debtor code (the data module's rule).
-    std::function<QString(const QString&)> motDePasse;
-};
-
-// The context of an import on connection `c` for a client and a user: the
-// server's clock, the VAT rate and the brackets, read once.
-ContexteImport contexteImport(db::Connection& c, const QVariant& numClient, const QString& utilisateur,
-                              std::function<QString(const QString&)> motDePasse);
 
 class ImportDebiteurStore {
 public:
-    ImportDebiteurStore(db::Connection& c, ContexteImport contexte);
+    ImportDebiteurStore(TData1& data, const QVariant& numClient);
     ~ImportDebiteurStore();
 
     // Stores one accepted row inside a savepoint of the caller's transaction:
-    // all of it, confirmed, or nothing (the error is thrown again). Numbers
-    // and codes follow the largest ones read once; a unique violation reads
-    // them again and retries.
+    // all of it, confirmed, or nothing (the error is thrown again).
     void importer(const LigneExcel& ligne, const Presents& presents);
 
     // The rows `lignes` (workbook row numbers `numeros`) in transactions of
@@ -55,25 +44,37 @@ public:
     int importerTout(const QList<LigneExcel>& lignes, const QList<int>& numeros, const Presents& presents,
                      const std::function<void(int numero, const QString& erreur)>& echec, int lot = 1000);
 
-    // The columns each row's insert writes, in the statement's order.
-    const QStringList& colonnes() const { return m_colonnes; }
+    // The columns the post of a row writes (known once a row is stored).
+    QStringList colonnesEcrites() const;
+
+    class Ligne;
 
 private:
-    void lireCompteurs();
     void ecrire(const LigneExcel& ligne, const Presents& presents);
+    void remplir(const LigneExcel& ligne, const Presents& presents);
+    // A statement over the columns given a value since the row's mark.
+    struct Instruction {
+        std::unique_ptr<db::Query> requete;
+        std::vector<bool> touchees; // the columns it was prepared for
+        std::vector<int> colonnes;
+    };
+    // Runs `q`, prepared again when the row's columns are not those it was
+    // prepared for: an insert, or an update by the key when `fin` is given.
+    void executer(Instruction& q, const QString& debut, const QString& fin);
 
     db::Connection& m_c;
-    ContexteImport m_ctx;
-    qint64 m_numero = 0; // the next Num_Debiteur
-    qint64 m_code = 0;   // the next number of a confirmed code
-    std::unique_ptr<db::Query> m_insert;
-    std::unique_ptr<db::Query> m_confirme;
-    QStringList m_colonnes; // the inserted columns
-    QList<int> m_types;     // their storage types (db::Type)
-    // For each template column: its place among m_colonnes (-1: not stored)
-    // and its text size (0: unbounded).
-    std::array<int, NbColonnesImport> m_place{};
-    std::array<int, NbColonnesImport> m_taille{};
+    core::SourcesDebiteur m_sources;
+    QList<TrancheHonoraires> m_tranches; // the fee brackets, in the order of De
+    std::unique_ptr<Ligne> m_ligne;
+    Instruction m_insert;
+    Instruction m_confirme;
+    qint64 m_numero = 0;       // the next Num_Debiteur
+    qint64 m_code = 0;         // the next number of a confirmed code
+    bool m_numeroDonne = true; // handed to a row not yet stored: read again when asked again
+    bool m_codeDonne = true;
+    bool m_confirmation = false; // the rules run for the confirmation
+    // For each template column: its column in the debtor table (-1: none).
+    std::array<int, NbColonnesImport> m_champ{};
 };
 
 } // namespace tulm::casework

@@ -29,10 +29,14 @@ qlonglong transferer(db::Connection& c, const QString& depuis, const QString& ve
 {
     if (n <= 0 || depuis == vers)
         return 0;
-    // Debtor numbers are unique over all clients: they alone name the files.
+    // Debtor numbers are unique over all clients: the n lowest files are
+    // those up to the n-th lowest number. That number is read once, before
+    // the update; a "Num_Debiteur in (...)" list could be joined row by row
+    // when the statistics still think the agent has almost no files (right
+    // after a transfer to him), which re-sorts his files for each of them.
     QSqlQuery q = c.exec(u"update Debiteur set utilisateur = :vers where utilisateur = :depuis "
-                         "and Num_Debiteur in (select Num_Debiteur from Debiteur "
-                         "where utilisateur = :depuis2 order by Num_Debiteur limit :n)"_s,
+                         "and Num_Debiteur <= (select max(Num_Debiteur) from (select Num_Debiteur from Debiteur "
+                         "where utilisateur = :depuis2 order by Num_Debiteur limit :n) premiers)"_s,
                          {{u"vers"_s, vers}, {u"depuis"_s, depuis}, {u"depuis2"_s, depuis}, {u"n"_s, n}});
     return q.numRowsAffected();
 }

@@ -4,6 +4,7 @@
 #include "casework/DebiteurStore.h"
 #include "casework/FormesCommunes.h"
 #include "casework/ImpressionModele.h"
+#include "casework/NoteRiche.h"
 #include "casework/RegleDebiteur.h"
 #include "casework/U_Client_Documents.h"
 #include "casework/U_Nombre_ECH_Banque.h"
@@ -267,6 +268,8 @@ void TF_Debiteur_Banque::construireCheques()
     G_ECHENCE->setCellEditable(
         [this](int, const QString& field) { return m_regle.modifier && ColonnesSaisies.contains(field); });
     G_ECHENCE->setEditHandler(u"regler"_s, [this](int, const QVariant& value) { reglerCheque(value.toBool()); });
+    // The cheque's note is rich text.
+    tulm::casework::DelegueNoteRiche::installer(G_ECHENCE, u"Obesrvation"_s);
 }
 
 CommandSpec TF_Debiteur_Banque::commande(const QString& name, const QString& caption,

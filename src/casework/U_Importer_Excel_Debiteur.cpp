@@ -12,9 +12,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -212,9 +213,13 @@ TF_Importer_Excel_Debiteur::TF_Importer_Excel_Debiteur(QWidget* owner) : QDialog
     GrilleApercu->verticalHeader()->hide();
     GrilleApercu->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
-    Memo = new QPlainTextEdit;
+    // A message per row: a model, so that 100 000 of them stay quick.
+    m_messages = new QStringListModel(this);
+    Memo = new QListView;
     Memo->setObjectName(u"Memo"_s);
-    Memo->setReadOnly(true);
+    Memo->setModel(m_messages);
+    Memo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Memo->setUniformItemSizes(true);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setFixedHeight(110);
 
@@ -281,9 +286,9 @@ void TF_Importer_Excel_Debiteur::BtnFichierClick()
         viderLecture();
         BtnImporter->setEnabled(false);
         LblEtat->setText(u"Fichier illisible."_s);
-        Memo->setPlainText(u"Impossible de lire ce fichier : "_s + QString::fromUtf8(e.what()) + u"\n"_s
-                           + u"Vérifiez qu'il s'agit d'un classeur Excel (.xlsx ou .xls) non protégé et fermé dans "
-                             "Excel."_s);
+        m_messages->setStringList({u"Impossible de lire ce fichier : "_s + QString::fromUtf8(e.what()),
+                                   u"Vérifiez qu'il s'agit d'un classeur Excel (.xlsx ou .xls) non protégé et fermé "
+                                   "dans Excel."_s});
         return;
     }
     AfficherChargement(false);
@@ -295,7 +300,7 @@ void TF_Importer_Excel_Debiteur::viderLecture()
     m_numeros.clear();
     m_presents.fill(false);
     m_apercu->vider();
-    Memo->clear();
+    m_messages->setStringList({});
 }
 
 void TF_Importer_Excel_Debiteur::ChargerFichier(const QString& fichier)
@@ -318,7 +323,7 @@ void TF_Importer_Excel_Debiteur::ChargerFichier(const QString& fichier)
     m_apercu->remplir(std::move(lignes), lecture.colonnes, m_presents);
     for (int c = 0; c < m_apercu->columnCount(); ++c)
         GrilleApercu->setColumnWidth(c, m_apercu->largeur(c));
-    Memo->setPlainText(lecture.messages.join(u'\n'));
+    m_messages->setStringList(lecture.messages);
     LblEtat->setText(EtatApresControle(QFileInfo(fichier).fileName(), lecture.correctes, lecture.erreurs));
     BtnImporter->setEnabled(!m_lignes.isEmpty());
 }
@@ -330,27 +335,27 @@ void TF_Importer_Excel_Debiteur::BtnImporterClick()
     if (!Messages::question(QuestionImport(int(m_lignes.size()))))
         return;
     AfficherChargement(true, u"Importation..."_s);
-    int importes = 0, echecs = 0;
+    int importes = 0;
+    QStringList echecs;
     try {
-        ImportDebiteurStore store(Data1->C1,
-                                  contexteImport(Data1->C1, Data1->Client.value(u"Num_Client"_s), Data1->currentUser(),
-                                                 [](const QString& code) { return Data1->pass1(code); }));
+        ImportDebiteurStore store(*Data1, Data1->Client.value(u"Num_Client"_s));
         importes = store.importerTout(m_lignes, m_numeros, m_presents, [&](int numero, const QString& erreur) {
-            Memo->appendPlainText(EchecLigneImport(numero, erreur));
-            ++echecs;
+            echecs << EchecLigneImport(numero, erreur);
         });
         // The debtor list once, for every row imported.
         Data1->Debiteur.close();
         Data1->Debiteur.open();
     } catch (...) {
         AfficherChargement(false);
+        m_messages->setStringList(m_messages->stringList() + echecs);
         throw;
     }
     AfficherChargement(false);
+    m_messages->setStringList(m_messages->stringList() + echecs);
     m_lignes.clear();
     m_numeros.clear();
     BtnImporter->setEnabled(false);
-    const Bilan bilan = BilanImport(importes, echecs);
+    const Bilan bilan = BilanImport(importes, int(echecs.size()));
     LblEtat->setText(bilan.etat);
     Messages::information(bilan.message);
 }

@@ -8,7 +8,8 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QListView;
+class QStringListModel;
 class QPushButton;
 class QTableView;
 class QTableWidget;
@@ -49,7 +50,7 @@ public:
     QTableWidget* GrilleColonnes;
     QLabel* LblEtat;
     QTableView* GrilleApercu;
-    QPlainTextEdit* Memo;
+    QListView* Memo; // the messages, one a row
     QWidget* PanBas;
     QPushButton* BtnModele;
     QPushButton* BtnFichier;
@@ -64,5 +65,6 @@ private:
     QList<tulm::casework::LigneExcel> m_lignes;
     QList<int> m_numeros;
     tulm::casework::ApercuImport* m_apercu;
+    QStringListModel* m_messages;
     tulm::widgets::SingleInstance<TF_Importer_Excel_Debiteur> m_instance{this, F_Importer_Excel_Debiteur};
 };

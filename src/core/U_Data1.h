@@ -14,6 +14,42 @@
 #include <functional>
 #include <optional>
 
+namespace tulm::core {
+// A debtor row as the debtor's record rules read and write it: a dataset's
+// current row, or a row the debtor import writes by its own statements.
+class LigneDebiteur {
+public:
+    virtual ~LigneDebiteur() = default;
+    virtual QVariant valeur(const QString& champ) const = 0;
+    virtual void fixer(const QString& champ, const QVariant& valeur) = 0;
+};
+
+// What the debtor's record rules read as a row is inserted and posted. The
+// data module reads each from the database at the moment the rule runs; the
+// debtor import reads them once per import and counts on from there.
+struct SourcesDebiteur {
+    std::function<QVariant()> client;            // Num_Client of a new debtor
+    std::function<QDate()> aujourdhui;           // Date_Contrat of a new debtor
+    std::function<QVariant()> tauxTva;           // HONORAIRES_Taxe_Tva of a new debtor (Money)
+    std::function<QString()> utilisateur;        // the user a new debtor belongs to
+    std::function<qint64()> numero;              // the next Num_Debiteur, inside the post's transaction
+    std::function<QString(const QString&)> motDePasse; // the password of a provisional code
+    // Whether this post confirms the debtor (it may refuse by throwing), and
+    // then the number of its confirmed code, inside the post's transaction.
+    std::function<bool(const LigneDebiteur&)> confirme;
+    std::function<qint64()> numeroCode;
+    std::function<QDateTime()> maintenant;       // Date_Modification and Heur_Modification
+};
+
+// The debtor's record rules. The defaults of a new row:
+void defautsDebiteur(LigneDebiteur& ligne, const SourcesDebiteur& sources);
+// What a post gives the row: when new, its number, provisional code and
+// password; when the post confirms, its confirmed code; always the stamps.
+void avantPostDebiteur(LigneDebiteur& ligne, const SourcesDebiteur& sources, bool nouveau);
+// Both on the events of `d`, so that they apply whichever form posts.
+void installDebiteurRules(tulm::db::Dataset& d, SourcesDebiteur sources);
+} // namespace tulm::core
+
 // The data module: the live connection C1 and the archive connection C2, one
 // dataset per table or query the forms share, the record rules installed on
 // those datasets, the server clock and the public fields through which forms
@@ -203,13 +239,18 @@ public:
     // number in use (a pending edit of the debtor is posted first). Only a
     // debtor still provisional in the database is written: when another
     // workstation confirmed it meanwhile, the debtor is read again, the user
-    // is told and false is returned. Also what the debtor import runs.
+    // is told and false is returned.
     bool confirmerDebiteur();
 
     // "Largest + 1" of a column, over the rows matching scope (column = value);
     // run inside the posting transaction. Table and column are the program's
     // own names; the scope's values are bound.
     qint64 nextNumber(const QString& table, const QString& column, const QVariantMap& scope = {});
+
+    // Where the debtor's record rules of this module read their values (the
+    // current client, the server's clock, the numbers read in the posting
+    // transaction). Another dataset carrying those rules starts from them.
+    tulm::core::SourcesDebiteur sourcesDebiteur();
 
     // --- connection events ----------------------------------------------------------
     // Creates the tables of a new, empty database and upgrades an older one

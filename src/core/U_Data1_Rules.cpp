@@ -126,6 +126,117 @@ void TData1::stampDebiteurOf(const Dataset& row)
     q.exec();
 }
 
+tulm::core::SourcesDebiteur TData1::sourcesDebiteur()
+{
+    tulm::core::SourcesDebiteur s;
+    s.client = [this] { return Client.value(u"Num_Client"_s); };
+    s.aujourdhui = [this] { return GetDateServer(); };
+    s.tauxTva = [this] {
+        // The configured VAT rate, read without disturbing a form that has the
+        // Taxe_Tva dataset open; 0 when none is configured.
+        tulm::db::Query q(C1, C1.dialect().limit(u"select Taxe_Tva from Taxe_Tva order by Taxe_Tva"_s, 1));
+        q.exec();
+        return q.next() ? q.value(0, tulm::db::Type::Money) : zero();
+    };
+    s.utilisateur = [this] { return currentUser(); };
+    s.numero = [this] { return nextNumber(u"Debiteur"_s, u"Num_Debiteur"_s); };
+    s.motDePasse = [this](const QString& code) { return pass1(code); };
+    s.confirme = [this](const tulm::core::LigneDebiteur& d) {
+        if (!m_confirmation)
+            return false;
+        // Only a debtor still provisional is confirmed. This statement
+        // also holds the row until the post ends: a confirmation by
+        // another workstation is either seen here or waits for this one.
+        const int provisoire =
+            C1.exec(u"update Debiteur set Num_Code_Debiteur = Num_Code_Debiteur where Num_Client = :c "
+                    "and Num_Debiteur = :d and substr(Num_Code_Debiteur, 1, 1) = 'P'"_s,
+                    {{u"c"_s, d.valeur(u"Num_Client"_s)}, {u"d"_s, d.valeur(u"Num_Debiteur"_s)}})
+                .numRowsAffected();
+        if (provisoire != 1)
+            throw DejaConfirme{};
+        return true;
+    };
+    s.numeroCode = [this] {
+        // Read by the transaction that writes it; the code is unique, so
+        // a clash with another confirmation reads it again on the retry.
+        QStringList codes;
+        tulm::db::Query q(C1, u"select Num_Code_Debiteur from Debiteur"_s);
+        q.exec();
+        while (q.next())
+            codes << q.value(0).toString();
+        q.sql().finish();
+        return tulm::core::largestCodeNumber(codes) + 1;
+    };
+    s.maintenant = [this] { return GetDateHeureServer(); };
+    return s;
+}
+
+namespace {
+
+// The current row of a dataset, for the rules written over LigneDebiteur.
+class LigneDataset final : public tulm::core::LigneDebiteur {
+public:
+    explicit LigneDataset(Dataset& d) : m_d(d) {}
+    QVariant valeur(const QString& champ) const override { return m_d.value(champ); }
+    void fixer(const QString& champ, const QVariant& valeur) override { m_d.setValue(champ, valeur); }
+
+private:
+    Dataset& m_d;
+};
+
+} // namespace
+
+void tulm::core::defautsDebiteur(LigneDebiteur& d, const SourcesDebiteur& s)
+{
+    const auto zeros = [&d](std::initializer_list<const char*> champs) {
+        for (const char* f : champs)
+            d.fixer(QString::fromLatin1(f), zero());
+    };
+    d.fixer(u"Num_Client"_s, s.client());
+    d.fixer(u"Date_Contrat"_s, s.aujourdhui());
+    d.fixer(u"Nature_Creance"_s, u"Facture Impayé"_s);
+    zeros({"Frais_Depot_Dossier_HT", "Frais_Depot_Dossier_Taxe_Tva", "Frais_Depot_Dossier_TVA",
+           "Frais_Depot_Dossier_TTC", "Montant_Creance", "Taux_HONORAIRES", "HONORAIRES_HT"});
+    d.fixer(u"HONORAIRES_Taxe_Tva"_s, s.tauxTva());
+    zeros({"HONORAIRES_TVA", "HONORAIRES_TTC", "Dette", "Penalite", "Creances_Total", "Reste"});
+    d.fixer(u"Cloture"_s, false);
+    d.fixer(u"utilisateur"_s, s.utilisateur());
+    d.fixer(u"C_Montant_Creance"_s, true);
+    d.fixer(u"C_HONORAIRES_TTC"_s, true);
+    d.fixer(u"C_Frais_Depot_Dossier_TTC"_s, true);
+    d.fixer(u"C_Penalite"_s, false);
+    d.fixer(u"Original"_s, false);
+}
+
+void tulm::core::avantPostDebiteur(LigneDebiteur& d, const SourcesDebiteur& s, bool nouveau)
+{
+    if (nouveau) {
+        const qint64 num = s.numero();
+        d.fixer(u"Num_Debiteur"_s, num);
+        const QString code = tulm::core::codeDebiteurProvisoire(d.valeur(u"Date_Contrat"_s).toDate(), num);
+        d.fixer(u"Num_Code_Debiteur"_s, code);
+        d.fixer(u"Mot_de_Passe"_s, s.motDePasse(code));
+    }
+    if (s.confirme(d))
+        d.fixer(u"Num_Code_Debiteur"_s,
+                tulm::core::codeDebiteurConfirme(d.valeur(u"Date_Contrat"_s).toDate(), s.numeroCode()));
+    const QDateTime now = s.maintenant(); // one read for both stamps
+    d.fixer(u"Date_Modification"_s, now.date());
+    d.fixer(u"Heur_Modification"_s, now.time());
+}
+
+void tulm::core::installDebiteurRules(Dataset& debiteur, SourcesDebiteur s)
+{
+    debiteur.afterInsert([s](Dataset& d) {
+        LigneDataset ligne(d);
+        defautsDebiteur(ligne, s);
+    });
+    debiteur.beforePost([s](Dataset& d) {
+        LigneDataset ligne(d);
+        avantPostDebiteur(ligne, s, isNew(d));
+    });
+}
+
 void TData1::installRules()
 {
     installCaseworkRules();
@@ -155,61 +266,7 @@ void TData1::installCaseworkRules()
     Client.afterClose([](Dataset& d) { d.clearFilter(); });
 
     // --- Debiteur -------------------------------------------------------------
-    Debiteur.afterInsert([this](Dataset& d) {
-        d[u"Num_Client"_s] = Client.value(u"Num_Client"_s);
-        d[u"Date_Contrat"_s] = GetDateServer();
-        d[u"Nature_Creance"_s] = u"Facture Impayé"_s;
-        setZero(d, {"Frais_Depot_Dossier_HT", "Frais_Depot_Dossier_Taxe_Tva", "Frais_Depot_Dossier_TVA",
-                    "Frais_Depot_Dossier_TTC", "Montant_Creance", "Taux_HONORAIRES", "HONORAIRES_HT"});
-        // The configured VAT rate, read without disturbing a form that has the
-        // Taxe_Tva dataset open; 0 when none is configured.
-        tulm::db::Query q(C1, C1.dialect().limit(u"select Taxe_Tva from Taxe_Tva order by Taxe_Tva"_s, 1));
-        q.exec();
-        d[u"HONORAIRES_Taxe_Tva"_s] =
-            q.next() ? q.value(0, tulm::db::Type::Money) : zero();
-        setZero(d, {"HONORAIRES_TVA", "HONORAIRES_TTC", "Dette", "Penalite", "Creances_Total", "Reste"});
-        d[u"Cloture"_s] = false;
-        d[u"utilisateur"_s] = currentUser();
-        d[u"C_Montant_Creance"_s] = true;
-        d[u"C_HONORAIRES_TTC"_s] = true;
-        d[u"C_Frais_Depot_Dossier_TTC"_s] = true;
-        d[u"C_Penalite"_s] = false;
-        d[u"Original"_s] = false;
-    });
-    Debiteur.beforePost([this](Dataset& d) {
-        if (isNew(d)) {
-            const qint64 num = nextNumber(u"Debiteur"_s, u"Num_Debiteur"_s);
-            d[u"Num_Debiteur"_s] = num;
-            const QString code = tulm::core::codeDebiteurProvisoire(d[u"Date_Contrat"_s].toDate(), num);
-            d[u"Num_Code_Debiteur"_s] = code;
-            d[u"Mot_de_Passe"_s] = pass1(code);
-        }
-        if (m_confirmation) {
-            // Only a debtor still provisional is confirmed. This statement
-            // also holds the row until the post ends: a confirmation by
-            // another workstation is either seen here or waits for this one.
-            const int provisoire =
-                C1.exec(u"update Debiteur set Num_Code_Debiteur = Num_Code_Debiteur where Num_Client = :c "
-                        "and Num_Debiteur = :d and substr(Num_Code_Debiteur, 1, 1) = 'P'"_s,
-                        {{u"c"_s, d.value(u"Num_Client"_s)}, {u"d"_s, d.value(u"Num_Debiteur"_s)}})
-                    .numRowsAffected();
-            if (provisoire != 1)
-                throw DejaConfirme{};
-            // Read by the transaction that writes it; the code is unique, so
-            // a clash with another confirmation reads it again on the retry.
-            QStringList codes;
-            tulm::db::Query q(C1, u"select Num_Code_Debiteur from Debiteur"_s);
-            q.exec();
-            while (q.next())
-                codes << q.value(0).toString();
-            q.sql().finish();
-            d[u"Num_Code_Debiteur"_s] = tulm::core::codeDebiteurConfirme(
-                d[u"Date_Contrat"_s].toDate(), tulm::core::largestCodeNumber(codes) + 1);
-        }
-        const QDateTime now = GetDateHeureServer(); // one read for both stamps
-        d[u"Date_Modification"_s] = now.date();
-        d[u"Heur_Modification"_s] = now.time();
-    });
+    tulm::core::installDebiteurRules(Debiteur, sourcesDebiteur());
     Debiteur.afterClose([](Dataset& d) { d.clearFilter(); });
 
     // --- procedure steps and lawyer assignments of the current debtor ----------

@@ -12,6 +12,8 @@
 #include "widgets/ScriptedMessages.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QtTest>
@@ -160,6 +162,60 @@ private Q_SLOTS:
         l.h.click(u"Valider"_s);
         QCOMPARE(l.messages.said().size(), 1);
         QCOMPARE(l.count(u"select count(*) from Client_List_Noir where adresse = 'BLIDA'"_s), 1);
+    }
+
+    // From the black list's menu to the rows it shows: a real workbook whose
+    // used range starts at C3, mapped, imported, and the list reread.
+    void spreadsheetImportFromTheMenu()
+    {
+        Liste l;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"liste.xlsx"_s);
+        QProcess python;
+        python.start(u"/usr/bin/python3"_s,
+                     {u"-c"_s,
+                      u"import sys, datetime, openpyxl\n"
+                      "wb = openpyxl.Workbook(); ws = wb.active\n"
+                      "ws['C3'] = 'Nom'; ws['D3'] = 'Prenom'; ws['E3'] = 'Naissance'\n"
+                      "for i, (n, p) in enumerate([('HADDAD', 'ALI'), ('BENALI', 'KARIM'), ('SAIDI', 'Ines')]):\n"
+                      "    ws.cell(4 + i, 3, n); ws.cell(4 + i, 4, p); ws.cell(4 + i, 5, datetime.date(1980, 1, 5 + i))\n"
+                      "wb.save(sys.argv[1])\n"_s,
+                      path});
+        QVERIFY(python.waitForFinished(60000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        l.show();
+        QCOMPARE(l.form->dataset().recordCount(), 0);
+
+        tulm::widgets::ScriptedModalRunner runner;
+        tulm::widgets::ScopedModalRunner scopedRunner{runner};
+        QString fin;
+        runner.on(u"F_Importer_Excel_List_Noir"_s, [&](QDialog& dialogue) {
+            auto& d = static_cast<TF_Importer_Excel_List_Noir&>(dialogue);
+            l.messages.answerFile(path);
+            d.Import->click();
+            fin = d.Fin_De_ligne->text();
+            for (int r = 0; r < d.Fields1->rowCount(); ++r) {
+                const QString champ = d.Fields1->item(r, 0)->text();
+                const int colonne = champ == u"Nom" ? 3 : champ == u"Prenom" ? 4 : champ == u"Data_Naissance" ? 5 : 0;
+                if (colonne)
+                    d.Fields1->item(r, 1)->setText(QString::number(colonne));
+            }
+            d.Debut_De_ligne->setText(u"4"_s);
+            d.Valider->click();
+            return d.result();
+        });
+        l.form->Importer_Excel->trigger();
+        QCOMPARE(runner.ran(), QStringList{u"F_Importer_Excel_List_Noir"_s});
+        QCOMPARE(fin, u"6"_s); // the sheet's last line, counted from A1
+        // The file was asked for, and nothing else said.
+        QCOMPARE(l.messages.said().size(), 1);
+        QCOMPARE(l.messages.said().first().kind, ScriptedMessages::OpenFile);
+        QCOMPARE(l.count(u"select count(*) from Client_List_Noir"_s), 3);
+        QCOMPARE(l.fx->scalar(u"select Data_Naissance from Client_List_Noir where Nom = 'SAIDI' and Prenom = 'Ines'"_s)
+                     .toDate(),
+                 QDate(1980, 1, 7));
+        // The list shows them without being reopened by hand.
+        QCOMPARE(l.form->dataset().recordCount(), 3);
     }
 
     // The sheet is read from A1: a used range starting lower keeps the

@@ -5,6 +5,7 @@
 // folder and the two prints.
 #include "FenetreTest.h"
 
+#include "casework/NoteRiche.h"
 #include "casework/U_Debiteur_Banque.h"
 #include "casework/U_Nombre_ECH_Banque.h"
 #include "core/ReportFolders.h"
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -91,6 +94,14 @@ struct Banque : FenetreTest {
     {
         form->showRecordPage();
         form->recordTabs()->setCurrentIndex(TF_Debiteur_Banque::Versement);
+    }
+    // A bank debtor shown on the cheques of a plan of `nombre` cheques.
+    void avecCheques(const QString& total, const QString& nombre)
+    {
+        ajouter(u"HADDAD"_s, u"1"_s);
+        show();
+        surCheques();
+        plan(total, nombre);
     }
     void click(const QString& name)
     {
@@ -168,6 +179,7 @@ private Q_SLOTS:
     void planRefusals();
     void planIsOneTransaction();
     void chequeRules();
+    void chequeNoteIsRichText();
     void ownership();
     void deleteTakesTheCheques();
     void handOver();
@@ -350,10 +362,7 @@ void TestDebiteurBanque::planIsOneTransaction()
 void TestDebiteurBanque::chequeRules()
 {
     Banque f;
-    f.ajouter(u"HADDAD"_s, u"1"_s);
-    f.show();
-    f.surCheques();
-    f.plan(u"300"_s, u"3"_s);
+    f.avecCheques(u"300"_s, u"3"_s);
     Dataset& e = f.form->Debiteur_Banque_Echeance;
     QVERIFY(f.form->G_ECHENCE->enterMovesToNextCell());
     // Only the cheque number, the settled box, the remittance and the note are typed.
@@ -384,6 +393,62 @@ void TestDebiteurBanque::chequeRules()
              1);
     QVERIFY(f.form->G_ECHENCE->model()->setData(f.cellule(2, u"regler"_s), Qt::Unchecked, Qt::CheckStateRole));
     QCOMPARE(f.fx->count(u"select count(*) from Debiteur_Banque_Echeance where regler = :t"_s, {{u"t"_s, true}}), 0);
+}
+
+// The cheque's note is edited as rich text and stored as HTML; a note
+// written before, in plain text, reads and shows as it was typed.
+void TestDebiteurBanque::chequeNoteIsRichText()
+{
+    Banque f;
+    f.avecCheques(u"200"_s, u"2"_s);
+    f.sql(u"update Debiteur_Banque_Echeance set Obesrvation = 'remis <à> la banque' where Num = 2"_s);
+    Dataset& e = f.form->Debiteur_Banque_Echeance;
+    e.refresh();
+    QTableView* v = f.form->G_ECHENCE->view();
+    const QModelIndex note = f.cellule(0, u"Obesrvation"_s);
+    QAbstractItemDelegate* delegue = v->itemDelegateForIndex(note);
+    const auto ouvrir = [&](const QModelIndex& index) {
+        QWidget* editeur = delegue->createEditor(v->viewport(), QStyleOptionViewItem(), index);
+        delegue->setEditorData(editeur, index);
+        return qobject_cast<QTextEdit*>(editeur);
+    };
+
+    // Typed with Ctrl+B around a word, stored with its bold word.
+    QTextEdit* editeur = ouvrir(note);
+    QVERIFY(editeur);
+    QTest::keyClicks(editeur, u"Cheque "_s);
+    QTest::keyClick(editeur, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(editeur, u"sans provision"_s);
+    delegue->setModelData(editeur, v->model(), note);
+    delete editeur;
+    e.post();
+    const QString stockee =
+        f.fx->scalar(u"select Obesrvation from Debiteur_Banque_Echeance where Num = 1"_s).toString();
+    QVERIFY2(Qt::mightBeRichText(stockee), qPrintable(stockee));
+    QCOMPARE(tulm::casework::texteNote(stockee), u"Cheque sans provision"_s);
+
+    // Read back: the same words, the second one still bold; the cell shows the text.
+    e.refresh();
+    editeur = ouvrir(note);
+    QCOMPARE(editeur->toPlainText(), u"Cheque sans provision"_s);
+    QTextCursor c(editeur->document());
+    c.setPosition(2);
+    QCOMPARE(c.charFormat().fontWeight(), int(QFont::Normal));
+    c.setPosition(10);
+    QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
+    // Closed unchanged, it writes nothing.
+    delegue->setModelData(editeur, v->model(), note);
+    delete editeur;
+    QCOMPARE(e.state(), Dataset::Browse);
+    auto* styled = static_cast<QStyledItemDelegate*>(delegue);
+    QCOMPARE(styled->displayText(note.data(Qt::EditRole), QLocale()), u"Cheque sans provision"_s);
+
+    // The old plain note: shown and edited as the text it is.
+    const QModelIndex ancienne = f.cellule(1, u"Obesrvation"_s);
+    QCOMPARE(styled->displayText(ancienne.data(Qt::EditRole), QLocale()), u"remis <à> la banque"_s);
+    editeur = ouvrir(ancienne);
+    QCOMPARE(editeur->toPlainText(), u"remis <à> la banque"_s);
+    delete editeur;
 }
 
 void TestDebiteurBanque::ownership()

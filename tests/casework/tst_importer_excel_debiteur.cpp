@@ -15,8 +15,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -33,6 +35,16 @@ namespace {
 Money m(const char* t)
 {
     return *Money::parse(QString::fromLatin1(t));
+}
+
+// The message list, a line per message.
+QString memo(const TF_Importer_Excel_Debiteur& w)
+{
+    const QAbstractItemModel* m = w.Memo->model();
+    QStringList lignes;
+    for (int r = 0; r < m->rowCount(); ++r)
+        lignes << m->index(r, 0).data().toString();
+    return lignes.join(u'\n');
 }
 
 } // namespace
@@ -107,7 +119,7 @@ private Q_SLOTS:
 
         QCOMPARE(w.LblEtat->text(),
                  u"debiteurs.xlsx : 3 ligne(s) correcte(s) à importer, 2 ligne(s) en erreur (ignorées)."_s);
-        QCOMPARE(w.Memo->toPlainText().split(u'\n'),
+        QCOMPARE(memo(w).split(u'\n'),
                  (QStringList{u"Colonnes reconnues par leur titre : B = Nom ;  I = Prénom ;  A = Société ;  "
                               "D = Mobile ;  E = Clé CCP ;  C = Montant de la créance ;  H = Frais de dépôt HT ;  "
                               "G = Date du contrat ;  "_s,
@@ -139,21 +151,22 @@ private Q_SLOTS:
         QCOMPARE(messages.said().last().text,
                  u"2 débiteur(s) importé(s).\r\n1 ligne(s) en échec : voir la liste en bas de la fenêtre."_s);
         QCOMPARE(w.LblEtat->text(), u"2 débiteur(s) importé(s), 1 en échec."_s);
-        QVERIFY(w.Memo->toPlainText().contains(u"\nLigne 7 : importation impossible ("_s));
-        QVERIFY(w.Memo->toPlainText().contains(u"confirmation refusée"_s));
+        QVERIFY(memo(w).contains(u"\nLigne 7 : importation impossible ("_s));
+        QVERIFY(memo(w).contains(u"confirmation refusée"_s));
         QVERIFY(!w.BtnImporter->isEnabled());
         QVERIFY(w.FLignes().isEmpty());
         // Nothing of the failed row stays, not even a provisional debtor.
         QCOMPARE(scalar(u"select count(*) from Debiteur where Nom = 'ECHEC'"_s).toInt(), 0);
         QCOMPARE(scalar(u"select count(*) from Debiteur where Num_Code_Debiteur like 'P%'"_s).toInt(), 0);
 
-        // Confirmed codes follow each other; fees from the brackets.
+        // Confirmed as the debtor file confirms: one above every code in use,
+        // the row's own provisional code included; fees from the brackets.
         QSqlQuery q = fx->setup().exec(
             u"select Societe, Nom, Num_Code_Debiteur, mobile, cle_ccp, Date_Contrat, Montant_Creance, "
             "Taux_HONORAIRES, HONORAIRES_HT, Nature_Creance, utilisateur, Num_Client from Debiteur order by Num_Debiteur"_s);
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), u"SARL ATLAS"_s);
-        QCOMPARE(q.value(2).toString(), u"D202403001"_s);
+        QCOMPARE(q.value(2).toString(), u"D202403002"_s);
         QCOMPARE(q.value(3).toString(), u"0551234567"_s);
         QCOMPARE(q.value(4).toString(), u"12"_s); // cut to the column's two characters
         QCOMPARE(fx->d().C1.dialect().fromDb(q.value(6), tulm::db::Type::Money).value<Money>(), m("150000"));
@@ -163,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(q.value(10).toString(), u"agent1"_s);
         QVERIFY(q.next());
         QCOMPARE(q.value(1).toString(), u"BENALI"_s);
-        QCOMPARE(q.value(2).toString(), u"D202402002"_s);
+        QCOMPARE(q.value(2).toString(), u"D202402003"_s);
         QCOMPARE(q.value(3).toString(), u"0661234567"_s);
         QCOMPARE(fx->d().C1.dialect().fromDb(q.value(6), tulm::db::Type::Money).value<Money>(), m("1234.5"));
         QCOMPARE(fx->d().C1.dialect().fromDb(q.value(7), tulm::db::Type::Money).value<Money>(), m("10"));
@@ -177,7 +190,7 @@ private Q_SLOTS:
     void numbersReadAgainAfterAClash()
     {
         TData1& d = fx->d();
-        ImportDebiteurStore store(d.C1, contexteImport(d.C1, d.Client.value(u"Num_Client"_s), u"agent1"_s, {}));
+        ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
         Presents presents;
         presents.fill(true);
         LigneExcel l;
@@ -186,15 +199,57 @@ private Q_SLOTS:
         l[ColContrat] = u"09/03/2024"_s;
         store.importer(l, presents);
         fx->setup().exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Num_Code_Debiteur) "
-                         "values (:c, 2, 'AILLEURS', 'D202403002')"_s,
+                         "values (:c, 2, 'AILLEURS', 'D202403003')"_s,
                          {{u"c"_s, d.Client.value(u"Num_Client"_s)}});
         l[ColNom] = u"SECOND"_s;
         store.importer(l, presents);
         QCOMPARE(scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'PREMIER'"_s).toString(),
-                 u"D202403001"_s);
+                 u"D202403002"_s);
         QCOMPARE(scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'SECOND'"_s).toString(),
-                 u"D202403003"_s);
+                 u"D202403004"_s);
         QCOMPARE(scalar(u"select Num_Debiteur from Debiteur where Nom = 'SECOND'"_s).toInt(), 3);
+    }
+
+    // An imported debtor is what the debtor file's own rules make of the
+    // same row typed and confirmed by hand: defaults, VAT rate, user,
+    // password of its provisional code, stamps; only its fees differ, which
+    // the import adds from the brackets.
+    void importedAsTheRecordRulesMakeIt()
+    {
+        TData1& d = fx->d();
+        fx->setup().exec(u"insert into Taxe_Tva (Taxe_Tva) values (:t)"_s, {{u"t"_s, QVariant::fromValue(m("19"))}});
+        Dataset& main = d.Debiteur;
+        main.append();
+        main[u"Nom"_s] = u"MAIN"_s;
+        main[u"Date_Contrat"_s] = QDate(2024, 3, 9);
+        main.post();
+        QVERIFY(d.confirmerDebiteur());
+
+        Presents presents;
+        presents.fill(true);
+        LigneExcel l;
+        l[ColNom] = u"IMPORT"_s;
+        l[ColContrat] = u"09/03/2024"_s;
+        ImportDebiteurStore(d, d.Client.value(u"Num_Client"_s)).importer(l, presents);
+
+        const QStringList differents{u"Num_Debiteur"_s, u"Num_Code_Debiteur"_s, u"Mot_de_Passe"_s, u"Nom"_s,
+                                     u"Taux_HONORAIRES"_s};
+        QSqlQuery q = fx->setup().exec(u"select * from Debiteur order by Num_Debiteur"_s);
+        QVERIFY(q.next());
+        const QSqlRecord parMain = q.record();
+        QVERIFY(q.next());
+        const QSqlRecord importe = q.record();
+        QVERIFY(!q.next());
+        for (int k = 0; k < parMain.count(); ++k) {
+            const QString nom = parMain.fieldName(k);
+            if (!differents.contains(nom, Qt::CaseInsensitive))
+                QVERIFY2(parMain.value(k) == importe.value(k), qPrintable(nom));
+        }
+        QCOMPARE(importe.value(u"Num_Code_Debiteur"_s).toString(), u"D202403003"_s);
+        QCOMPARE(importe.value(u"Mot_de_Passe"_s).toString(), d.pass1(u"P202403002"_s));
+        QCOMPARE(d.C1.dialect().fromDb(importe.value(u"HONORAIRES_Taxe_Tva"_s), tulm::db::Type::Money).value<Money>(),
+                 m("19"));
+        QCOMPARE(importe.value(u"utilisateur"_s).toString(), d.currentUser());
     }
 
     // The debtor file's menu opens the window, with the right to import.
@@ -229,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(w.GrilleApercu->model()->rowCount(), 1);
         QCOMPARE(w.FNumeros(), QList<int>{2});
         QCOMPARE(w.FLignes()[0][0], u"SEUL"_s);
-        QCOMPARE(w.Memo->toPlainText(), u"Colonnes reconnues par leur titre : A = Nom ;  B = Montant de la créance ;  "_s);
+        QCOMPARE(memo(w), u"Colonnes reconnues par leur titre : A = Nom ;  B = Montant de la créance ;  "_s);
     }
 
     void legacyXlsAndStartRow()
@@ -243,7 +298,7 @@ private Q_SLOTS:
         // From row 1 the template's order is used: the titles become a row.
         w.EdDepart->setText(u"1"_s);
         w.ChargerFichier(file(u"debiteurs.xls"_s));
-        QVERIFY(w.Memo->toPlainText().startsWith(u"Aucun titre de colonne reconnu"_s));
+        QVERIFY(memo(w).startsWith(u"Aucun titre de colonne reconnu"_s));
         QCOMPARE(w.GrilleApercu->model()->rowCount(), 2);
         QVERIFY(w.FLignes().isEmpty()); // B holds no amount in the template's order
     }
@@ -254,8 +309,8 @@ private Q_SLOTS:
         messages.answerFile(file(u"protege.xls"_s));
         w.BtnFichierClick();
         QCOMPARE(w.LblEtat->text(), u"Fichier illisible."_s);
-        QVERIFY(w.Memo->toPlainText().startsWith(u"Impossible de lire ce fichier : Le classeur « "_s));
-        QVERIFY(w.Memo->toPlainText().endsWith(
+        QVERIFY(memo(w).startsWith(u"Impossible de lire ce fichier : Le classeur « "_s));
+        QVERIFY(memo(w).endsWith(
             u"Vérifiez qu'il s'agit d'un classeur Excel (.xlsx ou .xls) non protégé et fermé dans Excel."_s));
         QVERIFY(!w.BtnImporter->isEnabled());
         // Cancelling the dialog changes nothing.
