@@ -6,7 +6,7 @@
 using namespace Qt::StringLiterals;
 
 TF_Ajoutter_Modifier_Salaire::TF_Ajoutter_Modifier_Salaire(QWidget* owner)
-    : DialogueBureau(owner, u"F_Ajoutter_Modifier_Salaire"_s, u"Fiche de Paie"_s)
+    : DialogueSaisie(owner, u"F_Ajoutter_Modifier_Salaire"_s, u"Fiche de Paie"_s)
 {
     Annee = new QLineEdit(u"2020"_s);
     ajouter(u"Annee"_s, Annee, u"Annee"_s);

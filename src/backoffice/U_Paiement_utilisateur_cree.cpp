@@ -18,7 +18,7 @@ using tulm::widgets::Summary;
 TF_Paiement_utilisateur_cree* F_Paiement_utilisateur_cree = nullptr;
 
 TF_Paiement_utilisateur_cree::TF_Paiement_utilisateur_cree(QWidget* owner, const QString& agent)
-    : DialogueBureau(owner, u"F_Paiement_utilisateur_cree"_s, u"F_Paiement_utilisateur_cree"_s),
+    : DialogueSaisie(owner, u"F_Paiement_utilisateur_cree"_s, u"F_Paiement_utilisateur_cree"_s),
       Q(Data1->C1, u"Q"_s, this)
 {
     tulm::backoffice::CommissionStore::definirCandidats(Q, agent);
@@ -67,7 +67,7 @@ void TF_Paiement_utilisateur_cree::showEvent(QShowEvent* event)
             Q.open();
         afficherSomme();
     }
-    DialogueBureau::showEvent(event);
+    DialogueSaisie::showEvent(event);
 }
 
 QList<Cle> TF_Paiement_utilisateur_cree::selection() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backoffice/Commun.h"
+#include "widgets/DialogueSaisie.h"
 #include "backoffice/CommissionStore.h"
 #include "db/Dataset.h"
 #include "db/Money.h"
@@ -22,7 +23,7 @@ extern TF_Paiement_utilisateur_cree* F_Paiement_utilisateur_cree;
 // them all), the date of the payout (the server's date when shown) and the
 // sum of the ticked commissions, kept up to date. The caller pays
 // selection() on date() after OK.
-class TF_Paiement_utilisateur_cree : public tulm::backoffice::DialogueBureau {
+class TF_Paiement_utilisateur_cree : public tulm::widgets::DialogueSaisie {
     Q_OBJECT
 public:
     TF_Paiement_utilisateur_cree(QWidget* owner, const QString& agent);
