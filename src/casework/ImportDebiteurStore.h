@@ -73,6 +73,7 @@ private:
     bool m_numeroDonne = true; // handed to a row not yet stored: read again when asked again
     bool m_codeDonne = true;
     bool m_confirmation = false; // the rules run for the confirmation
+    bool m_statistiques = false; // the table's statistics read again after a first batch
     // For each template column: its column in the debtor table (-1: none).
     std::array<int, NbColonnesImport> m_champ{};
 };

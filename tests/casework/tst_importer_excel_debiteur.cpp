@@ -210,6 +210,45 @@ private Q_SLOTS:
         QCOMPARE(scalar(u"select Num_Debiteur from Debiteur where Nom = 'SECOND'"_s).toInt(), 3);
     }
 
+    // On PostgreSQL a statement prepared while the debtor table was empty
+    // keeps the plan of an empty table: the confirmation of each row would
+    // scan the whole table, longer with every row. Into a table emptied and
+    // vacuumed, only the rows of the first batch, while the table is small,
+    // may be confirmed by a scan; none of the rows after it.
+    void confirmationDoesNotScanTheTablePerRow()
+    {
+        if (fx->setup().engine() != tulm::db::Engine::Postgres)
+            QSKIP("the plans of prepared statements are PostgreSQL's");
+        TData1& d = fx->d();
+        fx->setup().exec(u"vacuum analyze Debiteur"_s);
+        const auto parcours = [&] {
+            // The module's own server process hands its counts over first.
+            d.C1.exec(u"select pg_stat_force_next_flush()"_s);
+            return fx->count(u"select seq_scan from pg_stat_user_tables where relname = 'debiteur'"_s);
+        };
+        const qlonglong avant = parcours();
+        Presents presents;
+        presents.fill(true);
+        QList<LigneExcel> lignes;
+        QList<int> numeros;
+        for (int i = 0; i < 1500; ++i) {
+            LigneExcel l;
+            l[ColNom] = u"DEBITEUR %1"_s.arg(i);
+            l[ColMontant] = u"100"_s;
+            lignes << l;
+            numeros << i + 2;
+        }
+        QStringList echecs;
+        ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
+        QCOMPARE(store.importerTout(lignes, numeros, presents,
+                                    [&](int n, const QString& e) { echecs << QString::number(n) + e; }, 500),
+                 1500);
+        QCOMPARE(echecs, QStringList());
+        const qlonglong scans = parcours() - avant;
+        QVERIFY2(scans < 500 + 20, qPrintable(u"%1 parcours de la table"_s.arg(scans)));
+        QCOMPARE(scalar(u"select count(*) from Debiteur where Num_Code_Debiteur like 'D%'"_s).toInt(), 1500);
+    }
+
     // An imported debtor is what the debtor file's own rules make of the
     // same row typed and confirmed by hand: defaults, VAT rate, user,
     // password of its provisional code, stamps; only its fees differ, which
