@@ -312,6 +312,8 @@ void TF_Importer_Excel_Debiteur::ChargerFichier(const QString& fichier)
     m_presents = lecture.presents;
     QList<ApercuImport::Ligne> lignes;
     lignes.reserve(lecture.lignes.size());
+    m_lignes.reserve(lecture.correctes);
+    m_numeros.reserve(lecture.correctes);
     for (LectureImport::Ligne& l : lecture.lignes) {
         if (l.erreur.isEmpty()) {
             m_lignes << l.textes;
