@@ -9,7 +9,8 @@
 //    same way; the import is timed per tenth of the rows, so the last tenth
 //    can be compared with the first.
 // TULM_BENCH_ROWS changes the number of rows. The import runs on SQLite, then
-// on PostgreSQL when TULM_PG_PORT is set.
+// on PostgreSQL when TULM_PG_PORT is set. Besides wall time, the steps report
+// the CPU time of this process and of the PostgreSQL server process.
 
 #include "core/tst_data1_fixture.h"
 
@@ -28,12 +29,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -56,6 +60,55 @@ double heapMB()
     const struct mallinfo2 mi = mallinfo2();
     return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
 }
+
+// CPU time of this process so far, in ms.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU time so far of the PostgreSQL server process serving `c` (its user and
+// system time from /proc, the server running on this machine), in ms; 0 on
+// SQLite, whose work is done in this process.
+double serverCpuMs(db::Connection& c)
+{
+    if (c.engine() != db::Engine::Postgres)
+        return 0;
+    const qint64 pid = c.scalar(u"select pg_backend_pid()"_s).toLongLong();
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name, which ends with the last ')'.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return 0;
+    return double(f[11].toLongLong() + f[12].toLongLong()) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Wall, process CPU and server CPU time of a stretch of work.
+struct Chrono {
+    explicit Chrono(db::Connection& c) : c(c) { restart(); }
+    void restart()
+    {
+        wall.start();
+        cpu = cpuMs();
+        server = serverCpuMs(c);
+    }
+    // The figures since the start, under `name` in the counters.
+    void report(benchmark::State& state, const std::string& name) const
+    {
+        state.counters[name + "_ms"] = double(wall.nsecsElapsed()) / 1e6;
+        state.counters[name + "_cpu_ms"] = cpuMs() - cpu;
+        if (c.engine() == db::Engine::Postgres)
+            state.counters[name + "_server_cpu_ms"] = serverCpuMs(c) - server;
+    }
+    db::Connection& c;
+    QElapsedTimer wall;
+    double cpu = 0, server = 0;
+};
 
 // A file of the run, made once in a temporary folder, its making timed.
 QString fabriquer(const QString& nom, int lignes, const std::function<void(const QString&)>& ecrire)
@@ -195,14 +248,23 @@ struct Office {
             numeros << l.numero;
         }
     }
-    void vider() { fx->setup().exec(u"delete from Debiteur"_s); }
+    // No debtor left, and on PostgreSQL no dead row either: each step starts
+    // from the table a new office has, whatever ran before it.
+    void vider()
+    {
+        fx->setup().exec(u"delete from Debiteur"_s);
+        if (fx->setup().engine() == db::Engine::Postgres)
+            fx->setup().exec(u"vacuum analyze Debiteur"_s);
+    }
     db::Connection& c() { return fx->d().C1; }
 };
 
+// The offices of the run, by engine; gone before the application.
+std::unique_ptr<Office> offices[2];
+
 Office& office(db::Engine engine)
 {
-    static std::unique_ptr<Office> sqlite, postgres;
-    auto& o = engine == db::Engine::Postgres ? postgres : sqlite;
+    auto& o = offices[engine == db::Engine::Postgres ? 1 : 0];
     if (!o)
         o = std::make_unique<Office>(engine);
     return *o;
@@ -221,21 +283,22 @@ void BM_Import(benchmark::State& state)
         o.vider();
         state.ResumeTiming();
         TData1& d = o.fx->d();
+        const Chrono tout(o.c());
         ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
         const qsizetype dixieme = o.lignes.size() / 10;
         double premier = 0, dernier = 0;
         for (int t = 0; t < 10; ++t) {
-            QElapsedTimer timer;
-            timer.start();
+            const Chrono dixiemes(o.c());
             const int n = store.importerTout(o.lignes.mid(t * dixieme, dixieme), o.numeros.mid(t * dixieme, dixieme),
                                              o.lecture.presents, [](int, const QString&) {});
             if (n != dixieme)
                 state.SkipWithError("rows failed");
-            (t == 0 ? premier : dernier) = double(timer.nsecsElapsed()) / 1e6;
+            if (t == 0 || t == 9)
+                dixiemes.report(state, t == 0 ? "first_tenth" : "last_tenth");
+            (t == 0 ? premier : dernier) = double(dixiemes.wall.nsecsElapsed()) / 1e6;
         }
-        state.counters["first_tenth_ms"] = premier;
-        state.counters["last_tenth_ms"] = dernier;
         state.counters["last_over_first"] = dernier / premier;
+        tout.report(state, "all");
     }
 }
 
@@ -256,17 +319,25 @@ void BM_MenuImport(benchmark::State& state, db::Engine engine, bool xls)
         state.ResumeTiming();
         widgets::ScriptedModalRunner runner;
         widgets::ScopedModalRunner scopedRunner{runner};
+        // The two steps apart: the file read, checked and previewed, then
+        // the rows imported and the debtor list reread.
         runner.on(u"TF_Importer_Excel_Debiteur"_s, [&](QDialog& d) {
             auto& w = static_cast<TF_Importer_Excel_Debiteur&>(d);
+            Chrono etape(o.c());
             o.messages.answerFile(fichier);
             w.BtnFichierClick();
+            etape.report(state, "read");
+            etape.restart();
             o.messages.answerConfirm(true);
             w.BtnImporterClick();
+            etape.report(state, "import");
             return int(QDialog::Accepted);
         });
         {
+            const Chrono tout(o.c());
             TF_Debiteur debiteurs;
             debiteurs.findChild<QAction*>(u"Importer_Excel"_s)->trigger();
+            tout.report(state, "all");
         }
         importes = o.fx->count(u"select count(*) from Debiteur"_s);
         if (importes != attendus)
@@ -337,6 +408,7 @@ void BM_ImportFloor(benchmark::State& state)
         state.PauseTiming();
         o.vider();
         state.ResumeTiming();
+        const Chrono tout(c);
         db::Query insert(c);
         insert.prepare(u"insert into Debiteur ("_s + colonnes.join(u", "_s) + u") values ("_s + parametres.join(u", "_s)
                        + u")"_s);
@@ -356,7 +428,11 @@ void BM_ImportFloor(benchmark::State& state)
                 c.commit();
             }
             tr.commit();
+            // As the import does: the plans remade once the first batch is in.
+            if (debut == 0 && c.engine() == db::Engine::Postgres)
+                c.exec(u"analyze Debiteur"_s);
         }
+        tout.report(state, "all");
     }
 }
 
@@ -397,5 +473,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    offices[1].reset(); // the last one connected first
+    offices[0].reset();
     return 0;
 }
