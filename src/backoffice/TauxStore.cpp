@@ -114,14 +114,14 @@ void definirClients(Dataset& d)
 
 QString requeteAgents()
 {
-    // Each file's settled payments are summed by its key first, so that a
-    // file's claim counts once however many payments it has.
+    // Each file's settled payments are summed by its key, so that a file's
+    // claim counts once however many payments it has. The files are read
+    // from the agent's covering index and each sum from the payments' one:
+    // no table row is read.
     return u"select d.utilisateur, cast(sum(d.Creances_Total) as bigint) as Creances, "
-           "cast(sum(coalesce(p.Paye, 0)) as bigint) as Paiements from Debiteur d "
+           "cast(sum(coalesce((select sum(p.Montant) from Debiteur_Paiement p where p.Num_Client = d.Num_Client "
+           "and p.Num_Debiteur = d.Num_Debiteur and p.regler = :vrai), 0)) as bigint) as Paiements from Debiteur d "
            "join utilisateur u on u.utilisateur = d.utilisateur and u.Taux = :vrai "
-           "left join (select Num_Client, Num_Debiteur, sum(Montant) as Paye from Debiteur_Paiement "
-           "where regler = :vrai group by Num_Client, Num_Debiteur) p "
-           "on p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur "
            "where d.Creances_Total > 0 group by d.utilisateur"_s;
 }
 
