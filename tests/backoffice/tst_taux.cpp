@@ -393,7 +393,7 @@ void TestTaux::classementSansLireDeLigne()
     if (pg) // few rows read faster than an index: ask whether an index alone could serve
         for (const char* scan : {"seqscan", "bitmapscan", "indexscan"})
             c.exec(u"set enable_"_s + QString::fromLatin1(scan) + u" = off"_s);
-    QString sql = TauxStore::requeteAgents();
+    QString sql = TauxStore::requeteAgents(c.dialect());
     sql.replace(u":vrai"_s, pg ? u"true"_s : u"1"_s);
     const QStringList plan = tulm::test::queryPlan(c, sql);
     const QString texte = plan.join(u'\n');
@@ -403,8 +403,8 @@ void TestTaux::classementSansLireDeLigne()
         QVERIFY2(texte.contains(lecture), qPrintable(texte));
     }
     for (const QString& ligne : plan) {
-        const bool litUneTable = pg ? (ligne.contains(u"Scan"_s) && !ligne.contains(u"Index Only Scan"_s)
-                                       && !ligne.contains(u" on utilisateur "_s))
+        const bool litUneTable = pg ? ((ligne.contains(u" on debiteur "_s) || ligne.contains(u" on debiteur_paiement "_s))
+                                       && !ligne.contains(u"Index Only Scan"_s))
                                     : ((ligne.contains(u"SCAN d"_s) || ligne.contains(u"SEARCH d"_s)
                                         || ligne.contains(u"SCAN p"_s) || ligne.contains(u"SEARCH p"_s))
                                        && !ligne.contains(u"COVERING INDEX"_s));
