@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/Dialect.h"
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
@@ -112,22 +113,32 @@ void definirClients(Dataset& d)
     d.declareField(champ(u"Prenom"_s, Type::Text));
 }
 
-QString requeteAgents()
+QString requeteAgents(const db::Dialect& dialect)
 {
-    // Each file's settled payments are summed by its key first, so that a
-    // file's claim counts once however many payments it has.
-    return u"select d.utilisateur, cast(sum(d.Creances_Total) as bigint) as Creances, "
-           "cast(sum(coalesce(p.Paye, 0)) as bigint) as Paiements from Debiteur d "
-           "join utilisateur u on u.utilisateur = d.utilisateur and u.Taux = :vrai "
-           "left join (select Num_Client, Num_Debiteur, sum(Montant) as Paye from Debiteur_Paiement "
-           "where regler = :vrai group by Num_Client, Num_Debiteur) p "
-           "on p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur "
-           "where d.Creances_Total > 0 group by d.utilisateur"_s;
+    // A file's claim counts once however many payments it has: its settled
+    // payments are summed by its key, from the payments' covering index, and
+    // the files come from the agent's covering index. SQLite sums them where
+    // it reads each file (one search of the index per file); PostgreSQL sums
+    // every settled payment by file first and joins the sums by hash (a sum
+    // planned per file costs enough there for its JIT to compile the
+    // statement at every reading).
+    const bool parDossier = dialect.engine() == db::Engine::Sqlite;
+    const QString paye = parDossier ? u"(select sum(p.Montant) from Debiteur_Paiement p where p.Num_Client = d.Num_Client "
+                                      "and p.Num_Debiteur = d.Num_Debiteur and p.regler = :vrai)"_s
+                                    : u"p.Paye"_s;
+    const QString sommes = parDossier ? QString()
+                                      : u"left join (select Num_Client, Num_Debiteur, sum(Montant) as Paye "
+                                        "from Debiteur_Paiement where regler = :vrai group by Num_Client, Num_Debiteur) p "
+                                        "on p.Num_Client = d.Num_Client and p.Num_Debiteur = d.Num_Debiteur "_s;
+    return u"select d.utilisateur, cast(sum(d.Creances_Total) as bigint) as Creances, cast(sum(coalesce("_s + paye
+           + u", 0)) as bigint) as Paiements from Debiteur d "
+             "join utilisateur u on u.utilisateur = d.utilisateur and u.Taux = :vrai "_s
+           + sommes + u"where d.Creances_Total > 0 group by d.utilisateur"_s;
 }
 
 std::vector<RangAgent> sommesAgents(db::Connection& c)
 {
-    db::Query q(c, requeteAgents());
+    db::Query q(c, requeteAgents(c.dialect()));
     q.bind(u"vrai"_s, true);
     q.exec();
     std::vector<RangAgent> agents;

@@ -35,7 +35,7 @@ void definirClients(db::Dataset& d);
 // Per agent whose user row has its rate flag set: the total claim of the
 // agent's files with a positive claim and the settled payments on them
 // (utilisateur, Creances, Paiements), in no particular order.
-QString requeteAgents();
+QString requeteAgents(const db::Dialect& dialect);
 std::vector<RangAgent> sommesAgents(db::Connection& c);
 
 // Makes `d` the agents' ranking: Rang (from 1), utilisateur, Paiement,

@@ -12,7 +12,6 @@
 #include "widgets/GridFilter.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
-#include "widgets/ModalRunner.h"
 
 #include <QCursor>
 #include <QDateEdit>
@@ -182,15 +181,9 @@ void TF_Paiement_utilisateur::Paiement_utilisateur_CreeClick()
         return;
     const QString agent = Paiement_utilisateur.value(u"utilisateur_Debiteur"_s).toString();
     TF_Paiement_utilisateur_cree dialogue(this, agent);
-    if (tulm::widgets::ModalRunner::run(dialogue) != QDialog::Accepted)
-        return;
     // Every ticked commission is paid, or none is.
-    try {
-        Store::payer(Data1->C1, dialogue.selection(), dialogue.date());
-    } catch (...) {
-        Messages::critical(u"error"_s);
-    }
-    Paiement_utilisateur.refresh();
+    if (dialogue.executer([&dialogue] { Store::payer(Data1->C1, dialogue.selection(), dialogue.date()); }))
+        Paiement_utilisateur.refresh();
 }
 
 void TF_Paiement_utilisateur::Paiement_utilisateur_DecocherClick()

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -191,6 +192,8 @@ private Q_SLOTS:
     void remainingClaim();
     void opensTheDebtor();
     void failedReadLeavesTheGridEmpty();
+    void enterMovesOn_data();
+    void enterMovesOn();
     void exportNames_data();
     void exportNames();
     void invoiceStatement();
@@ -400,6 +403,39 @@ void TestStats::failedReadLeavesTheGridEmpty()
     f.sql(u"alter table Debiteur_Paiement_X rename to Debiteur_Paiement"_s);
     f.h.click(u"B_Filter"_s);
     QCOMPARE(w.grid()->rowCount(), 3);
+}
+
+void TestStats::enterMovesOn_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* w : {"contrats", "paiements", "impressions", "factures"})
+        QTest::newRow(w) << QString::fromLatin1(w);
+}
+
+// Enter, on the main keyboard or the keypad, goes from "Date Debut" to "Date
+// Fin" and on to "Filtrer" as Tab does, the dates typed kept; in the grid it
+// stays where it is.
+void TestStats::enterMovesOn()
+{
+    QFETCH(QString, window);
+    Stats f;
+    const auto w = fenetre(window);
+    f.show(w.get());
+    QWidget* filtrer = f.h.child(u"B_Filter"_s);
+    w->D1->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), w->D1);
+    QTest::keyClicks(w->D1, u"01022026"_s);
+    QTest::keyClick(w->D1, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->D2);
+    QCOMPARE(w->D1->date(), QDate(2026, 2, 1));
+    QTest::keyClick(w->D2, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(QApplication::focusWidget(), filtrer);
+    QCOMPARE(w->D2->date(), QDate(2026, 3, 15));
+
+    QWidget* vue = w->grid()->view();
+    vue->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(vue, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), vue);
 }
 
 void TestStats::exportNames_data()

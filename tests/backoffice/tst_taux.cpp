@@ -9,6 +9,8 @@
 #include "backoffice/TauxStore.h"
 #include "backoffice/U_Stat_Taux_Dudaredudido_Global.h"
 #include "backoffice/U_Taux_Dudaredudido_user.h"
+#include "support/Catalogue.h"
+#include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
 
@@ -216,6 +218,7 @@ private Q_SLOTS:
     void classement();
     void classementSuitLesPaiements();
     void classementEnErreur();
+    void classementSansLireDeLigne();
 };
 
 void TestTaux::taux_data()
@@ -376,6 +379,37 @@ void TestTaux::classementEnErreur()
     const int dites = boite.erreurs;
     QTest::qWait(5 * intervalle);
     QCOMPARE(boite.erreurs, dites);
+}
+
+// The ranking is read again every ten seconds over every file: it reads the
+// flagged agents' files and the sums of their settled payments from the
+// indexes alone, never a table's rows.
+void TestTaux::classementSansLireDeLigne()
+{
+    Agence a(Agents);
+    agentsClasses(a);
+    tulm::db::Connection& c = a.fx->setup();
+    const bool pg = c.engine() == tulm::db::Engine::Postgres;
+    if (pg) // few rows read faster than an index: ask whether an index alone could serve
+        for (const char* scan : {"seqscan", "bitmapscan", "indexscan"})
+            c.exec(u"set enable_"_s + QString::fromLatin1(scan) + u" = off"_s);
+    QString sql = TauxStore::requeteAgents(c.dialect());
+    sql.replace(u":vrai"_s, pg ? u"true"_s : u"1"_s);
+    const QStringList plan = tulm::test::queryPlan(c, sql);
+    const QString texte = plan.join(u'\n');
+    for (const QString& index : {u"ix_debiteur_utilisateur_creances_total_num_client_num_debiteur"_s,
+                                 u"ix_debiteur_paiement_num_client_num_debiteur_regler_montant"_s}) {
+        const QString lecture = pg ? u"Index Only Scan using "_s + index : u"USING COVERING INDEX "_s + index;
+        QVERIFY2(texte.contains(lecture), qPrintable(texte));
+    }
+    for (const QString& ligne : plan) {
+        const bool litUneTable = pg ? ((ligne.contains(u" on debiteur "_s) || ligne.contains(u" on debiteur_paiement "_s))
+                                       && !ligne.contains(u"Index Only Scan"_s))
+                                    : ((ligne.contains(u"SCAN d"_s) || ligne.contains(u"SEARCH d"_s)
+                                        || ligne.contains(u"SCAN p"_s) || ligne.contains(u"SEARCH p"_s))
+                                       && !ligne.contains(u"COVERING INDEX"_s));
+        QVERIFY2(!litUneTable, qPrintable(texte));
+    }
 }
 
 QTEST_MAIN(TestTaux)

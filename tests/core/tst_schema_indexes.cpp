@@ -36,12 +36,16 @@ QMap<QString, StoredIndex> declaredIndexes()
     return out;
 }
 
-// The application's tables as the first version made them: no secondary index.
-db::Schema firstVersion()
+// The application's tables with the indexes an older version made: those
+// brought up to that version, and the agent's index as version 2 made it
+// (version 5 widened it).
+db::Schema olderVersion(int version)
 {
     db::Schema s;
     for (db::Table t : app().tables()) {
-        t.indexes.clear();
+        std::erase_if(t.indexes, [version](const db::Index& ix) { return ix.since > version; });
+        if (t.name == u"Debiteur"_s && version >= core::VersionIndex)
+            t.index({"utilisateur"}, core::VersionIndex);
         s.add(std::move(t));
     }
     return s;
@@ -67,6 +71,7 @@ private Q_SLOTS:
     void newDatabaseHasEveryIndex();
     void windowsSearchByIndex_data();
     void windowsSearchByIndex();
+    void upgradeAddsIndexesAndKeepsRows_data();
     void upgradeAddsIndexesAndKeepsRows();
 
 private:
@@ -85,7 +90,8 @@ void TestSchemaIndexes::newDatabaseHasEveryIndex()
 {
     QCOMPARE(db::Schema::storedVersion(m_db->connection()), core::VersionSchema);
     const QMap<QString, StoredIndex> declared = declaredIndexes();
-    QVERIFY(declared.contains(u"ix_debiteur_utilisateur"_s));
+    QVERIFY(declared.contains(u"ix_debiteur_utilisateur_creances_total_num_client_num_debiteur"_s));
+    QVERIFY(declared.contains(u"ix_debiteur_paiement_num_client_num_debiteur_regler_montant"_s));
     QCOMPARE(test::storedIndexes(m_db->connection()), declared);
 }
 
@@ -161,19 +167,28 @@ void TestSchemaIndexes::windowsSearchByIndex()
     QVERIFY2(test::planSearchesByIndex(c.engine(), plan), qPrintable(plan.join(u'\n')));
 }
 
+void TestSchemaIndexes::upgradeAddsIndexesAndKeepsRows_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("tables only") << 1;
+    QTest::newRow("indexes of the periods") << core::VersionIndexPeriodes;
+}
+
 void TestSchemaIndexes::upgradeAddsIndexesAndKeepsRows()
 {
+    QFETCH(int, version);
     test::TestDatabase old(u"ancienne"_s);
     db::Connection& c = old.connection();
-    firstVersion().create(c);
-    QCOMPARE(db::Schema::storedVersion(c), 1);
-    QVERIFY(test::storedIndexes(c).isEmpty());
+    olderVersion(version).create(c);
+    QCOMPARE(db::Schema::storedVersion(c), version);
+    QCOMPARE(test::storedIndexes(c).isEmpty(), version == 1);
+    QCOMPARE(test::storedIndexes(c).contains(u"ix_debiteur_utilisateur"_s), version > 1);
     c.exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Prenom, utilisateur) values "
            "(1, 1, 'BENALI', 'KARIM', 'agent1'), (1, 2, 'SAIDI', 'AMEL', 'agent2'), (2, 3, 'BENALI', 'NADIA', 'agent1')"_s);
     c.exec(u"insert into Debiteur_Echeance (Num_Client, Num_Debiteur, Num, date_ech, utilisateur) values "
            "(1, 1, 1, '2027-03-02', 'agent1')"_s);
     preferIndexes(c);
-    QVERIFY(!test::planSearchesByIndex(c.engine(), test::queryPlan(c, AgentsDebtors)));
+    QCOMPARE(test::planSearchesByIndex(c.engine(), test::queryPlan(c, AgentsDebtors)), version > 1);
 
     // The program connecting to it brings it up to date.
     app().createOrUpgrade(c);
@@ -187,7 +202,7 @@ void TestSchemaIndexes::upgradeAddsIndexesAndKeepsRows()
     // Once up to date nothing runs again; and a step run over indexes it
     // already made (an interrupted start, a version put back) does not fail.
     app().createOrUpgrade(c);
-    db::Schema::setMetaValue(c, u"schema_version"_s, u"1"_s);
+    db::Schema::setMetaValue(c, u"schema_version"_s, QString::number(version));
     app().upgrade(c);
     QCOMPARE(db::Schema::storedVersion(c), core::VersionSchema);
     QCOMPARE(test::storedIndexes(c), declaredIndexes());

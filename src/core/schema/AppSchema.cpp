@@ -1,5 +1,7 @@
 #include "core/schema/AppSchema.h"
 
+#include "db/Connection.h"
+
 namespace tulm::core {
 
 const sys::Key<QString> Nom_Societe_Defaut{QStringLiteral("Nom_Societe_Defaut"),
@@ -17,6 +19,10 @@ const db::Schema& appSchema()
         db::Schema s;
         addCaseworkTables(s);
         addOfficeTables(s);
+        // The agent's index of version 2 is made again wider by version 5.
+        s.addUpgrade({VersionIndexClassement, [](db::Connection& c) {
+                          c.exec(QStringLiteral("drop index if exists ix_debiteur_utilisateur"));
+                      }});
         return s;
     }();
     return schema;

@@ -22,8 +22,13 @@ inline constexpr int VersionIndexCaisse = 3;
 // 4 brought the indexes of the dates the statistics, the commissions and the
 // payslips read by period (payments, contracts, prints, invoices).
 inline constexpr int VersionIndexPeriodes = 4;
+// 5 brought the covering indexes of the agents' ranking, read again every ten
+// seconds: a file's settled payments are summed from the payments' index
+// alone, and the agent's files with their claims read from the agent's index
+// alone (which widens the agent's index of version 2: that one is dropped).
+inline constexpr int VersionIndexClassement = 5;
 // The version this program writes.
-inline constexpr int VersionSchema = VersionIndexPeriodes;
+inline constexpr int VersionSchema = VersionIndexClassement;
 
 // The whole database of the application: every table with its seed rows.
 const db::Schema& appSchema();

@@ -109,9 +109,11 @@ void addCaseworkTables(Schema& s)
                   {"C_Penalite", Bool}, {"Original", Bool}, {"Mode_reglement", Text(100)}, {"Regler", Bool},
                   {"OBS_Fras_Dossier", Memo}, {"Data_Naissance", Date}, {"utilisateur_Regler", Text(50)},
                   {"Mot_de_Passe", Text(10)}, {"Date_Modification", Date}, {"Heur_Modification", Time}}})
-              // An agent's files; look-ups by name. A client's files and the
-              // debtor's code are found by the key and the unique code.
-              .index({"utilisateur"}, VersionIndex)
+              // An agent's files (with their claims and keys, so that the
+              // agents' ranking reads no row); look-ups by name. A client's
+              // files and the debtor's code are found by the key and the
+              // unique code.
+              .index({"utilisateur", "Creances_Total", "Num_Client", "Num_Debiteur"}, VersionIndexClassement)
               .index({"Nom", "Prenom"}, VersionIndex)
               .index({"Societe"}, VersionIndex)
               .index({"Date_Contrat"}, VersionIndexPeriodes)); // contracts by period
@@ -232,7 +234,9 @@ void addCaseworkTables(Schema& s)
                  {"Date_paiement", Date}, {"Mode_reglement", Text(100)}, {"Montant", Currency},
                  {"Observation", Memo}, {"regler", Bool}, {"Vers", Text(50)}},
                 {agentCommission()})
-              .index({"Date_paiement"}, VersionIndexPeriodes)); // payments by period, commissions of a month
+              .index({"Date_paiement"}, VersionIndexPeriodes) // payments by period, commissions of a month
+              // A file's settled payments summed without reading a row.
+              .index({"Num_Client", "Num_Debiteur", "regler", "Montant"}, VersionIndexClassement));
 
     // Documents printed from a debtor's file.
     s.add(Table("Impression_Debiteur", {{"Num_Client", Int, Key}, {"Num_Debiteur", Int, Key},
