@@ -356,16 +356,12 @@ void TF_Avocat::Avocat_Paiement_CreeClick()
     if (!a.isActive() || a.isEmpty() || a.isEditing())
         return;
     TF_Paiement_Avocat_cree dialogue(this, a.value(u"Num_Avocat"_s));
-    if (ModalRunner::run(dialogue) == QDialog::Accepted) {
+    // All the ticked steps are paid, or none is.
+    dialogue.executer([&dialogue] {
         const QList<AvocatStore::CleEtape> selection = dialogue.selection();
-        // All the ticked steps are paid, or none is.
-        try {
-            if (!selection.isEmpty())
-                AvocatStore::marquerPayees(Data1->C1, selection, dialogue.date());
-        } catch (...) {
-            Messages::critical(u"error"_s);
-        }
-    }
+        if (!selection.isEmpty())
+            AvocatStore::marquerPayees(Data1->C1, selection, dialogue.date());
+    });
     relireDossiers();
 }
 
