@@ -178,17 +178,30 @@ void TemplatesDataset(benchmark::State& state)
 void TemplatesWindow(benchmark::State& state)
 {
     seedTemplates();
+    // Where the time goes, per window: building it, showing it (the list
+    // read, the grid filled and sized), painting it.
+    qint64 build = 0, show = 0, paint = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         TF_Message_SMS form;
+        const qint64 built = t.nsecsElapsed();
         form.show();
+        const qint64 shown = t.nsecsElapsed();
         QCoreApplication::processEvents();
         if (form.grid()->rowCount() != Templates)
             state.SkipWithError("rows");
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        const qint64 painted = t.nsecsElapsed();
+        state.SetIterationTime(painted / 1e9);
+        build += built;
+        show += shown - built;
+        paint += painted - shown;
         form.close();
     }
+    const double n = double(state.iterations()) * 1e6;
+    state.counters["build_ms"] = double(build) / n;
+    state.counters["show_ms"] = double(show) / n;
+    state.counters["paint_ms"] = double(paint) / n;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QSqlQuery>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void enterStoresTheProposedDate();
     void totalsAreNeverCut();
     void columnsSizedToTheRowsOnScreen();
+    void cellsDrawnAsTheStyleDrawsThem();
     void screenshot();
 };
 
@@ -766,6 +768,63 @@ void TestDataGrid::columnsSizedToTheRowsOnScreen()
     QVERIFY(header->sectionSize(2) >= metrics.horizontalAdvance(u"Béjaïa"_s)); // on screen: never cut
     QVERIFY2(header->sectionSize(2) < metrics.horizontalAdvance(farDown),
              qPrintable(QString::number(header->sectionSize(2))));
+}
+
+void TestDataGrid::cellsDrawnAsTheStyleDrawsThem()
+{
+    // The grid draws its cells of one line of text itself: what it draws must
+    // be the style's own, pixel for pixel, whatever the text (accents, Arabic,
+    // too long for its column, empty, a number aligned right), the row (bold,
+    // coloured, selected, the current cell), the cell (check boxes and texts
+    // of several lines are left to the style) and the direction.
+    Fixture f;
+    db::Connection& c = f.db.connection();
+    test::insertRow(c, "Client", {{u"Num_Client"_s, 5}, {u"Nom"_s, u"مكتب التحصيل"_s}, {u"Ville"_s, u"وهران"_s}});
+    test::insertRow(c, "Client",
+                    {{u"Num_Client"_s, 6},
+                     {u"Nom"_s, u"Entreprise nationale des travaux et du bâtiment de l'Ouest"_s},
+                     {u"Ville"_s, u"الجزائر العاصمة، حي باب الوادي، شارع الشهداء"_s},
+                     {u"Note"_s, u"première ligne\nseconde ligne"_s}});
+    f.clients.refresh();
+    f.grid->setColumns({{u"Num_Client"_s, u"N°"_s},
+                        {u"Nom"_s, u"Nom"_s, 150},
+                        {u"Ville"_s, u"Ville"_s, 110},
+                        {u"Note"_s, u"Note"_s, 90},
+                        {u"Solde"_s, u"Solde"_s},
+                        {u"Actif"_s, u"Actif"_s}});
+    f.grid->setRowStyle([](const db::RowView& row) {
+        widgets::RowStyle style;
+        if (row.value(u"Num_Client"_s).toInt() == 2) {
+            style.background = QColor(255, 255, 191);
+            style.foreground = QColor(Qt::darkRed);
+            style.bold = true;
+        }
+        return style;
+    });
+    f.show();
+    f.click(0, "Nom");
+    QTableView* view = f.view();
+    QAbstractItemDelegate* own = view->itemDelegate();
+    QStyledItemDelegate styles;
+
+    // Under a style sheet, its rules for the cells are the style's to apply.
+    const struct {
+        const char* what;
+        Qt::LayoutDirection direction;
+        QString sheet;
+    } cases[] = {{"left to right", Qt::LeftToRight, {}},
+                 {"right to left", Qt::RightToLeft, {}},
+                 {"under a style sheet", Qt::LeftToRight, u"QTableView::item { padding-left: 9px; color: navy; }"_s}};
+    for (const auto& c : cases) {
+        view->setLayoutDirection(c.direction);
+        view->setStyleSheet(c.sheet);
+        QCoreApplication::processEvents();
+        const QImage drawn = view->viewport()->grab().toImage();
+        view->setItemDelegate(&styles);
+        const QImage expected = view->viewport()->grab().toImage();
+        view->setItemDelegate(own);
+        QVERIFY2(drawn == expected, c.what);
+    }
 }
 
 void TestDataGrid::screenshot()
