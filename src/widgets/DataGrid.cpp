@@ -77,14 +77,14 @@ bool sameVariant(const QVariant& a, const QVariant& b)
 }
 
 // --- cells of one line of text ---------------------------------------------------
-// The style draws a cell by laying its text out four to six times (for the
+// The style draws a cell by laying its text out five or six times (for the
 // rectangles of its check box, picture and text, then for the eliding, then
 // to draw it): the main cost of painting a list. A cell that is one line of
 // text and nothing else (no check box, picture, wrapping, focus frame or open
-// editor) is drawn here from one layout (two when the text is cut short), the
-// way the style draws it: the same panel, colours, margins, alignment and
-// eliding. Under a style sheet the style keeps every cell: its rules may
-// change any of these.
+// editor) is drawn here from one layout (when the text is cut short, also the
+// eliding and the shorter text's layout), the way the style draws it: the
+// same panel, colours, margins, alignment and eliding. Under a style sheet
+// the style keeps every cell: its rules may change any of these.
 
 bool isPlainText(const QStyleOptionViewItem& opt, const QStyle* style)
 {
