@@ -799,13 +799,13 @@ void TestDataGrid::cellsDrawnAsTheStyleDrawsThem()
     test::insertRow(c, "Client", {{u"Num_Client"_s, 5}, {u"Nom"_s, u"مكتب التحصيل"_s}, {u"Ville"_s, u"وهران"_s}});
     test::insertRow(c, "Client",
                     {{u"Num_Client"_s, 6},
-                     {u"Nom"_s, u"Entreprise nationale des travaux et du bâtiment de l'Ouest"_s},
-                     {u"Ville"_s, u"الجزائر العاصمة، حي باب الوادي، شارع الشهداء"_s},
+                     {u"Nom"_s, u"Entreprise nationale"_s},
+                     {u"Ville"_s, u"الجزائر العاصمة، باب الوادي"_s},
                      {u"Note"_s, u"première ligne\nseconde ligne"_s}});
     f.clients.refresh();
     f.grid->setColumns({{u"Num_Client"_s, u"N°"_s},
-                        {u"Nom"_s, u"Nom"_s, 150},
-                        {u"Ville"_s, u"Ville"_s, 110},
+                        {u"Nom"_s, u"Nom"_s, 110},
+                        {u"Ville"_s, u"Ville"_s, 100},
                         {u"Note"_s, u"Note"_s, 90},
                         {u"Solde"_s, u"Solde"_s},
                         {u"Actif"_s, u"Actif"_s}});
