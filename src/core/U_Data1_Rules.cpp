@@ -43,11 +43,16 @@ public:
     {
         QObject::connect(&d, &Dataset::rowsAboutToBeReset, &d, [this] { m_indexes.clear(); });
     }
+    CalcInputs(const CalcInputs&) = delete;
+    CalcInputs& operator=(const CalcInputs&) = delete;
     int index(qsizetype i)
     {
-        if (m_indexes.isEmpty())
+        if (m_indexes.isEmpty()) {
+            QList<int> found;
             for (const QString& name : std::as_const(m_names))
-                m_indexes << indexOf(name);
+                found << indexOf(name);
+            m_indexes = std::move(found);
+        }
         return m_indexes[i];
     }
 
