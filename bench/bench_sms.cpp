@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -121,6 +123,13 @@ void PduDecode(benchmark::State& state)
             benchmark::DoNotOptimize(tulm::sms::decodeIncoming(p));
 }
 
+// Processor time of the whole process (every thread), in milliseconds: the
+// machine's other work weighs on it far less than on the wall clock.
+double processorMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
 void seedTemplates()
 {
     static bool done = false;
@@ -144,9 +153,11 @@ void TemplatesFloor(benchmark::State& state)
 {
     seedTemplates();
     auto& fx = *office().fx;
+    double cpu = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = processorMs();
         QSqlQuery q(fx.d().C1.database());
         q.setForwardOnly(true);
         q.exec(u"SELECT Message1, Message_FR, Message_AR FROM Message_SMS"_s);
@@ -155,7 +166,9 @@ void TemplatesFloor(benchmark::State& state)
             n += q.value(0).toString().size() + q.value(1).toString().size() + q.value(2).toString().size();
         benchmark::DoNotOptimize(n);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpu += processorMs() - cpu0;
     }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
 // The data module's dataset alone (rows read, lengths calculated), to tell
@@ -164,31 +177,52 @@ void TemplatesDataset(benchmark::State& state)
 {
     seedTemplates();
     auto& d = office().fx->d();
+    double cpu = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = processorMs();
         d.Message_SMS.open();
         if (d.Message_SMS.recordCount() != Templates)
             state.SkipWithError("rows");
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpu += processorMs() - cpu0;
         d.Message_SMS.close();
     }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
 void TemplatesWindow(benchmark::State& state)
 {
     seedTemplates();
+    // Where the time goes, per window: building it, showing it (the list
+    // read, the grid filled and sized), painting it.
+    qint64 build = 0, show = 0, paint = 0;
+    double cpu = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = processorMs();
         TF_Message_SMS form;
+        const qint64 built = t.nsecsElapsed();
         form.show();
+        const qint64 shown = t.nsecsElapsed();
         QCoreApplication::processEvents();
         if (form.grid()->rowCount() != Templates)
             state.SkipWithError("rows");
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        const qint64 painted = t.nsecsElapsed();
+        state.SetIterationTime(painted / 1e9);
+        cpu += processorMs() - cpu0;
+        build += built;
+        show += shown - built;
+        paint += painted - shown;
         form.close();
     }
+    const double n = double(state.iterations()) * 1e6;
+    state.counters["build_ms"] = double(build) / n;
+    state.counters["show_ms"] = double(show) / n;
+    state.counters["paint_ms"] = double(paint) / n;
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
@@ -30,6 +31,50 @@ const QString EnCours = u"En Cours"_s;
 bool isNew(const Dataset& d)
 {
     return d.state() == Dataset::Insert;
+}
+
+// The fields a calculation reads, by their place in the dataset's field list,
+// found again whenever the dataset reads its rows anew (its query may have
+// changed meanwhile). A field the dataset lacks is reported as a field read
+// by name would be.
+class CalcInputs {
+public:
+    CalcInputs(Dataset& d, QStringList names) : m_d(d), m_names(std::move(names))
+    {
+        QObject::connect(&d, &Dataset::rowsAboutToBeReset, &d, [this] { m_indexes.clear(); });
+    }
+    CalcInputs(const CalcInputs&) = delete;
+    CalcInputs& operator=(const CalcInputs&) = delete;
+    int index(qsizetype i)
+    {
+        if (m_indexes.isEmpty()) {
+            QList<int> found;
+            for (const QString& name : std::as_const(m_names))
+                found << indexOf(name);
+            m_indexes = std::move(found);
+        }
+        return m_indexes[i];
+    }
+
+private:
+    int indexOf(const QString& name) const
+    {
+        const int i = m_d.fieldIndex(name);
+        if (i < 0)
+            m_d.value(name); // throws the dataset's own "unknown field" error
+        return i;
+    }
+    Dataset& m_d;
+    QStringList m_names;
+    QList<int> m_indexes;
+};
+
+// The number of characters of a text value (0 for NULL), without copying it.
+int textLength(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QString)
+        return int(static_cast<const QString*>(v.constData())->size());
+    return v.isNull() ? 0 : int(v.toString().size());
 }
 
 QVariant zero()
@@ -489,10 +534,12 @@ void TData1::installRegisterRules()
     });
 
     // --- SMS templates: their lengths ---------------------------------------------------------
-    Message_SMS.onCalc([](Dataset& d, int row) {
+    // Calculated for every row read: the texts are found by their place, looked up once per read.
+    const auto texts = std::make_shared<CalcInputs>(Message_SMS, QStringList{u"Message_FR"_s, u"Message_AR"_s});
+    Message_SMS.onCalc([texts](Dataset& d, int row) {
         const tulm::db::RowView r(d, row);
-        d.setCalc(row, u"Nombre_FR"_s, int(r.value(u"Message_FR"_s).toString().size()));
-        d.setCalc(row, u"Nombre_AR"_s, int(r.value(u"Message_AR"_s).toString().size()));
+        d.setCalc(row, u"Nombre_FR"_s, textLength(r.value(texts->index(0))));
+        d.setCalc(row, u"Nombre_AR"_s, textLength(r.value(texts->index(1))));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -22,6 +23,7 @@
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTableView>
 #include <QTimeEdit>
@@ -74,10 +76,95 @@ bool sameVariant(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-// The editors of the grid's cells, chosen by the field's type.
+// --- cells of one line of text ---------------------------------------------------
+// The style draws a cell by laying its text out five or six times (for the
+// rectangles of its check box, picture and text, then for the eliding, then
+// to draw it): the main cost of painting a list. A cell that is one line of
+// text and nothing else (no check box, picture, wrapping, focus frame or open
+// editor) is drawn here from one layout (when the text is cut short, also the
+// eliding and the shorter text's layout), the way the style draws it: the
+// same panel, colours, margins, alignment and eliding. Under a style sheet
+// the style keeps every cell: its rules may change any of these.
+
+bool isPlainText(const QStyleOptionViewItem& opt, const QStyle* style)
+{
+    const auto extras = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                        | QStyleOptionViewItem::WrapText;
+    return !(opt.features & extras) && !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+           && !opt.text.contains(QChar::LineSeparator) && !opt.text.contains(u'\n')
+           && !style->inherits("QStyleSheetStyle");
+}
+
+// The room the style leaves on each side of a cell's text.
+int textMargin(const QStyle* style, const QWidget* widget)
+{
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
+// Lays the text out as one line of the given width.
+QTextLine layOutLine(QTextLayout& layout, const QTextOption& option, qreal width)
+{
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return line;
+}
+
+void paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* style)
+{
+    const QWidget* widget = opt.widget;
+    painter->save();
+    painter->setClipRect(opt.rect, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    if (!opt.text.isEmpty()) {
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                    : QPalette::Text));
+        const int margin = textMargin(style, widget);
+        const QRect room = opt.rect.adjusted(margin, 0, -margin, 0);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(opt.direction);
+        option.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        const QTextLine line = layOutLine(layout, option, room.width());
+        // The line is placed in the room by the vertical alignment; the
+        // horizontal one is the line's own.
+        const QPoint at(room.x(), QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                      layout.boundingRect().size().toSize(), room)
+                                      .top());
+        if (line.naturalTextWidth() > room.width()) {
+            QTextLayout elided(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, room.width()), opt.font);
+            layOutLine(elided, option, room.width());
+            elided.draw(painter, at);
+        } else {
+            layout.draw(painter, at);
+        }
+    }
+    painter->restore();
+}
+
+// How the grid's cells are drawn (one line of text as above) and edited (an
+// editor chosen by the field's type).
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        if (isPlainText(opt, style))
+            paintPlainText(painter, opt, style);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {

@@ -765,6 +765,18 @@ void TestData1Rules::templateLengths()
     QCOMPARE(s.value(QStringLiteral("Nombre_AR")).toInt(), 10);
     QVERIFY(s.locate(QStringLiteral("Message1"), QStringLiteral("Vide")));
     QCOMPARE(s.value(QStringLiteral("Nombre_FR")).toInt(), 0);
+    // Typing a text changes its length at once.
+    s.edit();
+    s.setValue(QStringLiteral("Message_AR"), QString::fromUtf8("شكرا"));
+    QCOMPARE(s.value(QStringLiteral("Nombre_AR")).toInt(), 4);
+    s.cancel();
+    // Read again with its columns in another order, each length still follows its own text.
+    s.close();
+    s.setSql(QStringLiteral("select Message_AR, Message1, Message_FR from Message_SMS"));
+    s.open();
+    QVERIFY(s.locate(QStringLiteral("Message1"), QStringLiteral("Relance")));
+    QCOMPARE(s.value(QStringLiteral("Nombre_FR")).toInt(), 15);
+    QCOMPARE(s.value(QStringLiteral("Nombre_AR")).toInt(), 10);
 }
 
 void TestData1Rules::transferOrderWords_data()

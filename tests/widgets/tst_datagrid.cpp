@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +16,14 @@
 #include <QToolButton>
 #include <QSqlQuery>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <ctime>
+#include <thread>
 
 using namespace tulm;
 using namespace Qt::StringLiterals;
@@ -153,6 +157,7 @@ private Q_SLOTS:
     void enterStoresTheProposedDate();
     void totalsAreNeverCut();
     void columnsSizedToTheRowsOnScreen();
+    void cellsDrawnAsTheStyleDrawsThem();
     void screenshot();
 };
 
@@ -237,30 +242,45 @@ void TestDataGrid::findStaysFastOnLargeLists()
     clients.open();
 
     // Typing "helene 1" then taking back two characters, one keystroke at a
-    // time, the grid redrawn after each: the first keystroke also folds the
-    // texts of every row. Best of three fresh grids, so that a machine busy
-    // with other work at that moment does not decide.
+    // time, the grid redrawn after each. The first keystroke folds the texts
+    // of every row, spread over the cores (up to eight); every later one only
+    // searches those texts. Each keystroke is timed in processor time of the
+    // whole process (every thread), which other work on a busy machine does
+    // not inflate the way it does wall time: the first may take 50 ms per
+    // core it uses (an idle machine's 50 ms), each later one 50 ms, and no
+    // more than a third of the first, since a find that reads or folds every
+    // row again costs as much as the first keystroke. Best of three fresh
+    // grids.
     QStringList steps;
     const QString typed = u"helene 1"_s;
     for (int i = 1; i <= typed.size(); ++i)
         steps << typed.left(i);
     steps << u"helene "_s << u"helene"_s;
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int attempt = 0; attempt < 3 && best > 50; ++attempt) {
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const auto processorMs = [] { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; };
+    QString slow;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || !slow.isEmpty()); ++attempt) {
         DataGrid grid(&clients);
         grid.setFooter(u"Solde"_s, Summary::Sum);
         grid.resize(800, 400);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        qint64 worst = 0;
+        QList<double> times;
         for (const QString& step : steps) {
-            QElapsedTimer timer;
-            timer.start();
+            const double start = processorMs();
             grid.setFindText(step);
             QCoreApplication::processEvents();
-            worst = std::max(worst, timer.elapsed());
+            times << processorMs() - start;
         }
-        best = std::min(best, worst);
+        const double first = times.takeFirst();
+        const double later = *std::max_element(times.cbegin(), times.cend());
+        qInfo("keystrokes over %d rows, processor time: first %.1f ms (%d cores), slowest later %.1f ms", Rows, first,
+              cores, later);
+        slow.clear();
+        if (first / cores > 50)
+            slow = u"the first keystroke took %1 ms of processor time on %2 cores"_s.arg(first).arg(cores);
+        else if (later > 50 || later * 3 > first)
+            slow = u"a keystroke after the first took %1 ms of processor time (the first %2 ms)"_s.arg(later).arg(first);
         int expected = 0;
         for (int i = 0; i < Rows; i += 7)
             ++expected;
@@ -271,13 +291,12 @@ void TestDataGrid::findStaysFastOnLargeLists()
             expected += QString::number(i).startsWith(u'1');
         QCOMPARE(grid.rowCount(), expected);
     }
-    qInfo("slowest keystroke over %d rows: %lld ms", Rows, best);
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' own checks multiply the time: the speed is the
     // optimised build's to keep; here only the rows found are checked.
     return;
 #endif
-    QVERIFY2(best <= 50, qPrintable(u"a keystroke took %1 ms"_s.arg(best)));
+    QVERIFY2(slow.isEmpty(), qPrintable(slow));
 }
 
 void TestDataGrid::footerSummariesFollowFilterAndEdits()
@@ -766,6 +785,63 @@ void TestDataGrid::columnsSizedToTheRowsOnScreen()
     QVERIFY(header->sectionSize(2) >= metrics.horizontalAdvance(u"Béjaïa"_s)); // on screen: never cut
     QVERIFY2(header->sectionSize(2) < metrics.horizontalAdvance(farDown),
              qPrintable(QString::number(header->sectionSize(2))));
+}
+
+void TestDataGrid::cellsDrawnAsTheStyleDrawsThem()
+{
+    // The grid draws its cells of one line of text itself: what it draws must
+    // be the style's own, pixel for pixel, whatever the text (accents, Arabic,
+    // too long for its column, empty, a number aligned right), the row (bold,
+    // coloured, selected, the current cell), the cell (check boxes and texts
+    // of several lines are left to the style) and the direction.
+    Fixture f;
+    db::Connection& c = f.db.connection();
+    test::insertRow(c, "Client", {{u"Num_Client"_s, 5}, {u"Nom"_s, u"مكتب التحصيل"_s}, {u"Ville"_s, u"وهران"_s}});
+    test::insertRow(c, "Client",
+                    {{u"Num_Client"_s, 6},
+                     {u"Nom"_s, u"Entreprise nationale"_s},
+                     {u"Ville"_s, u"الجزائر العاصمة، باب الوادي"_s},
+                     {u"Note"_s, u"première ligne\nseconde ligne"_s}});
+    f.clients.refresh();
+    f.grid->setColumns({{u"Num_Client"_s, u"N°"_s},
+                        {u"Nom"_s, u"Nom"_s, 110},
+                        {u"Ville"_s, u"Ville"_s, 100},
+                        {u"Note"_s, u"Note"_s, 90},
+                        {u"Solde"_s, u"Solde"_s},
+                        {u"Actif"_s, u"Actif"_s}});
+    f.grid->setRowStyle([](const db::RowView& row) {
+        widgets::RowStyle style;
+        if (row.value(u"Num_Client"_s).toInt() == 2) {
+            style.background = QColor(255, 255, 191);
+            style.foreground = QColor(Qt::darkRed);
+            style.bold = true;
+        }
+        return style;
+    });
+    f.show();
+    f.click(0, "Nom");
+    QTableView* view = f.view();
+    QAbstractItemDelegate* own = view->itemDelegate();
+    QStyledItemDelegate styles;
+
+    // Under a style sheet, its rules for the cells are the style's to apply.
+    const struct {
+        const char* what;
+        Qt::LayoutDirection direction;
+        QString sheet;
+    } cases[] = {{"left to right", Qt::LeftToRight, {}},
+                 {"right to left", Qt::RightToLeft, {}},
+                 {"under a style sheet", Qt::LeftToRight, u"QTableView::item { padding-left: 9px; color: navy; }"_s}};
+    for (const auto& c : cases) {
+        view->setLayoutDirection(c.direction);
+        view->setStyleSheet(c.sheet);
+        QCoreApplication::processEvents();
+        const QImage drawn = view->viewport()->grab().toImage();
+        view->setItemDelegate(&styles);
+        const QImage expected = view->viewport()->grab().toImage();
+        view->setItemDelegate(own);
+        QVERIFY2(drawn == expected, c.what);
+    }
 }
 
 void TestDataGrid::screenshot()
