@@ -5,6 +5,7 @@
 #include "sys/Secrets.h"
 #include "sys/Settings.h"
 #include "widgets/Application.h"
+#include "widgets/IconesStandard.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
@@ -41,6 +42,7 @@ using tulm::net::FtpEntry;
 using tulm::net::FtpProgress;
 using tulm::widgets::Messages;
 using tulm::widgets::ModalRunner;
+using tulm::widgets::iconeStandard;
 
 TF_Client_Documents* F_Client_Documents = nullptr;
 
@@ -656,7 +658,7 @@ void TF_Client_Documents::afficher(const QList<FtpEntry>& entrees)
     Dossier->clear();
     if (!m_sous.isEmpty()) {
         auto* parent = new QTreeWidgetItem(Dossier, {u".."_s});
-        parent->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogToParent));
+        parent->setIcon(0, iconeStandard(this, QStyle::SP_FileDialogToParent));
         parent->setData(0, RoleParent, true);
         parent->setData(0, RoleDossier, true);
     }
@@ -666,7 +668,7 @@ void TF_Client_Documents::afficher(const QList<FtpEntry>& entrees)
         item->setText(0, e.name);
         item->setData(0, RoleNom, e.name);
         item->setData(0, RoleDossier, e.isFolder);
-        item->setIcon(0, style()->standardIcon(e.isFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+        item->setIcon(0, iconeStandard(this, e.isFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
         if (!e.isFolder) {
             item->setText(1, francais.toString(e.size));
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/IconesStandard.h"
 #include "widgets/Messages.h"
 
 #include <QHBoxLayout>
@@ -22,13 +23,12 @@ GridNavigator::GridNavigator(DataGrid* grid, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    QStyle* s = style();
-    m_insertButton = addButton(u"Inserer"_s, u"Insérer"_s, s->standardIcon(QStyle::SP_FileIcon), [this] { insertRow(); });
-    m_deleteButton = addButton(u"Supprimer"_s, u"Supprimer"_s, s->standardIcon(QStyle::SP_TrashIcon),
+    m_insertButton = addButton(u"Inserer"_s, u"Insérer"_s, iconeStandard(this, QStyle::SP_FileIcon), [this] { insertRow(); });
+    m_deleteButton = addButton(u"Supprimer"_s, u"Supprimer"_s, iconeStandard(this, QStyle::SP_TrashIcon),
                                       [this] { deleteRow(); });
-    m_postButton = addButton(u"Enregistrer"_s, u"Enregistrer"_s, s->standardIcon(QStyle::SP_DialogApplyButton),
+    m_postButton = addButton(u"Enregistrer"_s, u"Enregistrer"_s, iconeStandard(this, QStyle::SP_DialogApplyButton),
                                   [this] { m_dataset->post(); });
-    m_cancelButton = addButton(u"Annuler"_s, u"Annuler"_s, s->standardIcon(QStyle::SP_DialogCancelButton),
+    m_cancelButton = addButton(u"Annuler"_s, u"Annuler"_s, iconeStandard(this, QStyle::SP_DialogCancelButton),
                               [this] { m_dataset->cancel(); });
     m_info = new QLabel(this);
     m_info->setObjectName(u"PanneauInfo"_s);

@@ -2,6 +2,7 @@
 
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/IconesStandard.h"
 #include "widgets/DetachWindow.h"
 #include "widgets/FieldEditors.h"
 #include "widgets/FieldBinder.h"
@@ -128,18 +129,17 @@ RecordForm::RecordForm(QWidget* owner, Dataset& dataset) : QDialog(owner), m_dat
     m_commandBar->setSpacing(2);
     m_commandBar->addStretch(1);
 
-    QStyle* s = style();
-    makeCommand(QStringLiteral("Fermer"), QStringLiteral("Fermer"), s->standardIcon(QStyle::SP_DialogCloseButton),
+    makeCommand(QStringLiteral("Fermer"), QStringLiteral("Fermer"), iconeStandard(this, QStyle::SP_DialogCloseButton),
                 [this] { reject(); }, false);
-    makeCommand(QStringLiteral("Ajoutter"), QStringLiteral("Ajouter"), s->standardIcon(QStyle::SP_FileIcon),
+    makeCommand(QStringLiteral("Ajoutter"), QStringLiteral("Ajouter"), iconeStandard(this, QStyle::SP_FileIcon),
                 [this] { addRecord(); }, false);
     makeCommand(QStringLiteral("Modifier"), QStringLiteral("Modifier"),
-                s->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { modifyRecord(); }, false);
-    makeCommand(QStringLiteral("Valider"), QStringLiteral("Valider"), s->standardIcon(QStyle::SP_DialogApplyButton),
+                iconeStandard(this, QStyle::SP_FileDialogDetailedView), [this] { modifyRecord(); }, false);
+    makeCommand(QStringLiteral("Valider"), QStringLiteral("Valider"), iconeStandard(this, QStyle::SP_DialogApplyButton),
                 [this] { validateRecord(); }, true);
-    makeCommand(QStringLiteral("Anuller"), QStringLiteral("Annuler"), s->standardIcon(QStyle::SP_DialogCancelButton),
+    makeCommand(QStringLiteral("Anuller"), QStringLiteral("Annuler"), iconeStandard(this, QStyle::SP_DialogCancelButton),
                 [this] { cancelRecord(); }, true);
-    makeCommand(QStringLiteral("Supprimer"), QStringLiteral("Supprimer"), s->standardIcon(QStyle::SP_TrashIcon),
+    makeCommand(QStringLiteral("Supprimer"), QStringLiteral("Supprimer"), iconeStandard(this, QStyle::SP_TrashIcon),
                 [this] { deleteRecord(); }, false);
 
     m_listPage = new QWidget(this);
