@@ -3,7 +3,8 @@
 //  - the commission list as admin opens it (every payment, with its debtor's
 //    code and owner) against the same join read bare (a forward-only
 //    QSqlQuery reading every value of every row, and the same keeping every
-//    row as QVariants); an agent's list beside it;
+//    row as QVariants); an agent's list beside it; each with the heap in use
+//    once its rows are read (counter heap_MB);
 //  - the payout of 1 000 commissions (one transaction, each row marked only
 //    while still settled and unpaid) against 1 000 bare updates of the same
 //    rows by their keys in one transaction.

@@ -220,6 +220,22 @@ bool changesSchema(const QString& sql)
     return false;
 }
 
+// What the previous use of a kept statement bound must not reach the next
+// one: its named parameters (a name that is not one, such as a PostgreSQL
+// cast, binds nothing), or its positional ones.
+void clearBindings(QSqlQuery& q, const QString& sql)
+{
+    static const QRegularExpression named(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    bool any = false;
+    for (auto it = named.globalMatch(sql); it.hasNext();) {
+        q.bindValue(u':' + it.next().captured(1), QVariant());
+        any = true;
+    }
+    if (!any)
+        for (qsizetype i = 0, n = q.boundValues().size(); i < n; ++i)
+            q.bindValue(int(i), QVariant());
+}
+
 } // namespace
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
@@ -249,11 +265,8 @@ std::shared_ptr<Connection::Prepared> Connection::lend(const QString& sql, bool 
         if (!p->inUse) {
             p->inUse = true;
             p->lastUse = m_uses;
-            QSqlQuery& q = p->query;
-            q.setForwardOnly(forwardOnly);
-            // What the previous use bound must not reach this one.
-            for (qsizetype i = 0, n = q.boundValues().size(); i < n; ++i)
-                q.bindValue(int(i), QVariant());
+            p->query.setForwardOnly(forwardOnly);
+            clearBindings(p->query, sql);
             return p;
         }
     }
@@ -279,20 +292,8 @@ std::shared_ptr<Connection::Prepared> Connection::lend(const QString& sql, bool 
 void Connection::giveBack(const std::shared_ptr<Prepared>& p)
 {
     p->inUse = false;
-    if (!p->kept) {
-        drop(p);
-        return;
-    }
     // A large buffered result would stay in memory until the next use.
-    if (!p->query.isForwardOnly() && p->query.size() > MaxKeptRows) {
-        auto it = m_prepared.find(p->sql);
-        if (it != m_prepared.end()) {
-            std::erase(*it, p);
-            if (it->empty())
-                m_prepared.erase(it);
-            --m_preparedCount;
-        }
-        p->kept = false;
+    if (!p->kept || (!p->query.isForwardOnly() && p->query.size() > MaxKeptRows)) {
         drop(p);
         return;
     }
@@ -301,8 +302,18 @@ void Connection::giveBack(const std::shared_ptr<Prepared>& p)
         evictIdle();
 }
 
+// Out of the cache, and freed (after the transaction when one is open).
 void Connection::drop(const std::shared_ptr<Prepared>& p)
 {
+    if (p->kept) {
+        auto it = m_prepared.find(p->sql);
+        if (it != m_prepared.end() && std::erase(*it, p) > 0) {
+            if (it->empty())
+                m_prepared.erase(it);
+            --m_preparedCount;
+        }
+        p->kept = false;
+    }
     if (p->query.isActive())
         p->query.finish();
     // Freeing it inside an aborted transaction would fail: after its end then.
@@ -321,12 +332,6 @@ void Connection::evictIdle()
                     oldest = p;
         if (!oldest)
             return; // every one is in use
-        auto it = m_prepared.find(oldest->sql);
-        std::erase(*it, oldest);
-        if (it->empty())
-            m_prepared.erase(it);
-        --m_preparedCount;
-        oldest->kept = false;
         drop(oldest);
     }
 }

@@ -419,7 +419,8 @@ struct Dataset::Private {
         {
             const QString& text = *static_cast<const QString*>(v.constData());
             QString& slot = slots[qHash(text) % TextSlots];
-            if (slot == text)
+            // An empty text is not a null one (which binds as NULL).
+            if (slot.isNull() == text.isNull() && slot == text)
                 v = QVariant(slot);
             else
                 slot = text;

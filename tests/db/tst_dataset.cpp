@@ -926,7 +926,8 @@ void TestDataset::largeReadEqualsBareRead()
     e.c().exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Montant, Num_Code) "
                "with recursive n(i) as (select 1 union all select i + 1 from n where i < "_s
                + QString::number(Rows)
-               + u") select 9, i, 'NOM ' || cast(i as varchar(10)), case when i % 7 = 0 then null else i * 137 end, "
+               + u") select 9, i, case when i % 3 = 0 then '' else 'NOM ' || cast(i as varchar(10)) end, "
+                 "case when i % 7 = 0 then null else i * 137 end, "
                  "'X' || cast(i as varchar(10)) from n"_s);
     const QString sql = u"select * from Debiteur where Num_Client = :c order by Num_Debiteur"_s;
     auto ds = e.dataset("Debiteur", sql);
@@ -949,9 +950,11 @@ void TestDataset::largeReadEqualsBareRead()
                 const QVariant raw = bare.value(i);
                 const QVariant expected =
                     raw.isNull() ? QVariant() : e.c().dialect().fromDb(raw, ds->field(f).type);
-                if (ds->value(row, f) != expected)
+                const QVariant read = ds->value(row, f);
+                // An empty text stays empty, not null (a null text binds as NULL).
+                if (read != expected || read.toString().isNull() != expected.toString().isNull())
                     QFAIL(qPrintable(u"row %1, %2: %3 instead of %4"_s.arg(row).arg(columns.fieldName(i),
-                                                                           ds->value(row, f).toString(),
+                                                                           read.toString(),
                                                                            expected.toString())));
             }
             ++row;
@@ -961,8 +964,9 @@ void TestDataset::largeReadEqualsBareRead()
     sameAsBare();
     QCOMPARE(ds->value(Rows - 1, fieldOf(*ds, "Montant")).value<Money>().raw(), qint64(Rows) * 137);
 
-    // The usual work on it: locate, edit, refresh, filter.
+    // The usual work on it: locate, edit (of an empty name), refresh, filter.
     QVERIFY(ds->locate(u"Num_Code"_s, u"X39999"_s));
+    QCOMPARE(ds->value(u"Nom"_s), QVariant(u""_s));
     ds->edit();
     ds->setValue(u"Nom"_s, u"CHANGÉ"_s);
     ds->post();
