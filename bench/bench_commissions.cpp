@@ -3,7 +3,8 @@
 //  - the commission list as admin opens it (every payment, with its debtor's
 //    code and owner) against the same join read bare (a forward-only
 //    QSqlQuery reading every value of every row, and the same keeping every
-//    row as QVariants); an agent's list beside it;
+//    row as QVariants); an agent's list beside it; each with the heap in use
+//    once its rows are read (counter heap_MB);
 //  - the payout of 1 000 commissions (one transaction, each row marked only
 //    while still settled and unpaid) against 1 000 bare updates of the same
 //    rows by their keys in one transaction.
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -125,9 +128,17 @@ Office& office(db::Engine e)
     return *g_office;
 }
 
+// The heap in use (glibc), for the memory a list holds.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
 // Every value of every row of a statement, read bare; kept as a vector of
 // QVariant per row when `keep` (what a list must hold to show its rows).
-int bare(db::Connection& c, const QString& sql, const QVariantMap& params, bool keep = false)
+// `heap`: the heap in use once every row is read.
+int bare(db::Connection& c, const QString& sql, const QVariantMap& params, bool keep, std::size_t& heap)
 {
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
@@ -154,6 +165,7 @@ int bare(db::Connection& c, const QString& sql, const QVariantMap& params, bool 
         }
         ++rows;
     }
+    heap = heapInUse();
     benchmark::DoNotOptimize(kept.data());
     return rows;
 }
@@ -167,17 +179,20 @@ void BM_List(benchmark::State& state, db::Engine e, const QString& user)
     Store::definirListe(d, user);
     const QVariantMap params = Store::voitTout(user) ? QVariantMap() : QVariantMap{{u"commission_agent"_s, user}};
     int rows = 0;
+    std::size_t heap = 0;
     for (auto _ : state) {
         if (state.range(0) == 2) {
             d.close();
             d.open();
             rows = d.recordCount();
+            heap = heapInUse();
         } else {
-            rows = bare(o.c(), d.sql(), params, state.range(0) == 1);
+            rows = bare(o.c(), d.sql(), params, state.range(0) == 1, heap);
         }
     }
     d.close();
     state.counters["rows"] = rows;
+    state.counters["heap_MB"] = double(heap) / 1e6;
 }
 
 // The payout of 1 000 commissions (range 1), or 1 000 bare updates (0).

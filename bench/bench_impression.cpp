@@ -6,7 +6,9 @@
 //    debtor's stamps in one transaction (server time, logged-in user);
 //  - floor: the same template, already read, laid out over plain rows
 //    holding the same values, plus a bare prepared INSERT of the log row.
-// Before timing, the two layouts are checked to be the same pages.
+// Before timing, the two layouts are checked to be the same pages. The print
+// runs as many times as the benchmark needs: its statements are prepared once
+// by the connection and reused, as in a day of printing at a workstation.
 // SQLite by default; TULM_TEST_ENGINE=postgresql with scripts/pg-test for
 // PostgreSQL.
 

@@ -23,6 +23,7 @@ Connection::Connection(const QString& name)
 
 Connection::~Connection()
 {
+    forgetStatements();
     m_failed.clear();
     if (QSqlDatabase::contains(m_name)) {
         {
@@ -167,6 +168,10 @@ void Connection::open(const ConnectionParams& params)
 
 void Connection::close()
 {
+    const int depth = m_depth;
+    m_depth = 0; // the statements go with the session: free them now
+    forgetStatements();
+    m_depth = depth;
     m_failed.clear();
     if (!isOpen())
         return;
@@ -202,12 +207,45 @@ void Connection::fail(QSqlQuery& query, const QString& statement)
     raise(error, statement);
 }
 
+namespace {
+
+// Whether a statement may change the schema (the tables and columns kept
+// statements were prepared against).
+bool changesSchema(const QString& sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    for (const char* word : {"create", "alter", "drop"})
+        if (s.startsWith(QLatin1StringView(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// What the previous use of a kept statement bound must not reach the next
+// one: its named parameters (a name that is not one, such as a PostgreSQL
+// cast, binds nothing), or its positional ones.
+void clearBindings(QSqlQuery& q, const QString& sql)
+{
+    static const QRegularExpression named(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    bool any = false;
+    for (auto it = named.globalMatch(sql); it.hasNext();) {
+        q.bindValue(u':' + it.next().captured(1), QVariant());
+        any = true;
+    }
+    if (!any)
+        for (qsizetype i = 0, n = q.boundValues().size(); i < n; ++i)
+            q.bindValue(int(i), QVariant());
+}
+
+} // namespace
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 {
     QSqlQuery q(database());
     if (params.isEmpty()) {
         if (!q.exec(sql))
             fail(q, sql);
+        if (changesSchema(sql))
+            forgetStatements();
         return q;
     }
     if (!q.prepare(sql))
@@ -217,6 +255,119 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
     if (!q.exec())
         fail(q, sql);
     return q;
+}
+
+std::shared_ptr<Connection::Prepared> Connection::lend(const QString& sql, bool forwardOnly)
+{
+    ++m_uses;
+    auto& same = m_prepared[sql];
+    for (const auto& p : same) {
+        if (!p->inUse) {
+            p->inUse = true;
+            p->lastUse = m_uses;
+            p->query.setForwardOnly(forwardOnly);
+            clearBindings(p->query, sql);
+            return p;
+        }
+    }
+    auto p = std::make_shared<Prepared>();
+    p->sql = sql;
+    p->query = QSqlQuery(database());
+    p->query.setForwardOnly(forwardOnly);
+    p->inUse = true;
+    p->lastUse = m_uses;
+    if (!p->query.prepare(sql)) {
+        // Nothing was prepared: nothing to free.
+        if (same.empty())
+            m_prepared.remove(sql);
+        raise(p->query.lastError(), sql);
+    }
+    same.push_back(p);
+    ++m_preparedCount;
+    if (m_preparedCount > MaxPrepared)
+        evictIdle();
+    return p;
+}
+
+void Connection::giveBack(const std::shared_ptr<Prepared>& p)
+{
+    p->inUse = false;
+    // A large buffered result would stay in memory until the next use.
+    if (!p->kept || (!p->query.isForwardOnly() && p->query.size() > MaxKeptRows)) {
+        drop(p);
+        return;
+    }
+    p->query.finish();
+    if (m_preparedCount > MaxPrepared)
+        evictIdle();
+}
+
+// Out of the cache, and freed (after the transaction when one is open).
+void Connection::drop(const std::shared_ptr<Prepared>& p)
+{
+    if (p->kept) {
+        auto it = m_prepared.find(p->sql);
+        if (it != m_prepared.end() && std::erase(*it, p) > 0) {
+            if (it->empty())
+                m_prepared.erase(it);
+            --m_preparedCount;
+        }
+        p->kept = false;
+    }
+    if (p->query.isActive())
+        p->query.finish();
+    // Freeing it inside an aborted transaction would fail: after its end then.
+    QSqlQuery query = std::move(p->query);
+    if (m_depth > 0)
+        m_failed.push_back(std::move(query));
+}
+
+void Connection::evictIdle()
+{
+    while (m_preparedCount > MaxPrepared) {
+        std::shared_ptr<Prepared> oldest;
+        for (const auto& same : std::as_const(m_prepared))
+            for (const auto& p : same)
+                if (!p->inUse && (!oldest || p->lastUse < oldest->lastUse))
+                    oldest = p;
+        if (!oldest)
+            return; // every one is in use
+        drop(oldest);
+    }
+}
+
+void Connection::forgetStatements()
+{
+    const auto all = std::exchange(m_prepared, {});
+    m_preparedCount = 0;
+    for (const auto& same : all) {
+        for (const auto& p : same) {
+            p->kept = false;
+            if (!p->inUse)
+                drop(p);
+        }
+    }
+}
+
+Statement::Statement(Connection& connection, const QString& sql, bool forwardOnly)
+    : m_connection(connection), m_prepared(connection.lend(sql, forwardOnly))
+{
+}
+
+Statement::~Statement()
+{
+    m_connection.giveBack(m_prepared);
+}
+
+void Statement::exec()
+{
+    if (!m_prepared->query.exec())
+        fail();
+}
+
+void Statement::fail()
+{
+    m_connection.raise(m_prepared->query.lastError(), m_prepared->sql);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
@@ -378,17 +529,18 @@ Type typeOfValue(const QVariant& value)
 }
 
 Query::Query(Connection& connection, const QString& sql)
-    : m_connection(connection), m_query(connection.database())
+    : m_connection(connection), m_blank(connection.database())
 {
+    m_blank.setForwardOnly(false);
     if (!sql.isEmpty())
         prepare(sql);
 }
 
 void Query::prepare(const QString& sql)
 {
-    m_text = sql;
-    if (!m_query.prepare(sql))
-        m_connection.raise(m_query.lastError(), sql);
+    const bool forwardOnly = current().isForwardOnly();
+    m_statement.reset();
+    m_statement = std::make_unique<Statement>(m_connection, sql, forwardOnly);
 }
 
 Query& Query::bind(const QString& name, const QVariant& value)
@@ -398,24 +550,25 @@ Query& Query::bind(const QString& name, const QVariant& value)
 
 Query& Query::bind(const QString& name, const QVariant& value, Type type)
 {
-    m_query.bindValue(name.startsWith(u':') ? name : u':' + name, m_connection.dialect().toDb(value, type));
+    sql().bindValue(name.startsWith(u':') ? name : u':' + name, m_connection.dialect().toDb(value, type));
     return *this;
 }
 
 void Query::exec()
 {
-    if (!m_query.exec())
-        m_connection.raise(m_query.lastError(), m_text);
+    if (!m_statement)
+        throw Error(QStringLiteral("Requête exécutée sans texte SQL."));
+    m_statement->exec();
 }
 
 QVariant Query::value(const QString& name, Type type) const
 {
-    return m_connection.dialect().fromDb(m_query.value(name), type);
+    return m_connection.dialect().fromDb(current().value(name), type);
 }
 
 QVariant Query::value(int index, Type type) const
 {
-    return m_connection.dialect().fromDb(m_query.value(index), type);
+    return m_connection.dialect().fromDb(current().value(index), type);
 }
 
 } // namespace tulm::db

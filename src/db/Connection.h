@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -93,7 +95,33 @@ public:
     // while the transaction is aborted, so it is freed after the rollback.
     [[noreturn]] void fail(QSqlQuery& query, const QString& statement);
 
+    // Prepared statements kept for reuse (see Statement): how many, and
+    // dropping them all (done on close, and after a statement that changes
+    // the schema: a table read by a kept statement may no longer be the same).
+    int preparedCount() const { return m_preparedCount; }
+    void forgetStatements();
+
+    // How many prepared statements are kept at most; the least recently
+    // used idle one goes first.
+    static constexpr int MaxPrepared = 100;
+    // A kept statement that read more rows than this in one buffered result
+    // is not kept: the driver would hold its rows until the next use.
+    static constexpr int MaxKeptRows = 1000;
+
 private:
+    friend class Statement;
+    struct Prepared {
+        QString sql;
+        QSqlQuery query;
+        bool inUse = false;
+        bool kept = true; // false once dropped from the cache
+        quint64 lastUse = 0;
+    };
+    std::shared_ptr<Prepared> lend(const QString& sql, bool forwardOnly);
+    void giveBack(const std::shared_ptr<Prepared>& statement);
+    void drop(const std::shared_ptr<Prepared>& statement);
+    void evictIdle();
+
     QString m_name;
     ConnectionParams m_params;
     std::unique_ptr<Dialect> m_dialect;
@@ -101,12 +129,45 @@ private:
     std::vector<std::function<void()>> m_afterConnect;
     std::vector<std::function<void()>> m_afterDisconnect;
     std::function<QDateTime()> m_clock;
-    std::vector<QSqlQuery> m_failed; // failed statements kept until the transaction ends
+    // Failed statements, and prepared ones dropped while a transaction is
+    // open, kept until it ends (it may be aborted: the server would refuse
+    // to free them).
+    std::vector<QSqlQuery> m_failed;
+    QHash<QString, std::vector<std::shared_ptr<Prepared>>> m_prepared; // by SQL text
+    int m_preparedCount = 0;
+    quint64 m_uses = 0;
+};
+
+// A prepared statement of a connection, lent for one use. The first use of
+// a SQL text prepares it; later uses of the same text reuse the prepared
+// statement (PostgreSQL then sends only its EXECUTE) until the connection
+// closes. A text already in use (a read still open when the same statement
+// runs again) is lent a statement of its own. Bound values are cleared when
+// it is lent; its result ends when it is given back (destruction).
+class Statement {
+public:
+    Statement(Connection& connection, const QString& sql, bool forwardOnly = true); // throws Error
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    QSqlQuery& query() { return m_prepared->query; }
+    const QString& text() const { return m_prepared->sql; }
+    void exec(); // throws Error
+    // Raises the statement's last error as Error. The statement stays
+    // prepared for its next use: nothing needs freeing in a failed transaction.
+    [[noreturn]] void fail();
+
+private:
+    Connection& m_connection;
+    std::shared_ptr<Connection::Prepared> m_prepared;
 };
 
 // Binds program values converted for the connection's engine: QDate,
 // QDateTime, QTime, Money and bool values are stored the same way a Dataset
-// stores them. Use it for every statement a form runs itself.
+// stores them. Use it for every statement a form runs itself. Its statement
+// is one the connection keeps prepared (Statement); by default it reads its
+// whole result at exec, so other statements may run while its rows are read.
 class Query {
 public:
     explicit Query(Connection& connection, const QString& sql = {});
@@ -115,20 +176,24 @@ public:
     Query& bind(const QString& name, const QVariant& value);
     Query& bind(const QString& name, const QVariant& value, Type type);
     void exec(); // throws Error
-    bool next() { return m_query.next(); }
+    bool next() { return sql().next(); }
 
-    QVariant value(int index) const { return m_query.value(index); }
-    QVariant value(const QString& name) const { return m_query.value(name); }
+    QVariant value(int index) const { return current().value(index); }
+    QVariant value(const QString& name) const { return current().value(name); }
     QVariant value(const QString& name, Type type) const;
     QVariant value(int index, Type type) const;
 
-    QSqlQuery& sql() { return m_query; }
+    // The statement's query; before prepare, a blank query whose forward-only
+    // setting the prepared statement takes.
+    QSqlQuery& sql() { return m_statement ? m_statement->query() : m_blank; }
     Connection& connection() { return m_connection; }
 
 private:
+    const QSqlQuery& current() const { return m_statement ? m_statement->query() : m_blank; }
+
     Connection& m_connection;
-    QSqlQuery m_query;
-    QString m_text;
+    QSqlQuery m_blank;
+    std::unique_ptr<Statement> m_statement;
 };
 
 // Begins on construction, rolls back on destruction unless committed.

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -374,19 +375,27 @@ struct Dataset::Private {
     }
 
     // Reads the rows of a query into arrays of field values, converted by
-    // the fields' types.
+    // the fields' types. A text that comes again down a column (a file's
+    // code on each of its payments, an agent's name on each of his rows) is
+    // kept once, shared by the rows that hold it: a long list keeps far fewer
+    // strings.
     class RowReader {
     public:
         RowReader(const std::vector<FieldDef>& fields, const std::vector<int>& queryColumn,
                   const std::vector<char>& typed, const Dialect& dialect)
             : m_dialect(dialect), m_count(int(fields.size()))
         {
-            for (int f = 0; f < m_count; ++f)
-                if (queryColumn[size_t(f)] >= 0)
-                    m_readers.push_back({f, queryColumn[size_t(f)], fields[size_t(f)].type,
-                                         storedMetaType(fields[size_t(f)].type), typed[size_t(f)] != 0});
+            for (int f = 0; f < m_count; ++f) {
+                if (queryColumn[size_t(f)] < 0)
+                    continue;
+                const Type type = fields[size_t(f)].type;
+                const int text = type == Type::Text ? int(m_texts.size()) : -1;
+                if (text >= 0)
+                    m_texts.emplace_back();
+                m_readers.push_back({f, queryColumn[size_t(f)], type, storedMetaType(type), typed[size_t(f)] != 0, text});
+            }
         }
-        Row read(const QSqlQuery& query) const
+        Row read(const QSqlQuery& query)
         {
             Row row(new QVariant[size_t(m_count)]);
             for (const Reader& r : m_readers) {
@@ -395,22 +404,39 @@ struct Dataset::Private {
                     continue; // NULL stays an invalid QVariant
                 if (r.typed && v.metaType() != r.meta)
                     v = m_dialect.fromDb(v, r.type);
+                if (r.text >= 0 && v.metaType().id() == QMetaType::QString)
+                    share(m_texts[size_t(r.text)], v);
                 row[size_t(r.field)] = std::move(v);
             }
             return row;
         }
 
     private:
+        static constexpr size_t TextSlots = 64;
+        using TextSlots_ = std::array<QString, TextSlots>;
+        // The value takes the string already kept when it is the same text.
+        static void share(TextSlots_& slots, QVariant& v)
+        {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            QString& slot = slots[qHash(text) % TextSlots];
+            // An empty text is not a null one (which binds as NULL).
+            if (slot.isNull() == text.isNull() && slot == text)
+                v = QVariant(slot);
+            else
+                slot = text;
+        }
         struct Reader {
             int field;
             int column;
             Type type;
             QMetaType meta;
             bool typed;
+            int text; // its slots of texts kept, -1 for a field that is not text
         };
         const Dialect& m_dialect;
         int m_count;
         std::vector<Reader> m_readers;
+        std::vector<TextSlots_> m_texts;
     };
 
     void adopt(FieldSet&& set)
@@ -471,15 +497,6 @@ struct Dataset::Private {
         }
     }
 
-    QSqlQuery prepare(const QString& sql) const
-    {
-        QSqlQuery query(q->m_connection.database());
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            q->m_connection.fail(query, sql);
-        return query;
-    }
-
     // The field list of a SELECT that is not run (a detail whose master has
     // no row): the same statement wrapped to give no row.
     FieldSet fieldsWithoutRows() const
@@ -488,11 +505,10 @@ struct Dataset::Private {
         while (inner.endsWith(u';'))
             inner.chop(1);
         const QString sql = QStringLiteral("select * from (%1) tulm_fields where 1 = 0").arg(inner);
-        QSqlQuery query = prepare(sql);
-        bind(query, {}, true);
-        if (!query.exec())
-            q->m_connection.fail(query, sql);
-        return fieldsOf(query.record());
+        Statement statement(q->m_connection, sql);
+        bind(statement.query(), {}, true);
+        statement.exec();
+        return fieldsOf(statement.query().record());
     }
 
     // Reads the rows (and fields) into the buffer. On failure the buffer is
@@ -511,12 +527,14 @@ struct Dataset::Private {
                 fieldsFromQuery = true;
             }
         } else {
-            QSqlQuery query = prepare(q->m_sql);
+            // Forward only: the rows come one at a time (PostgreSQL's
+            // single-row mode), the driver holds no copy of the result.
+            Statement statement(q->m_connection, q->m_sql);
+            QSqlQuery& query = statement.query();
             bind(query, link, false);
-            if (!query.exec())
-                q->m_connection.fail(query, q->m_sql);
+            statement.exec();
             set = fieldsOf(query.record());
-            const RowReader reader(set.fields, set.queryColumn, set.typed, q->m_connection.dialect());
+            RowReader reader(set.fields, set.queryColumn, set.typed, q->m_connection.dialect());
             if (query.size() > 0)
                 fresh.reserve(size_t(query.size()));
             while (query.next())
@@ -716,14 +734,14 @@ struct Dataset::Private {
         QVariantList link;
         if (q->m_master && !masterLink(link))
             return false;
-        QSqlQuery query = prepare(sql);
+        Statement statement(q->m_connection, sql);
+        QSqlQuery& query = statement.query();
         bind(query, link, false);
         const Dialect& dialect = q->m_connection.dialect();
         for (size_t k = 0; k < key.size(); ++k)
             query.bindValue(QStringLiteral(":tulm_key%1").arg(k),
                             dialect.toDb(key[k].second, q->m_fields[size_t(key[k].first)].type));
-        if (!query.exec())
-            q->m_connection.fail(query, sql);
+        statement.exec();
         if (!query.next())
             return false;
         rows[size_t(buffer)] = RowReader(q->m_fields, queryColumn, typed, dialect).read(query);
@@ -898,7 +916,6 @@ void Dataset::Private::write(int buffer)
     const Table& table = *q->m_table;
     const Dialect& dialect = q->m_connection.dialect();
     const int n = fieldCount();
-    QSqlQuery query(q->m_connection.database());
     QString sql;
     if (q->m_state == Insert) {
         QStringList columns, marks;
@@ -919,12 +936,11 @@ void Dataset::Private::write(int buffer)
         const int identityField = identity ? q->fieldIndex(identity->name) : -1;
         if (identityField >= 0)
             sql += QStringLiteral(" returning ") + identity->name;
-        if (!query.prepare(sql))
-            q->m_connection.fail(query, sql);
+        Statement statement(q->m_connection, sql, false);
+        QSqlQuery& query = statement.query();
         for (int i : bound)
             query.addBindValue(dialect.toDb(row[i], q->m_fields[size_t(i)].type));
-        if (!query.exec())
-            q->m_connection.fail(query, sql);
+        statement.exec();
         if (identityField >= 0) {
             if (!query.next())
                 fail(QStringLiteral("Le numéro donné par le serveur à la nouvelle ligne de « %1 » n'a pas pu être lu.")
@@ -958,16 +974,15 @@ void Dataset::Private::write(int buffer)
         where << dialect.nullSafeEquals(q->m_fields[size_t(i)].name, QStringLiteral("?"));
     sql = QStringLiteral("update %1 set %2 where %3")
               .arg(table.name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
-    if (!query.prepare(sql))
-        q->m_connection.fail(query, sql);
+    Statement statement(q->m_connection, sql, false);
+    QSqlQuery& query = statement.query();
     for (int i : changed)
         query.addBindValue(dialect.toDb(row[i], q->m_fields[size_t(i)].type));
     for (int i : keys)
         query.addBindValue(dialect.toDb(original[size_t(i)], q->m_fields[size_t(i)].type));
     for (int i : changed)
         query.addBindValue(dialect.toDb(original[size_t(i)], q->m_fields[size_t(i)].type));
-    if (!query.exec())
-        q->m_connection.fail(query, sql);
+    statement.exec();
     if (query.numRowsAffected() == 0)
         throw Error(QString(), Error::Kind::Conflict, sql);
 }
@@ -1549,8 +1564,11 @@ void Dataset::post()
         m_connection.begin();
         try {
             const QString lock = m_connection.dialect().insertLockSql();
-            if (m_state == Insert && !lock.isEmpty())
-                m_connection.exec(lock, {{QStringLiteral("t"), m_table->name}});
+            if (m_state == Insert && !lock.isEmpty()) {
+                Statement statement(m_connection, lock);
+                statement.query().bindValue(QStringLiteral(":t"), m_table->name);
+                statement.exec();
+            }
             d->run(d->onBeforePost);
             d->checkRequired(d->rows[size_t(b)].get());
             d->write(b);
@@ -1654,14 +1672,12 @@ void Dataset::remove()
         QStringLiteral("delete from %1 where %2").arg(m_table->name, where.join(QStringLiteral(" and ")));
     m_connection.begin();
     try {
-        QSqlQuery query(m_connection.database());
-        if (!query.prepare(sql))
-            m_connection.fail(query, sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            m_connection.fail(query, sql);
-        query.finish();
+        {
+            Statement statement(m_connection, sql, false);
+            for (const QVariant& value : values)
+                statement.query().addBindValue(value);
+            statement.exec();
+        }
         d->run(d->onAfterWrite);
         m_connection.commit();
     } catch (...) {

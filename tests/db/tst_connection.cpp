@@ -1,9 +1,11 @@
 // TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "db/Money.h"
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <ctime>
@@ -30,6 +32,9 @@ private Q_SLOTS:
     void serverNow();
     void missingDatabase();
     void busyDatabaseIsSaidInFrench();
+    void statementsAreKeptUntilReconnect();
+    void sameTextInUseGetsItsOwnStatement();
+    void failureInAbortedTransactionThenReuse();
 };
 
 void TestConnection::initTestCase()
@@ -295,6 +300,168 @@ void TestConnection::busyDatabaseIsSaidInFrench()
     insert(b, 2);
     b.commit();
     QCOMPARE(a.scalar(u"select count(*) from Essai"_s).toInt(), 2);
+}
+
+namespace {
+
+// The statements prepared on the server for this session (PostgreSQL), or
+// those the connection keeps (SQLite prepares in the client).
+int preparedOnServer(db::Connection& c)
+{
+    if (c.engine() != db::Engine::Postgres)
+        return c.preparedCount();
+    return c.scalar(u"select count(*) from pg_prepared_statements"_s).toInt();
+}
+
+int countOf(db::Connection& c, const QString& where = u"1 = 1"_s)
+{
+    return c.scalar(u"select count(*) from Essai where "_s + where).toInt();
+}
+
+} // namespace
+
+void TestConnection::statementsAreKeptUntilReconnect()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    c.exec(u"create table Essai (Num INTEGER not null primary key, Nom VARCHAR(20))"_s);
+    const QString insert = u"insert into Essai (Num, Nom) values (:n, :nom)"_s;
+    const auto add = [&](int n, const QVariant& nom) {
+        db::Query q(c, insert);
+        q.bind(u"n"_s, n);
+        if (nom.isValid())
+            q.bind(u"nom"_s, nom);
+        q.exec();
+    };
+    add(1, u"UN"_s);
+    add(2, {}); // binds no name: NULL, not the previous use's value
+    add(3, u"TROIS"_s);
+    QCOMPARE(countOf(c), 3);
+    QCOMPARE(countOf(c, u"Nom is null"_s), 1);
+    QCOMPARE(c.preparedCount(), 1);
+    QCOMPARE(preparedOnServer(c), 1); // prepared once, never freed in between
+
+    // A new session: the statements of the old one are gone, the same text
+    // is prepared again.
+    c.close();
+    QCOMPARE(c.preparedCount(), 0);
+    c.open(t.params());
+    add(4, u"QUATRE"_s);
+    QCOMPARE(countOf(c), 4);
+    QCOMPARE(preparedOnServer(c), 1);
+
+    // A statement changing the schema drops them: a kept "select *" reads
+    // the table as it is now.
+    const QString all = u"select * from Essai order by Num"_s;
+    const auto columns = [&] {
+        db::Query q(c, all);
+        q.exec();
+        return q.next() ? q.sql().record().count() : -1;
+    };
+    QCOMPARE(columns(), 2);
+    c.exec(u"alter table Essai add column Ville VARCHAR(20)"_s);
+    QCOMPARE(c.preparedCount(), 0);
+    QCOMPARE(columns(), 3);
+}
+
+void TestConnection::sameTextInUseGetsItsOwnStatement()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    c.exec(u"create table Essai (Num INTEGER not null primary key, Nom VARCHAR(20))"_s);
+    for (int n = 1; n <= 5; ++n)
+        c.exec(u"insert into Essai (Num) values (:n)"_s, {{u"n"_s, n}});
+    const QString above = u"select Num from Essai where Num > :n order by Num"_s;
+    const auto rowsAbove = [&](int n) {
+        db::Query q(c, above);
+        q.bind(u"n"_s, n);
+        q.exec();
+        QList<int> rows;
+        while (q.next())
+            rows << q.value(0).toInt();
+        return rows;
+    };
+
+    db::Query outer(c, above);
+    outer.bind(u"n"_s, 0);
+    outer.exec();
+    QList<int> seen;
+    while (outer.next()) {
+        const int n = outer.value(0).toInt();
+        seen << n;
+        // The same text again while the outer read is open, through a Query
+        // and through a dataset's read.
+        QCOMPARE(rowsAbove(n).size(), 5 - n);
+        db::Dataset d(c, u"Essai"_s);
+        d.setSql(above);
+        d.setParam(u"n"_s, n);
+        d.open();
+        QCOMPARE(d.recordCount(), 5 - n);
+        if (n < 5)
+            QCOMPARE(d.value(u"Num"_s).toInt(), n + 1);
+    }
+    QCOMPARE(seen, (QList<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(c.preparedCount(), 2); // the outer statement and one other, reused for every inner read
+    QCOMPARE(rowsAbove(3), (QList<int>{4, 5}));
+    QCOMPARE(c.preparedCount(), 2);
+}
+
+void TestConnection::failureInAbortedTransactionThenReuse()
+{
+    test::TestDatabase t;
+    auto& c = t.connection();
+    const bool postgres = c.engine() == db::Engine::Postgres;
+    c.exec(u"create table Essai (Num INTEGER not null primary key, Nom VARCHAR(20))"_s);
+    const auto add = [&](int n) {
+        db::Query q(c, u"insert into Essai (Num) values (:n)"_s);
+        q.bind(u"n"_s, n);
+        q.exec();
+    };
+    const auto above = [&](int n) {
+        db::Query q(c, u"select count(*) from Essai where Num > :n"_s);
+        q.bind(u"n"_s, n);
+        q.exec();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    add(1);
+    // Nothing may fail to be freed or lose its results on the way.
+    QTest::failOnWarning(QRegularExpression(u".*"_s));
+
+    c.begin();
+    add(2);
+    QCOMPARE(above(0), 2); // first prepared inside the transaction that is rolled back
+    try {
+        add(1);
+        QFAIL("the duplicate key should fail");
+    } catch (const db::Error& e) {
+        QVERIFY(e.isUniqueViolation());
+    }
+    if (postgres) {
+        // The transaction is aborted: kept and new statements are refused
+        // until it ends.
+        QVERIFY_THROWS_EXCEPTION(db::Error, add(3));
+        QVERIFY_THROWS_EXCEPTION(db::Error, c.scalar(u"select count(*) from Essai where Num < :n"_s, {{u"n"_s, 9}}));
+    }
+    c.rollback();
+    QCOMPARE(c.transactionDepth(), 0);
+
+    // The same statements after the rollback, prepared before or inside it.
+    const int kept = c.preparedCount();
+    add(3);
+    QCOMPARE(above(0), 2);
+    QCOMPARE(c.preparedCount(), kept);
+    QCOMPARE(countOf(c), 2);
+
+    // The same inside a savepoint: the outer transaction goes on.
+    c.begin();
+    add(4);
+    c.begin();
+    QVERIFY_THROWS_EXCEPTION(db::Error, add(4));
+    c.rollback();
+    add(5);
+    c.commit();
+    QCOMPARE(countOf(c), 4);
+    QCOMPARE(preparedOnServer(c), c.preparedCount());
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -5,6 +5,7 @@
 #include "support/TestSchema.h"
 
 #include <QSignalSpy>
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <atomic>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void followCurrentRowOncePerChange_data();
     void followCurrentRowOncePerChange();
     void followCurrentRowOfADetail();
+    void largeReadEqualsBareRead();
 };
 
 void TestDataset::openReadsTypedFields()
@@ -913,6 +915,66 @@ void TestDataset::followCurrentRowOfADetail()
     QVERIFY(seen.isEmpty());
     clients->next(); // client 3: none
     QCOMPARE(seen, QStringList{u"0 rows"_s});
+}
+
+void TestDataset::largeReadEqualsBareRead()
+{
+    // Enough rows that a reader keeping a copy of the whole result, or
+    // losing rows between two fetches, shows.
+    constexpr int Rows = 40000;
+    Env e;
+    e.c().exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Montant, Num_Code) "
+               "with recursive n(i) as (select 1 union all select i + 1 from n where i < "_s
+               + QString::number(Rows)
+               + u") select 9, i, case when i % 3 = 0 then '' else 'NOM ' || cast(i as varchar(10)) end, "
+                 "case when i % 7 = 0 then null else i * 137 end, "
+                 "'X' || cast(i as varchar(10)) from n"_s);
+    const QString sql = u"select * from Debiteur where Num_Client = :c order by Num_Debiteur"_s;
+    auto ds = e.dataset("Debiteur", sql);
+    ds->setParam(u"c"_s, 9);
+    ds->open();
+    QCOMPARE(ds->recordCount(), Rows);
+
+    const auto sameAsBare = [&] {
+        QSqlQuery bare(e.c().database());
+        bare.setForwardOnly(true);
+        QVERIFY(bare.prepare(sql));
+        bare.bindValue(u":c"_s, 9);
+        QVERIFY(bare.exec());
+        const QSqlRecord columns = bare.record();
+        int row = 0;
+        while (bare.next()) {
+            QVERIFY(row < ds->recordCount());
+            for (int i = 0; i < columns.count(); ++i) {
+                const int f = ds->fieldIndex(columns.fieldName(i));
+                const QVariant raw = bare.value(i);
+                const QVariant expected =
+                    raw.isNull() ? QVariant() : e.c().dialect().fromDb(raw, ds->field(f).type);
+                const QVariant read = ds->value(row, f);
+                // An empty text stays empty, not null (a null text binds as NULL).
+                if (read != expected || read.toString().isNull() != expected.toString().isNull())
+                    QFAIL(qPrintable(u"row %1, %2: %3 instead of %4"_s.arg(row).arg(columns.fieldName(i),
+                                                                           read.toString(),
+                                                                           expected.toString())));
+            }
+            ++row;
+        }
+        QCOMPARE(row, ds->recordCount());
+    };
+    sameAsBare();
+    QCOMPARE(ds->value(Rows - 1, fieldOf(*ds, "Montant")).value<Money>().raw(), qint64(Rows) * 137);
+
+    // The usual work on it: locate, edit (of an empty name), refresh, filter.
+    QVERIFY(ds->locate(u"Num_Code"_s, u"X39999"_s));
+    QCOMPARE(ds->value(u"Nom"_s), QVariant(u""_s));
+    ds->edit();
+    ds->setValue(u"Nom"_s, u"CHANGÉ"_s);
+    ds->post();
+    ds->refresh();
+    QCOMPARE(ds->value(u"Nom"_s), QVariant(u"CHANGÉ"_s));
+    sameAsBare();
+    ds->setFilter([](const RowView& r) { return r.value(u"Montant"_s).isNull(); });
+    QCOMPARE(ds->recordCount(), Rows / 7);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
