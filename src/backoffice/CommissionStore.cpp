@@ -81,8 +81,8 @@ void payer(db::Connection& c, const QList<Cle>& paiements, const QDate& date)
 {
     if (!date.isValid())
         throw std::invalid_argument("a commission payout needs a date");
-    // The statement is made before the transaction begins, so that it is
-    // freed only once the transaction is over, even a failed one.
+    // One statement for every row; the connection keeps it prepared from one
+    // payout to the next.
     db::Query q(c, u"update Debiteur_Paiement set Paiement_utilisateur = :paye, Date_Paiement_utilisateur = :date"_s
                        + OuPaiement
                        + u" and regler = :regle and (Paiement_utilisateur is null or Paiement_utilisateur <> :deja)"_s);

@@ -534,12 +534,13 @@ void TData1::installRegisterRules()
     });
 
     // --- SMS templates: their lengths ---------------------------------------------------------
-    // Calculated for every row read: the texts are found by their place, looked up once per read.
-    const auto texts = std::make_shared<CalcInputs>(Message_SMS, QStringList{u"Message_FR"_s, u"Message_AR"_s});
-    Message_SMS.onCalc([texts](Dataset& d, int row) {
+    // Calculated for every row read: the fields are found by their place, looked up once per read.
+    const auto champs = std::make_shared<CalcInputs>(
+        Message_SMS, QStringList{u"Message_FR"_s, u"Message_AR"_s, u"Nombre_FR"_s, u"Nombre_AR"_s});
+    Message_SMS.onCalc([champs](Dataset& d, int row) {
         const tulm::db::RowView r(d, row);
-        d.setCalc(row, u"Nombre_FR"_s, textLength(r.value(texts->index(0))));
-        d.setCalc(row, u"Nombre_AR"_s, textLength(r.value(texts->index(1))));
+        d.setCalc(row, champs->index(2), textLength(r.value(champs->index(0))));
+        d.setCalc(row, champs->index(3), textLength(r.value(champs->index(1))));
     });
 }
 

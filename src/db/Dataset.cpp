@@ -1346,10 +1346,16 @@ bool Dataset::isModified(const QString& name) const
 
 void Dataset::setCalc(int bufferRow, const QString& field, const QVariant& value)
 {
-    const int i = d->indexOrThrow(field);
+    setCalc(bufferRow, d->indexOrThrow(field), value);
+}
+
+void Dataset::setCalc(int bufferRow, int fieldIndex, const QVariant& value)
+{
     if (bufferRow < 0 || size_t(bufferRow) >= d->rows.size())
         return;
-    d->rows[size_t(bufferRow)][i] = value;
+    if (fieldIndex < 0 || fieldIndex >= d->fieldCount())
+        d->fail(QStringLiteral("Le champ n° %1 n'existe pas dans « %2 ».").arg(fieldIndex).arg(m_name));
+    d->rows[size_t(bufferRow)][fieldIndex] = value;
 }
 
 // --- navigation -----------------------------------------------------------------

@@ -164,6 +164,7 @@ public:
     // The display label of a field; it holds across re-reads of the field list.
     void setFieldLabel(const QString& name, const QString& label);
     void setCalc(int bufferRow, const QString& field, const QVariant& value); // from onCalc
+    void setCalc(int bufferRow, int fieldIndex, const QVariant& value);       // the same, by place
 
     // --- navigation (over the rows passing the filter) ---------------------
     // Moving while editing posts the row first (the cursor stays on failure),
