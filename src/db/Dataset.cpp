@@ -529,10 +529,25 @@ struct Dataset::Private {
         } else {
             // Forward only: the rows come one at a time (PostgreSQL's
             // single-row mode), the driver holds no copy of the result.
-            Statement statement(q->m_connection, q->m_sql);
-            QSqlQuery& query = statement.query();
-            bind(query, link, false);
-            statement.exec();
+            // On PostgreSQL a SELECT without parameters is sent as it is:
+            // the server runs a prepared statement's EXECUTE to its end into
+            // a store of its own before sending the first row, which costs
+            // it about three times the plain read of a long list.
+            std::optional<Statement> statement;
+            std::optional<QSqlQuery> plain;
+            QSqlQuery* read = nullptr;
+            if (parameters.isEmpty() && q->m_connection.engine() == Engine::Postgres) {
+                read = &plain.emplace(q->m_connection.database());
+                read->setForwardOnly(true);
+                if (!read->exec(q->m_sql))
+                    q->m_connection.fail(*read, q->m_sql);
+            } else {
+                statement.emplace(q->m_connection, q->m_sql);
+                read = &statement->query();
+                bind(*read, link, false);
+                statement->exec();
+            }
+            QSqlQuery& query = *read;
             set = fieldsOf(query.record());
             RowReader reader(set.fields, set.queryColumn, set.typed, q->m_connection.dialect());
             if (query.size() > 0)

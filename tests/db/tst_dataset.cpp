@@ -102,6 +102,7 @@ private Q_SLOTS:
     void followCurrentRowOncePerChange();
     void followCurrentRowOfADetail();
     void largeReadEqualsBareRead();
+    void readWithoutParameters();
 };
 
 void TestDataset::openReadsTypedFields()
@@ -975,6 +976,46 @@ void TestDataset::largeReadEqualsBareRead()
     sameAsBare();
     ds->setFilter([](const RowView& r) { return r.value(u"Montant"_s).isNull(); });
     QCOMPARE(ds->recordCount(), Rows / 7);
+}
+
+void TestDataset::readWithoutParameters()
+{
+    // A SELECT without parameters reads the same rows as with them; on
+    // PostgreSQL it is sent as it is, never prepared on the server, and its
+    // failure inside a transaction is raised and undone like any other.
+    Env e;
+    e.c().exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Montant, Num_Code) values "
+               "(4, 1, 'UN', 100, 'A1'), (4, 2, '', null, 'A2'), (4, 3, 'TROIS', 7, 'A3'), (5, 1, 'AUTRE', 1, 'B1')"_s);
+    auto lie = e.dataset("Debiteur", u"select * from Debiteur where Num_Client = :c order by Num_Debiteur"_s);
+    lie->setParam(u"c"_s, 4);
+    lie->open();
+    const QString texte = u"select * from Debiteur where Num_Client = 4 order by Num_Debiteur"_s;
+    auto libre = e.dataset("Debiteur", texte);
+    libre->open();
+    QCOMPARE(libre->recordCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        for (const char* f : {"Num_Debiteur", "Nom", "Montant", "Num_Code"}) {
+            const QVariant a = libre->value(r, fieldOf(*libre, f)), b = lie->value(r, fieldOf(*lie, f));
+            QCOMPARE(a, b);
+            QCOMPARE(a.isNull(), b.isNull());
+        }
+    libre->refresh();
+    QCOMPARE(libre->recordCount(), 3);
+    if (e.c().engine() == db::Engine::Postgres)
+        QCOMPARE(e.scalar(u"select count(*) from pg_prepared_statements where statement like :t"_s,
+                          {{u"t"_s, u"%Num_Client = 4%"_s}})
+                     .toInt(),
+                 0);
+
+    auto faux = e.dataset("Debiteur", u"select * from TableAbsente"_s);
+    const int avant = e.scalar(u"select count(*) from Debiteur"_s).toInt();
+    {
+        db::Transaction tr(e.c());
+        QVERIFY_THROWS_EXCEPTION(db::Error, faux->open());
+        QVERIFY(!faux->isActive());
+    } // rolled back
+    QCOMPARE(e.c().transactionDepth(), 0);
+    QCOMPARE(e.scalar(u"select count(*) from Debiteur"_s).toInt(), avant);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
