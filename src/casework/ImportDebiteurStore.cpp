@@ -256,13 +256,14 @@ int ImportDebiteurStore::importerTout(const QList<LigneExcel>& lignes, const QLi
             }
         }
         tr.commit();
-        // PostgreSQL keeps the plan of a prepared statement made on the
-        // table's statistics: on a debtor table that was empty, the
-        // confirmation's update by the key would scan the whole table at
-        // every row, longer with each row imported. Once the first batch is
-        // in, the statistics are read again and the plans remade on them.
-        if (!m_statistiques && debut + lot < lignes.size() && m_c.engine() == db::Engine::Postgres) {
-            m_c.exec(u"analyze Debiteur"_s);
+        // A prepared statement keeps the plan made on the table's statistics:
+        // on a debtor table that was empty, the confirmation's update by the
+        // key would scan the whole table at every row, longer with each row
+        // imported. Once the first batch is in, the statistics are read again
+        // and the plans remade on them.
+        const QString statistiques = m_c.dialect().refreshStatisticsSql(u"Debiteur"_s);
+        if (!m_statistiques && debut + lot < lignes.size() && !statistiques.isEmpty()) {
+            m_c.exec(statistiques);
             m_statistiques = true;
         }
     }

@@ -4,13 +4,12 @@
 #include "db/Error.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <QHash>
 
 #include <functional>
 #include <memory>

@@ -412,13 +412,13 @@ struct Dataset::Private {
         }
 
     private:
-        static constexpr size_t TextSlots = 64;
-        using TextSlots_ = std::array<QString, TextSlots>;
+        static constexpr size_t SlotCount = 64;
+        using TextSlots = std::array<QString, SlotCount>;
         // The value takes the string already kept when it is the same text.
-        static void share(TextSlots_& slots, QVariant& v)
+        static void share(TextSlots& slots, QVariant& v)
         {
             const QString& text = *static_cast<const QString*>(v.constData());
-            QString& slot = slots[qHash(text) % TextSlots];
+            QString& slot = slots[qHash(text) % SlotCount];
             // An empty text is not a null one (which binds as NULL).
             if (slot.isNull() == text.isNull() && slot == text)
                 v = QVariant(slot);
@@ -436,7 +436,7 @@ struct Dataset::Private {
         const Dialect& m_dialect;
         int m_count;
         std::vector<Reader> m_readers;
-        std::vector<TextSlots_> m_texts;
+        std::vector<TextSlots> m_texts;
     };
 
     void adopt(FieldSet&& set)
@@ -529,14 +529,10 @@ struct Dataset::Private {
         } else {
             // Forward only: the rows come one at a time (PostgreSQL's
             // single-row mode), the driver holds no copy of the result.
-            // On PostgreSQL a SELECT without parameters is sent as it is:
-            // the server runs a prepared statement's EXECUTE to its end into
-            // a store of its own before sending the first row, which costs
-            // it about three times the plain read of a long list.
             std::optional<Statement> statement;
             std::optional<QSqlQuery> plain;
             QSqlQuery* read = nullptr;
-            if (parameters.isEmpty() && q->m_connection.engine() == Engine::Postgres) {
+            if (parameters.isEmpty() && !q->m_connection.dialect().preparesPlainReads()) {
                 read = &plain.emplace(q->m_connection.database());
                 read->setForwardOnly(true);
                 if (!read->exec(q->m_sql))

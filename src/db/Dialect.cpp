@@ -287,6 +287,8 @@ public:
     }
 
     QString insertLockSql() const override { return {}; }
+    bool preparesPlainReads() const override { return true; }
+    QString refreshStatisticsSql(const QString&) const override { return {}; }
 
     bool isUniqueViolation(const QSqlError& e) const override
     {
@@ -351,6 +353,8 @@ public:
         return QStringLiteral("%1 ilike %2").arg(expression, parameter);
     }
 
+    bool preparesPlainReads() const override { return false; }
+    QString refreshStatisticsSql(const QString& table) const override { return QStringLiteral("analyze ") + table; }
     QString insertLockSql() const override
     {
         // A transaction-level advisory lock keyed by the table name (the

@@ -69,6 +69,16 @@ public:
     // expression, as integer expressions; NULL for NULL.
     virtual QString yearOf(const QString& expression) const = 0;
     virtual QString monthOf(const QString& expression) const = 0;
+
+    // Whether a SELECT without parameters is better run prepared. PostgreSQL
+    // runs a prepared statement's EXECUTE to its end into a store of its own
+    // before it sends the first row (about three times the plain read of a
+    // long list), so a plain SELECT is sent as it is there.
+    virtual bool preparesPlainReads() const = 0;
+    // The statement that reads a table's statistics again, so that the plans
+    // of kept statements made while it was nearly empty are remade; empty
+    // when the engine needs none.
+    virtual QString refreshStatisticsSql(const QString& table) const = 0;
 };
 
 // Formats for dates on engines that keep them as text.
