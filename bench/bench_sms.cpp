@@ -192,31 +192,50 @@ void TemplatesDataset(benchmark::State& state)
     state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
+// One window opened and closed: its steps, timed.
+struct WindowSteps {
+    qint64 built = 0, shown = 0, painted = 0;
+    double cpuMs = 0;
+    bool filled = false;
+};
+
+[[gnu::noinline]] WindowSteps openTemplatesWindow()
+{
+    WindowSteps s;
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = processorMs();
+    TF_Message_SMS form;
+    s.built = t.nsecsElapsed();
+    form.show();
+    s.shown = t.nsecsElapsed();
+    QCoreApplication::processEvents();
+    s.filled = form.grid()->rowCount() == Templates;
+    s.painted = t.nsecsElapsed();
+    s.cpuMs = processorMs() - cpu0;
+    form.close();
+    return s;
+}
+
 void TemplatesWindow(benchmark::State& state)
 {
     seedTemplates();
+    // A first window loads the fonts and the styles' caches, as any window
+    // opened before this one in a session would have.
+    openTemplatesWindow();
     // Where the time goes, per window: building it, showing it (the list
     // read, the grid filled and sized), painting it.
     qint64 build = 0, show = 0, paint = 0;
     double cpu = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = processorMs();
-        TF_Message_SMS form;
-        const qint64 built = t.nsecsElapsed();
-        form.show();
-        const qint64 shown = t.nsecsElapsed();
-        QCoreApplication::processEvents();
-        if (form.grid()->rowCount() != Templates)
+        const WindowSteps s = openTemplatesWindow();
+        if (!s.filled)
             state.SkipWithError("rows");
-        const qint64 painted = t.nsecsElapsed();
-        state.SetIterationTime(painted / 1e9);
-        cpu += processorMs() - cpu0;
-        build += built;
-        show += shown - built;
-        paint += painted - shown;
-        form.close();
+        state.SetIterationTime(s.painted / 1e9);
+        cpu += s.cpuMs;
+        build += s.built;
+        show += s.shown - s.built;
+        paint += s.painted - s.shown;
     }
     const double n = double(state.iterations()) * 1e6;
     state.counters["build_ms"] = double(build) / n;
