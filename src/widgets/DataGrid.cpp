@@ -4,6 +4,7 @@
 #include "db/Money.h"
 #include "widgets/Application.h"
 #include "widgets/FieldEditors.h"
+#include "widgets/GridTextCache.h"
 #include "widgets/Messages.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QTableView>
 #include <QTimeEdit>
@@ -81,17 +81,18 @@ bool sameVariant(const QVariant& a, const QVariant& b)
 // rectangles of its check box, picture and text, then for the eliding, then
 // to draw it): the main cost of painting a list. A cell that is one line of
 // text and nothing else (no check box, picture, wrapping, focus frame or open
-// editor) is drawn here from one layout (when the text is cut short, also the
-// eliding and the shorter text's layout), the way the style draws it: the
-// same panel, colours, margins, alignment and eliding. Under a style sheet
-// the style keeps every cell: its rules may change any of these.
+// editor) is drawn here the way the style draws it: the same panel, colours,
+// margins, alignment and eliding, from the grid's lines laid out once for
+// measuring and painting (GridTextCache). Under a style sheet the style keeps
+// every cell: its rules may change any of these.
 
 bool isPlainText(const QStyleOptionViewItem& opt, const QStyle* style)
 {
     const auto extras = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
                         | QStyleOptionViewItem::WrapText;
     return !(opt.features & extras) && !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
-           && !opt.text.contains(QChar::LineSeparator) && !opt.text.contains(u'\n')
+           && !opt.text.contains(QChar::LineSeparator) && !opt.text.contains(QChar::ParagraphSeparator)
+           && !opt.text.contains(u'\n')
            && !style->inherits("QStyleSheetStyle");
 }
 
@@ -101,19 +102,7 @@ int textMargin(const QStyle* style, const QWidget* widget)
     return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
 }
 
-// Lays the text out as one line of the given width.
-QTextLine layOutLine(QTextLayout& layout, const QTextOption& option, qreal width)
-{
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    return line;
-}
-
-void paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* style)
+void paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* style, GridTextCache& texts)
 {
     const QWidget* widget = opt.widget;
     painter->save();
@@ -126,31 +115,26 @@ void paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt, const QS
         painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                     : QPalette::Text));
         const int margin = textMargin(style, widget);
-        const QRect room = opt.rect.adjusted(margin, 0, -margin, 0);
-        QTextOption option;
-        option.setWrapMode(QTextOption::ManualWrap);
-        option.setTextDirection(opt.direction);
-        option.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-        QTextLayout layout(opt.text, opt.font);
-        const QTextLine line = layOutLine(layout, option, room.width());
-        // The line is placed in the room by the vertical alignment; the
-        // horizontal one is the line's own.
-        const QPoint at(room.x(), QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
-                                                      layout.boundingRect().size().toSize(), room)
-                                      .top());
-        if (line.naturalTextWidth() > room.width()) {
-            QTextLayout elided(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, room.width()), opt.font);
-            layOutLine(elided, option, room.width());
-            elided.draw(painter, at);
-        } else {
-            layout.draw(painter, at);
-        }
+        texts.draw(painter, opt.text, opt.font, opt.direction, opt.displayAlignment, opt.textElideMode,
+                   opt.rect.adjusted(margin, 0, -margin, 0));
     }
     painter->restore();
 }
 
-// How the grid's cells are drawn (one line of text as above) and edited (an
-// editor chosen by the field's type).
+// Measures a cell of one line of text as the style does (QCommonStyle, which
+// Fusion leaves as it is): the text's natural width rounded up between the
+// margins, the line's height rounded up. Another style may measure its own
+// way and keeps every cell.
+bool measuresLikeCommonStyle(const QStyle* style)
+{
+    const char* name = style->metaObject()->className();
+    return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QCommonStyle") == 0;
+}
+
+} // namespace
+
+// How the grid's cells are drawn and measured (one line of text as above)
+// and edited (an editor chosen by the field's type).
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -160,11 +144,35 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        if (isPlainText(opt, style))
-            paintPlainText(painter, opt, style);
+        if (isPlainText(opt, style) && GridTextCache::canDraw(opt.displayAlignment))
+            paintPlainText(painter, opt, style, m_texts);
         else
             QStyledItemDelegate::paint(painter, option, index);
     }
+
+    // A cell of one line of text is measured from the line laid out once for
+    // both measuring and painting; its size is the style's own.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant hint = index.data(Qt::SizeHintRole);
+        if (hint.isValid())
+            return qvariant_cast<QSize>(hint);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        if (!(opt.features & QStyleOptionViewItem::HasDisplay) || opt.text.isEmpty() || !isPlainText(opt, style)
+            || !measuresLikeCommonStyle(style)
+            || (opt.decorationPosition != QStyleOptionViewItem::Left
+                && opt.decorationPosition != QStyleOptionViewItem::Right))
+            return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+        const QSize text = m_texts.measure(opt.text, opt.font);
+        return {text.width() + 2 * margin, text.height()};
+    }
+
+    // The lines laid out are dropped when the look changes.
+    void clearTexts() { m_texts.clear(); }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -279,7 +287,10 @@ private:
 
     DataGrid* m_grid;
     mutable bool m_refused = false; // the last value committed was refused
+    mutable GridTextCache m_texts;
 };
+
+namespace {
 
 // The grid's header, with a check box over the tick column that ticks or
 // unticks every shown row.
@@ -427,7 +438,8 @@ DataGrid::DataGrid(Dataset* dataset, QWidget* parent) : QWidget(parent), m_datas
     m_view = new QTableView(this);
     m_view->setHorizontalHeader(new TickHeader(m_view));
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new GridDelegate(this));
+    m_delegate = new GridDelegate(this);
+    m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setAlternatingRowColors(true);
@@ -705,8 +717,23 @@ void DataGrid::setEnterMovesToNextCell(bool moves)
     m_enterMoves = moves;
 }
 
+// The lines the grid laid out are dropped when its look changes: they
+// would not be drawn again in the old font or style.
+void DataGrid::changeEvent(QEvent* event)
+{
+    if (m_delegate
+        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::PaletteChange))
+        m_delegate->clearTexts();
+    QWidget::changeEvent(event);
+}
+
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view
+        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::PaletteChange))
+        m_delegate->clearTexts();
     if (watched == m_view && event->type() == QEvent::KeyPress && m_enterMoves
         && isEnter(static_cast<QKeyEvent*>(event))) {
         moveToNextCell();

@@ -23,6 +23,7 @@ class DatasetModel;
 
 namespace tulm::widgets {
 
+class GridDelegate;
 class GridFooter;
 
 // One column of a grid: the field it shows, its caption (empty: the field's
@@ -153,6 +154,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class GridFooter;
@@ -173,6 +175,7 @@ private:
     db::DatasetModel* m_source = nullptr;
     GridModel* m_model = nullptr;
     QTableView* m_view = nullptr;
+    GridDelegate* m_delegate = nullptr;
     QLineEdit* m_find = nullptr;
     QWidget* m_filterBar = nullptr;
     QLabel* m_filterLabel = nullptr;

@@ -787,13 +787,43 @@ void TestDataGrid::columnsSizedToTheRowsOnScreen()
              qPrintable(QString::number(header->sectionSize(2))));
 }
 
+// Measures every cell both ways, with the option the view gives: the grid's
+// size of a cell must be the style's own.
+class SizeCheck : public QStyledItemDelegate {
+public:
+    explicit SizeCheck(QAbstractItemDelegate* own) : m_own(own) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize expected = QStyledItemDelegate::sizeHint(option, index);
+        const QSize got = m_own->sizeHint(option, index);
+        if (got != expected)
+            differences << u"(%1, %2) %3: %4x%5 instead of %6x%7"_s.arg(index.row())
+                               .arg(index.column())
+                               .arg(index.data().toString())
+                               .arg(got.width())
+                               .arg(got.height())
+                               .arg(expected.width())
+                               .arg(expected.height());
+        ++measured;
+        return expected;
+    }
+    mutable QStringList differences;
+    mutable int measured = 0;
+
+private:
+    QAbstractItemDelegate* m_own;
+};
+
 void TestDataGrid::cellsDrawnAsTheStyleDrawsThem()
 {
-    // The grid draws its cells of one line of text itself: what it draws must
-    // be the style's own, pixel for pixel, whatever the text (accents, Arabic,
-    // too long for its column, empty, a number aligned right), the row (bold,
-    // coloured, selected, the current cell), the cell (check boxes and texts
-    // of several lines are left to the style) and the direction.
+    // The grid draws and measures its cells of one line of text itself, from
+    // lines it lays out once: what it draws and the sizes it gives must be
+    // the style's own, pixel for pixel, whatever the text (accents, Arabic,
+    // too long for its column, empty, trailing spaces, a tab, a number
+    // aligned right), the row (bold, coloured, selected, the current cell),
+    // the cell (check boxes and texts of several lines are left to the
+    // style) and the direction; and still after a text is edited, the font
+    // changes, a column narrows or moves, or the cursor moves.
     Fixture f;
     db::Connection& c = f.db.connection();
     test::insertRow(c, "Client", {{u"Num_Client"_s, 5}, {u"Nom"_s, u"مكتب التحصيل"_s}, {u"Ville"_s, u"وهران"_s}});
@@ -802,6 +832,11 @@ void TestDataGrid::cellsDrawnAsTheStyleDrawsThem()
                      {u"Nom"_s, u"Entreprise nationale"_s},
                      {u"Ville"_s, u"الجزائر العاصمة، باب الوادي"_s},
                      {u"Note"_s, u"première ligne\nseconde ligne"_s}});
+    test::insertRow(c, "Client",
+                    {{u"Num_Client"_s, 7},
+                     {u"Nom"_s, u"Sarl Atlas   "_s},
+                     {u"Ville"_s, u"N° 12 حي (وهران)"_s},
+                     {u"Note"_s, u"Retard\t3 mois"_s}});
     f.clients.refresh();
     f.grid->setColumns({{u"Num_Client"_s, u"N°"_s},
                         {u"Nom"_s, u"Nom"_s, 110},
@@ -824,6 +859,22 @@ void TestDataGrid::cellsDrawnAsTheStyleDrawsThem()
     QAbstractItemDelegate* own = view->itemDelegate();
     QStyledItemDelegate styles;
 
+    const auto sameAsTheStyle = [&](const char* what) {
+        QCoreApplication::processEvents();
+        const QImage drawn = view->viewport()->grab().toImage();
+        view->setItemDelegate(&styles);
+        const QImage expected = view->viewport()->grab().toImage();
+        SizeCheck sizes(own);
+        view->setItemDelegate(&sizes);
+        for (int column = 0; column < f.grid->model()->columnCount(); ++column)
+            static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
+        view->setItemDelegate(own);
+        QVERIFY2(drawn == expected, what);
+        QVERIFY2(sizes.measured >= f.grid->rowCount(), what);
+        QVERIFY2(sizes.differences.isEmpty(), qPrintable(u"%1: %2"_s.arg(QLatin1String(what),
+                                                                            sizes.differences.join(u"; "_s))));
+    };
+
     // Under a style sheet, its rules for the cells are the style's to apply.
     const struct {
         const char* what;
@@ -831,17 +882,35 @@ void TestDataGrid::cellsDrawnAsTheStyleDrawsThem()
         QString sheet;
     } cases[] = {{"left to right", Qt::LeftToRight, {}},
                  {"right to left", Qt::RightToLeft, {}},
-                 {"under a style sheet", Qt::LeftToRight, u"QTableView::item { padding-left: 9px; color: navy; }"_s}};
+                 {"under a style sheet", Qt::LeftToRight, u"QTableView::item { padding-left: 9px; color: navy; }"_s},
+                 {"left to right again", Qt::LeftToRight, {}}};
     for (const auto& c : cases) {
         view->setLayoutDirection(c.direction);
         view->setStyleSheet(c.sheet);
-        QCoreApplication::processEvents();
-        const QImage drawn = view->viewport()->grab().toImage();
-        view->setItemDelegate(&styles);
-        const QImage expected = view->viewport()->grab().toImage();
-        view->setItemDelegate(own);
-        QVERIFY2(drawn == expected, c.what);
+        sameAsTheStyle(c.what);
     }
+
+    // A text laid out before, then edited.
+    f.clients.locate(u"Num_Client"_s, 2);
+    f.clients.edit();
+    f.clients.setValue(u"Nom"_s, u"Eaux d'Oran, agence"_s);
+    f.clients.post();
+    sameAsTheStyle("a text edited");
+
+    f.click(3, "Ville");
+    sameAsTheStyle("the cursor moved");
+
+    QHeaderView* header = view->horizontalHeader();
+    header->resizeSection(1, 64);
+    sameAsTheStyle("a column narrowed");
+    header->moveSection(2, 0);
+    sameAsTheStyle("a column moved");
+
+    QFont larger = view->font();
+    larger.setPointSize(larger.pointSize() + 3);
+    larger.setItalic(true);
+    view->setFont(larger);
+    sameAsTheStyle("another font");
 }
 
 void TestDataGrid::screenshot()
