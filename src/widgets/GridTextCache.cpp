@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include <algorithm>
 #include <climits>
 
 namespace tulm::widgets {

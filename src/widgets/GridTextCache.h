@@ -20,8 +20,9 @@ namespace tulm::widgets {
 // text is the main cost of both. A text is kept by its characters, font and
 // paragraph direction, laid out with no width limit; measured or drawn in a
 // cell, it gives what the style's own layout at the cell's width gives (the
-// same width, the same position of every glyph). The least recently used
-// texts are dropped beyond the capacity.
+// same width, the same position of every glyph). A line depends on nothing
+// but its key, so a re-read of the rows keeps the lines still shown; the
+// least recently used are dropped beyond the capacity (some 2.5 KB each).
 class GridTextCache {
 public:
     explicit GridTextCache(int capacity = 300);
