@@ -147,6 +147,12 @@ void seedTemplates()
         q.exec();
     }
     fx.setup().commit();
+    // The rows written back into the database file: left in the write-ahead
+    // log, every read of a page would look it up there first, as a fresh
+    // import does until SQLite's next checkpoint, and the runs would differ
+    // by whether one had happened.
+    if (fx.setup().engine() == tulm::db::Engine::Sqlite)
+        q.exec(u"pragma wal_checkpoint(truncate)"_s);
 }
 
 void TemplatesFloor(benchmark::State& state)
