@@ -413,12 +413,15 @@ struct Dataset::Private {
 
     private:
         static constexpr size_t SlotCount = 64;
+        // Qt hashes with a seed through the processor's AES instructions,
+        // several times faster than its hash without one.
+        static constexpr size_t HashSeed = 0x9e3779b9;
         using TextSlots = std::array<QString, SlotCount>;
         // The value takes the string already kept when it is the same text.
         static void share(TextSlots& slots, QVariant& v)
         {
             const QString& text = *static_cast<const QString*>(v.constData());
-            QString& slot = slots[qHash(text) % SlotCount];
+            QString& slot = slots[qHash(text, HashSeed) % SlotCount];
             // An empty text is not a null one (which binds as NULL).
             if (slot.isNull() == text.isNull() && slot == text)
                 v = QVariant(slot);
