@@ -413,8 +413,8 @@ struct Dataset::Private {
 
     private:
         static constexpr size_t SlotCount = 64;
-        // Qt hashes with a seed through the processor's AES instructions,
-        // several times faster than its hash without one.
+        // Given a seed, Qt hashes a text with the processor's AES
+        // instructions where it has them: far cheaper than without one.
         static constexpr size_t HashSeed = 0x9e3779b9;
         using TextSlots = std::array<QString, SlotCount>;
         // The value takes the string already kept when it is the same text.
