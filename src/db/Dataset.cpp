@@ -395,11 +395,11 @@ struct Dataset::Private {
                 m_readers.push_back({f, queryColumn[size_t(f)], type, storedMetaType(type), typed[size_t(f)] != 0, text});
             }
         }
-        Row read(const QSqlQuery& query)
+        Row read(const RowSource& source)
         {
             Row row(new QVariant[size_t(m_count)]);
             for (const Reader& r : m_readers) {
-                QVariant v = query.value(r.column);
+                QVariant v = source.value(r.column);
                 if (v.isNull())
                     continue; // NULL stays an invalid QVariant
                 if (r.typed && v.metaType() != r.meta)
@@ -413,12 +413,15 @@ struct Dataset::Private {
 
     private:
         static constexpr size_t SlotCount = 64;
+        // Given a seed, Qt hashes a text with the processor's AES
+        // instructions where it has them: far cheaper than without one.
+        static constexpr size_t HashSeed = 0x9e3779b9;
         using TextSlots = std::array<QString, SlotCount>;
         // The value takes the string already kept when it is the same text.
         static void share(TextSlots& slots, QVariant& v)
         {
             const QString& text = *static_cast<const QString*>(v.constData());
-            QString& slot = slots[qHash(text) % SlotCount];
+            QString& slot = slots[qHash(text, HashSeed) % SlotCount];
             // An empty text is not a null one (which binds as NULL).
             if (slot.isNull() == text.isNull() && slot == text)
                 v = QVariant(slot);
@@ -548,8 +551,15 @@ struct Dataset::Private {
             RowReader reader(set.fields, set.queryColumn, set.typed, q->m_connection.dialect());
             if (query.size() > 0)
                 fresh.reserve(size_t(query.size()));
-            while (query.next())
-                fresh.push_back(reader.read(query));
+            const std::unique_ptr<RowSource> source = q->m_connection.dialect().rows(query);
+            while (source->next())
+                fresh.push_back(reader.read(*source));
+            // A read that fails part way is an error, not a shorter list.
+            if (source->error().isValid()) {
+                if (plain)
+                    q->m_connection.fail(*plain, q->m_sql);
+                q->m_connection.raise(source->error(), q->m_sql);
+            }
             adopt(std::move(set));
             fieldsFromQuery = true;
         }
@@ -753,9 +763,13 @@ struct Dataset::Private {
             query.bindValue(QStringLiteral(":tulm_key%1").arg(k),
                             dialect.toDb(key[k].second, q->m_fields[size_t(key[k].first)].type));
         statement.exec();
-        if (!query.next())
+        const std::unique_ptr<RowSource> source = dialect.rows(query);
+        if (!source->next()) {
+            if (source->error().isValid())
+                q->m_connection.raise(source->error(), sql);
             return false;
-        rows[size_t(buffer)] = RowReader(q->m_fields, queryColumn, typed, dialect).read(query);
+        }
+        rows[size_t(buffer)] = RowReader(q->m_fields, queryColumn, typed, dialect).read(*source);
         recalc(buffer);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "db/Dialect.h"
 
 #include "db/Money.h"
+#include "db/SqliteRows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -224,6 +225,11 @@ QVariant Dialect::fromDb(const QVariant& value, Type type) const
     return value;
 }
 
+std::unique_ptr<RowSource> Dialect::rows(QSqlQuery& query) const
+{
+    return std::make_unique<DriverRows>(query);
+}
+
 QString Dialect::limit(const QString& select, int n) const
 {
     return select + QStringLiteral(" limit ") + QString::number(n);
@@ -289,6 +295,15 @@ public:
     QString insertLockSql() const override { return {}; }
     bool preparesPlainReads() const override { return true; }
     QString refreshStatisticsSql(const QString&) const override { return {}; }
+
+    std::unique_ptr<RowSource> rows(QSqlQuery& query) const override
+    {
+        // The driver reads each text as UTF-16, which SQLite converts from
+        // its UTF-8 for it: read straight from the statement where it may be.
+        if (auto direct = SqliteRows::of(query))
+            return direct;
+        return Dialect::rows(query);
+    }
 
     bool isUniqueViolation(const QSqlError& e) const override
     {

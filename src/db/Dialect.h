@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/RowSource.h"
 #include "db/Schema.h"
 
 #include <QSqlError>
@@ -79,6 +80,10 @@ public:
     // of kept statements made while it was nearly empty are remade; empty
     // when the engine needs none.
     virtual QString refreshStatisticsSql(const QString& table) const = 0;
+
+    // The rows of an executed SELECT, read through the driver unless the
+    // engine's own library gives the same values for less.
+    virtual std::unique_ptr<RowSource> rows(QSqlQuery& query) const;
 };
 
 // Formats for dates on engines that keep them as text.

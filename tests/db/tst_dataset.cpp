@@ -1,6 +1,7 @@
 // TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
 #include "db/Dataset.h"
 #include "db/Money.h"
+#include "db/SqliteRows.h"
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -103,6 +105,10 @@ private Q_SLOTS:
     void followCurrentRowOfADetail();
     void largeReadEqualsBareRead();
     void readWithoutParameters();
+    void directReadGivesTheDriversValues_data();
+    void directReadGivesTheDriversValues();
+    void failedReadLeavesTheRows();
+    void rereadsReuseTheirStatements();
 };
 
 void TestDataset::openReadsTypedFields()
@@ -1016,6 +1022,165 @@ void TestDataset::readWithoutParameters()
     } // rolled back
     QCOMPARE(e.c().transactionDepth(), 0);
     QCOMPARE(e.scalar(u"select count(*) from Debiteur"_s).toInt(), avant);
+}
+
+void TestDataset::directReadGivesTheDriversValues_data()
+{
+    // What SQLite holds for each kind of field, as the program stores it.
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QVariant>("stored");
+    const auto sqlite = db::Dialect::create(db::Engine::Sqlite);
+    const auto stored = [&](const QVariant& v, Type t) { return sqlite->toDb(v, t); };
+    QTest::newRow("integer") << u"INT"_s << stored(-123456, Type::Integer);
+    QTest::newRow("largest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::max());
+    QTest::newRow("smallest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::min());
+    QTest::newRow("bool") << u"INTEGER"_s << stored(true, Type::Bool);
+    QTest::newRow("money") << u"BIGINT"_s << stored(QVariant::fromValue(Money::fromCents(-123456789)), Type::Money);
+    QTest::newRow("real") << u"REAL"_s << QVariant(1.0 / 3);
+    QTest::newRow("whole number in a real column") << u"REAL"_s << QVariant(2);
+    QTest::newRow("accents") << u"TEXT"_s << QVariant(u"Échéance réglée à Tlemcen, reçu n°12"_s);
+    QTest::newRow("arabic") << u"TEXT"_s << QVariant(u"تذكير رقم 5: يرجى تسديد القسط"_s);
+    QTest::newRow("beyond the basic plane") << u"TEXT"_s << QVariant(u"reçu 😀 𝄞"_s);
+    QTest::newRow("nul character inside") << u"TEXT"_s << QVariant(QString(u"avant\0après"_s));
+    QTest::newRow("empty text") << u"TEXT"_s << QVariant(u""_s);
+    QTest::newRow("null") << u"TEXT"_s << QVariant();
+    QTest::newRow("date") << u"TEXT"_s << stored(QDate(2024, 2, 29), Type::Date);
+    QTest::newRow("date and time") << u"TEXT"_s << stored(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58, 7)), Type::DateTime);
+    QTest::newRow("time") << u"TEXT"_s << stored(QTime(8, 30, 1), Type::Time);
+    QTest::newRow("blob") << u"BLOB"_s << QVariant(QByteArray("\x00\x01\xff\xc3(", 5));
+    QTest::newRow("empty blob") << u"BLOB"_s << QVariant(QByteArray(""));
+    QTest::newRow("text in an integer column") << u"INT"_s << QVariant(u"douze"_s);
+    QTest::newRow("number in a text column") << u"TEXT"_s << QVariant(42);
+}
+
+void TestDataset::directReadGivesTheDriversValues()
+{
+    if (test::TestDatabase::engine() != db::Engine::Sqlite)
+        QSKIP("read straight from the statement on SQLite only");
+    QFETCH(QString, declared);
+    QFETCH(QVariant, stored);
+    test::TestDatabase base;
+    db::Connection& c = base.connection();
+    c.exec(u"create table Valeurs (n INT, v %1)"_s.arg(declared));
+    for (int n = 1; n <= 3; ++n)
+        c.exec(u"insert into Valeurs (n, v) values (:n, :v)"_s, {{u"n"_s, n}, {u"v"_s, stored}});
+    c.exec(u"insert into Valeurs (n, v) values (4, null)"_s);
+
+    const auto readAll = [](db::RowSource& rows) {
+        QVariantList values;
+        while (rows.next())
+            values << rows.value(0) << rows.value(1);
+        if (rows.error().isValid())
+            qWarning() << rows.error();
+        return values;
+    };
+    db::Statement statement(c, u"select v, n from Valeurs order by n"_s);
+    statement.exec();
+    const std::unique_ptr<db::RowSource> direct = c.dialect().rows(statement.query());
+    QVERIFY(dynamic_cast<db::SqliteRows*>(direct.get()));
+    const QVariantList straight = readAll(*direct);
+    // The same statement once more, read through the driver.
+    statement.exec();
+    db::DriverRows driver(statement.query());
+    const QVariantList throughQt = readAll(driver);
+
+    QCOMPARE(straight.size(), 8);
+    QCOMPARE(straight.size(), throughQt.size());
+    for (qsizetype i = 0; i < straight.size(); ++i) {
+        const QVariant& a = straight[i];
+        const QVariant& b = throughQt[i];
+        if (a.isNull() && b.isNull())
+            continue; // NULL: the driver gives a null text, the dataset keeps neither
+        QCOMPARE(a.metaType(), b.metaType());
+        QCOMPARE(a, b);
+        QCOMPARE(a.toString().isNull(), b.toString().isNull());
+    }
+    QVERIFY(straight[6].isNull());
+}
+
+void TestDataset::failedReadLeavesTheRows()
+{
+    // An overflow on the fifth row, after four were read: the engine's
+    // error is raised and the rows read before stay as they were.
+    Env e;
+    for (int n = 1; n <= 8; ++n)
+        test::insertRow(e.c(), "Debiteur", {{u"Num_Client"_s, 7}, {u"Num_Debiteur"_s, n}, {u"Nom"_s, u"N%1"_s.arg(n)}});
+    const QString sql = u"select Num_Client, Num_Debiteur, Nom, abs(case when Num_Debiteur = :panne then "
+                        "-9223372036854775807 - 1 else Num_Debiteur end) as Valeur from Debiteur "
+                        "where Num_Client = 7 order by Num_Client, Num_Debiteur"_s;
+    auto ds = e.dataset("Debiteur", sql);
+    ds->setParam(u"panne"_s, 0);
+    ds->open();
+    QCOMPARE(ds->recordCount(), 8);
+    ds->moveTo(2);
+
+    ds->setParam(u"panne"_s, 5);
+    const QString error = errorOf([&] { ds->refresh(); });
+    QVERIFY(!error.isEmpty());
+    if (e.c().engine() == db::Engine::Sqlite)
+        QCOMPARE(error, u"integer overflow"_s);
+    QCOMPARE(ds->recordCount(), 8);
+    QCOMPARE(ds->recNo(), 2);
+    QCOMPARE(ds->value(7, fieldOf(*ds, "Nom")), QVariant(u"N8"_s));
+    QCOMPARE(e.c().transactionDepth(), 0);
+
+    // The statement is still good for the next read.
+    ds->setParam(u"panne"_s, 0);
+    ds->refresh();
+    QCOMPARE(ds->recordCount(), 8);
+    QCOMPARE(ds->value(7, fieldOf(*ds, "Valeur")).toLongLong(), 8);
+
+    if (e.c().engine() == db::Engine::Sqlite) {
+        // It did fail part way: four rows came before the error.
+        db::Statement statement(e.c(), sql);
+        statement.query().bindValue(u":panne"_s, 5);
+        statement.exec();
+        const auto rows = e.c().dialect().rows(statement.query());
+        QVERIFY(dynamic_cast<db::SqliteRows*>(rows.get()));
+        int read = 0;
+        while (rows->next())
+            ++read;
+        QCOMPARE(read, 4);
+        QCOMPARE(rows->error().databaseText(), u"integer overflow"_s);
+    }
+}
+
+void TestDataset::rereadsReuseTheirStatements()
+{
+    // A detail read again on each move of its master, empty results among
+    // them, then both closed and opened again: the right rows every time,
+    // from the statements prepared the first time.
+    Env e;
+    auto clients = e.clients();
+    auto debtors = e.dataset("Debiteur", u"select * from Debiteur where Num_Client = :Num_Client order by Num_Debiteur"_s);
+    debtors->setMaster(clients.get(), {u"Num_Client"_s});
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < debtors->recordCount(); ++r)
+            out << debtors->value(r, fieldOf(*debtors, "Nom")).toString();
+        return out;
+    };
+    const QList<QStringList> expected{{u"D11"_s, u"D12"_s}, {u"D21"_s}, {}};
+    const auto walk = [&] {
+        clients->first();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(names(), expected[i]);
+            clients->next();
+        }
+        clients->prior();
+        QCOMPARE(names(), expected[1]);
+    };
+    clients->open();
+    debtors->open();
+    walk();
+    const int prepared = e.c().preparedCount();
+    walk();
+    clients->close();
+    debtors->close();
+    clients->open();
+    debtors->open();
+    walk();
+    QCOMPARE(e.c().preparedCount(), prepared);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
