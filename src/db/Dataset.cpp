@@ -416,17 +416,26 @@ struct Dataset::Private {
         // Given a seed, Qt hashes a text with the processor's AES
         // instructions where it has them: far cheaper than without one.
         static constexpr size_t HashSeed = 0x9e3779b9;
-        using TextSlots = std::array<QString, SlotCount>;
+        // A kept text with its hash: most texts of a long list are met once,
+        // and a hash that differs settles it without comparing characters.
+        struct Slot {
+            size_t hash = 0;
+            QString text;
+        };
+        using TextSlots = std::array<Slot, SlotCount>;
         // The value takes the string already kept when it is the same text.
         static void share(TextSlots& slots, QVariant& v)
         {
             const QString& text = *static_cast<const QString*>(v.constData());
-            QString& slot = slots[qHash(text, HashSeed) % SlotCount];
+            const size_t hash = qHash(text, HashSeed);
+            Slot& slot = slots[hash % SlotCount];
             // An empty text is not a null one (which binds as NULL).
-            if (slot.isNull() == text.isNull() && slot == text)
-                v = QVariant(slot);
-            else
-                slot = text;
+            if (slot.hash == hash && slot.text.isNull() == text.isNull() && slot.text == text) {
+                v = QVariant(slot.text);
+            } else {
+                slot.hash = hash;
+                slot.text = text;
+            }
         }
         struct Reader {
             int field;
