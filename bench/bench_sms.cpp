@@ -3,7 +3,8 @@
 //    (server time read, row inserted), against a bare prepared INSERT;
 //  - the PDU encoding and decoding of 10 000 texts (figures only);
 //  - the templates window opened on 10 000 templates (built, shown, list
-//    filled with its lengths), against a bare query loop over the same rows.
+//    filled with its lengths), against a bare query loop over the same rows
+//    that keeps them (and, for the record, one that keeps nothing).
 // SQLite by default; TULM_TEST_ENGINE=postgresql with scripts/pg-test for
 // PostgreSQL.
 
@@ -17,12 +18,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -155,7 +158,43 @@ void seedTemplates()
         q.exec(u"pragma wal_checkpoint(truncate)"_s);
 }
 
+// The floor: a bare forward-only query loop over the templates that keeps
+// every row as a vector of its values, as the other list windows' floors do
+// (a window must hold the rows it lists). The rows are dropped after the
+// timed part, as the window's are when it closes.
 void TemplatesFloor(benchmark::State& state)
+{
+    seedTemplates();
+    auto& fx = *office().fx;
+    double cpu = 0;
+    std::vector<std::vector<QVariant>> rows;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = processorMs();
+        QSqlQuery q(fx.d().C1.database());
+        q.setForwardOnly(true);
+        q.exec(u"SELECT * FROM Message_SMS"_s);
+        const int n = q.record().count();
+        while (q.next()) {
+            std::vector<QVariant> row;
+            row.reserve(size_t(n));
+            for (int i = 0; i < n; ++i)
+                row.push_back(q.value(i));
+            rows.push_back(std::move(row));
+        }
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpu += processorMs() - cpu0;
+        if (rows.size() != size_t(Templates))
+            state.SkipWithError("rows");
+        rows.clear();
+    }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
+}
+
+// The same loop keeping nothing: each value read and dropped at once. It
+// shows what keeping 10 000 rows costs the floor by itself.
+void TemplatesBareLoop(benchmark::State& state)
 {
     seedTemplates();
     auto& fx = *office().fx;
@@ -267,6 +306,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("HistoryWrite", HistoryWrite)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PduEncode10000", PduEncode)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PduDecode10000", PduDecode)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TemplatesBareLoop", TemplatesBareLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TemplatesFloor", TemplatesFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TemplatesDataset", TemplatesDataset)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TemplatesWindow", TemplatesWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
