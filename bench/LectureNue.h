@@ -4,9 +4,12 @@
 
 #include "db/Connection.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
+
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,23 @@ inline int lectureNue(db::Connection& c, const QString& sql, const QVariantMap& 
     }
     q.sql().finish();
     return rows;
+}
+
+// Rows kept as vectors of their values: the floor of a window that holds
+// the rows it lists.
+using LignesGardees = std::vector<std::vector<QVariant>>;
+
+// Appends every row of an executed query to `rows`.
+inline void garderLignes(QSqlQuery& q, LignesGardees& rows)
+{
+    const int n = q.record().count();
+    while (q.next()) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(q.value(i));
+        rows.push_back(std::move(row));
+    }
 }
 
 } // namespace tulm::bench

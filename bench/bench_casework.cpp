@@ -11,6 +11,7 @@
 // 20 000, 10 payments and 4 instalments per debtor. Runs on SQLite, then on
 // PostgreSQL when TULM_PG_PORT is set; each engine's data is generated once.
 
+#include "LectureNue.h"
 #include "core/tst_data1_fixture.h"
 
 #include "casework/U_Ajoutter_Paiement_Avocat.h"
@@ -300,7 +301,7 @@ void closeWindow(std::unique_ptr<TF_Debiteur>& form)
     QCoreApplication::processEvents();
 }
 
-using Rows = std::vector<std::vector<QVariant>>;
+using Rows = tulm::bench::LignesGardees;
 
 // A bare forward-only read of a statement with positional parameters.
 Rows readAll(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
@@ -313,14 +314,7 @@ Rows readAll(const QSqlDatabase& db, const QString& sql, const QVariantList& par
     if (!q.exec())
         throw std::runtime_error(q.lastError().text().toStdString());
     Rows rows;
-    const int n = q.record().count();
-    while (q.next()) {
-        std::vector<QVariant> row;
-        row.reserve(size_t(n));
-        for (int i = 0; i < n; ++i)
-            row.push_back(q.value(i));
-        rows.push_back(std::move(row));
-    }
+    tulm::bench::garderLignes(q, rows);
     return rows;
 }
 

@@ -8,6 +8,7 @@
 // SQLite by default; TULM_TEST_ENGINE=postgresql with scripts/pg-test for
 // PostgreSQL.
 
+#include "LectureNue.h"
 #include "support/Data1Fixture.h"
 
 #include "sms/Pdu.h"
@@ -158,62 +159,59 @@ void seedTemplates()
         q.exec(u"pragma wal_checkpoint(truncate)"_s);
 }
 
+// One bare forward-only read of the templates per iteration, timed (wall
+// and processor) from the query's start to `consume`'s end; `after` runs
+// outside the timed part.
+template <typename Consume, typename After>
+void timeTemplateReads(benchmark::State& state, const QString& sql, Consume consume, After after)
+{
+    seedTemplates();
+    auto& fx = *office().fx;
+    double cpu = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = processorMs();
+        QSqlQuery q(fx.d().C1.database());
+        q.setForwardOnly(true);
+        q.exec(sql);
+        consume(q);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpu += processorMs() - cpu0;
+        after();
+    }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
+}
+
 // The floor: a bare forward-only query loop over the templates that keeps
 // every row as a vector of its values, as the other list windows' floors do
 // (a window must hold the rows it lists). The rows are dropped after the
 // timed part, as the window's are when it closes.
 void TemplatesFloor(benchmark::State& state)
 {
-    seedTemplates();
-    auto& fx = *office().fx;
-    double cpu = 0;
-    std::vector<std::vector<QVariant>> rows;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = processorMs();
-        QSqlQuery q(fx.d().C1.database());
-        q.setForwardOnly(true);
-        q.exec(u"SELECT * FROM Message_SMS"_s);
-        const int n = q.record().count();
-        while (q.next()) {
-            std::vector<QVariant> row;
-            row.reserve(size_t(n));
-            for (int i = 0; i < n; ++i)
-                row.push_back(q.value(i));
-            rows.push_back(std::move(row));
-        }
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        cpu += processorMs() - cpu0;
-        if (rows.size() != size_t(Templates))
-            state.SkipWithError("rows");
-        rows.clear();
-    }
-    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    tulm::bench::LignesGardees rows;
+    timeTemplateReads(
+        state, u"SELECT * FROM Message_SMS"_s, [&](QSqlQuery& q) { tulm::bench::garderLignes(q, rows); },
+        [&] {
+            if (rows.size() != size_t(Templates))
+                state.SkipWithError("rows");
+            rows.clear();
+        });
 }
 
 // The same loop keeping nothing: each value read and dropped at once. It
 // shows what keeping 10 000 rows costs the floor by itself.
 void TemplatesBareLoop(benchmark::State& state)
 {
-    seedTemplates();
-    auto& fx = *office().fx;
-    double cpu = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = processorMs();
-        QSqlQuery q(fx.d().C1.database());
-        q.setForwardOnly(true);
-        q.exec(u"SELECT Message1, Message_FR, Message_AR FROM Message_SMS"_s);
-        qsizetype n = 0;
-        while (q.next())
-            n += q.value(0).toString().size() + q.value(1).toString().size() + q.value(2).toString().size();
-        benchmark::DoNotOptimize(n);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        cpu += processorMs() - cpu0;
-    }
-    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    timeTemplateReads(
+        state, u"SELECT Message1, Message_FR, Message_AR FROM Message_SMS"_s,
+        [](QSqlQuery& q) {
+            qsizetype n = 0;
+            while (q.next())
+                n += q.value(0).toString().size() + q.value(1).toString().size() + q.value(2).toString().size();
+            benchmark::DoNotOptimize(n);
+        },
+        [] {});
 }
 
 // The data module's dataset alone (rows read, lengths calculated), to tell
