@@ -96,10 +96,18 @@ bool isPlainText(const QStyleOptionViewItem& opt, const QStyle* style)
            && !style->inherits("QStyleSheetStyle");
 }
 
-// The room the style leaves on each side of a cell's text.
-int textMargin(const QStyle* style, const QWidget* widget)
+// The room the style leaves on each side of a cell's text (the style asks
+// with the cell's option when it measures, without when it draws).
+int textMargin(const QStyle* style, const QWidget* widget, const QStyleOption* option = nullptr)
 {
-    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, option, widget) + 1;
+}
+
+// Whether an event changes how the grid's texts look.
+bool changesLook(const QEvent* event)
+{
+    return event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+           || event->type() == QEvent::PaletteChange;
 }
 
 void paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* style, GridTextCache& texts)
@@ -166,7 +174,7 @@ public:
             || (opt.decorationPosition != QStyleOptionViewItem::Left
                 && opt.decorationPosition != QStyleOptionViewItem::Right))
             return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+        const int margin = textMargin(style, widget, &opt);
         const QSize text = m_texts.measure(opt.text, opt.font);
         return {text.width() + 2 * margin, text.height()};
     }
@@ -721,18 +729,14 @@ void DataGrid::setEnterMovesToNextCell(bool moves)
 // would not be drawn again in the old font or style.
 void DataGrid::changeEvent(QEvent* event)
 {
-    if (m_delegate
-        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
-            || event->type() == QEvent::PaletteChange))
+    if (m_delegate && changesLook(event))
         m_delegate->clearTexts();
     QWidget::changeEvent(event);
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view
-        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
-            || event->type() == QEvent::PaletteChange))
+    if (watched == m_view && changesLook(event))
         m_delegate->clearTexts();
     if (watched == m_view && event->type() == QEvent::KeyPress && m_enterMoves
         && isEnter(static_cast<QKeyEvent*>(event))) {
