@@ -201,10 +201,15 @@ void Connection::raise(const QSqlError& error, const QString& statement) const
 
 void Connection::fail(QSqlQuery& query, const QString& statement)
 {
-    const QSqlError error = query.lastError();
+    fail(query, query.lastError(), statement);
+}
+
+void Connection::fail(QSqlQuery& query, const QSqlError& error, const QString& statement)
+{
+    const QSqlError raised = error; // the query may hold it, and is moved away
     if (m_depth > 0)
         m_failed.push_back(std::move(query));
-    raise(error, statement);
+    raise(raised, statement);
 }
 
 namespace {

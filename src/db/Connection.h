@@ -93,6 +93,8 @@ public:
     // transaction ends: PostgreSQL refuses to free a prepared statement
     // while the transaction is aborted, so it is freed after the rollback.
     [[noreturn]] void fail(QSqlQuery& query, const QString& statement);
+    // The same with an error the query's rows gave as they were read.
+    [[noreturn]] void fail(QSqlQuery& query, const QSqlError& error, const QString& statement);
 
     // Prepared statements kept for reuse (see Statement): how many, and
     // dropping them all (done on close, and after a statement that changes

@@ -416,25 +416,46 @@ struct Dataset::Private {
         // Given a seed, Qt hashes a text with the processor's AES
         // instructions where it has them: far cheaper than without one.
         static constexpr size_t HashSeed = 0x9e3779b9;
+        // A column's texts are looked at by rounds of this many: a round in
+        // which fewer than one in RoundShare came again ends the sharing of
+        // that column for the rest of the read (names, messages, addresses:
+        // a text met once costs a hash and a slot for nothing).
+        static constexpr int Round = 512;
+        static constexpr int RoundShare = 16;
         // A kept text with its hash: most texts of a long list are met once,
         // and a hash that differs settles it without comparing characters.
         struct Slot {
             size_t hash = 0;
             QString text;
         };
-        using TextSlots = std::array<Slot, SlotCount>;
+        struct TextSlots {
+            std::array<Slot, SlotCount> slots;
+            int seen = 0;   // texts of the current round
+            int shared = 0; // of which came again
+            bool sharing = true;
+        };
         // The value takes the string already kept when it is the same text.
-        static void share(TextSlots& slots, QVariant& v)
+        static void share(TextSlots& column, QVariant& v)
         {
+            if (!column.sharing)
+                return;
             const QString& text = *static_cast<const QString*>(v.constData());
             const size_t hash = qHash(text, HashSeed);
-            Slot& slot = slots[hash % SlotCount];
+            Slot& slot = column.slots[hash % SlotCount];
             // An empty text is not a null one (which binds as NULL).
             if (slot.hash == hash && slot.text.isNull() == text.isNull() && slot.text == text) {
                 v = QVariant(slot.text);
+                ++column.shared;
             } else {
                 slot.hash = hash;
                 slot.text = text;
+            }
+            if (++column.seen == Round) {
+                if (column.shared * RoundShare < Round) {
+                    column.sharing = false;
+                    column.slots = {};
+                }
+                column.seen = column.shared = 0;
             }
         }
         struct Reader {
@@ -566,7 +587,7 @@ struct Dataset::Private {
             // A read that fails part way is an error, not a shorter list.
             if (source->error().isValid()) {
                 if (plain)
-                    q->m_connection.fail(*plain, q->m_sql);
+                    q->m_connection.fail(*plain, source->error(), q->m_sql);
                 q->m_connection.raise(source->error(), q->m_sql);
             }
             adopt(std::move(set));

@@ -1,6 +1,7 @@
 #include "db/Dialect.h"
 
 #include "db/Money.h"
+#include "db/PgRows.h"
 #include "db/SqliteRows.h"
 
 #include <QDate>
@@ -369,6 +370,15 @@ public:
     }
 
     bool preparesPlainReads() const override { return false; }
+
+    std::unique_ptr<RowSource> rows(QSqlQuery& query) const override
+    {
+        // The driver decodes each value anew, its column's type included:
+        // read straight from libpq's rows where it may be.
+        if (auto direct = PgRows::of(query))
+            return direct;
+        return Dialect::rows(query);
+    }
     QString refreshStatisticsSql(const QString& table) const override { return QStringLiteral("analyze ") + table; }
     QString insertLockSql() const override
     {

@@ -1,54 +1,23 @@
 #include "db/SqliteRows.h"
 
+#include "db/DriverLibrary.h"
+
 #include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlResult>
 
 #include <sqlite3.h>
 
-#if defined(Q_OS_UNIX)
-#include <dlfcn.h>
-#endif
-
 namespace tulm::db {
-
-namespace {
-
-// A statement belongs to the SQLite library that prepared it: a second copy
-// of SQLite in the process (a Qt built with the SQLite it bundles) has its
-// own allocator, mutexes and settings, and must never step or read it. The
-// driver is a plugin that finds its sqlite3 functions among the libraries it
-// was linked with; they must be the very functions this program calls. Two
-// libraries of the same version would still be two copies, so their versions
-// are not compared: the addresses are.
-bool sameSqliteAsDriver(const QSqlDriver* driver)
-{
-#if defined(Q_OS_UNIX)
-    // The plugin's file: the one holding the driver's class.
-    Dl_info plugin{};
-    if (!dladdr(driver->metaObject(), &plugin) || !plugin.dli_fname)
-        return false;
-    void* handle = dlopen(plugin.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle)
-        return false;
-    // Looked up from the plugin: the plugin itself first, then its libraries.
-    void* theirs = dlsym(handle, "sqlite3_step");
-    dlclose(handle);
-    return theirs && theirs == reinterpret_cast<void*>(&sqlite3_step);
-#else
-    Q_UNUSED(driver);
-    return false;
-#endif
-}
-
-} // namespace
 
 bool SqliteRows::sharesLibrary(const QSqlDriver* driver)
 {
     if (!driver || driver->dbmsType() != QSqlDriver::SQLite)
         return false;
-    // Every SQLite driver of the process comes from the same plugin: looked at once.
-    static const bool shared = sameSqliteAsDriver(driver);
+    // A statement belongs to the SQLite library that prepared it. Every
+    // SQLite driver of the process comes from the same plugin: looked at once.
+    static const bool shared =
+        driverCallsOurLibrary(driver, "sqlite3_step", reinterpret_cast<const void*>(&sqlite3_step));
     return shared;
 }
 

@@ -1,6 +1,7 @@
 // TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
 #include "db/Dataset.h"
 #include "db/Money.h"
+#include "db/PgRows.h"
 #include "db/SqliteRows.h"
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
@@ -71,6 +72,15 @@ QString errorOf(const std::function<void()>& action)
     return {};
 }
 
+// Debtors numbered 1 to `rows` in one statement: `values` gives each row's
+// columns from its number i.
+void insertNumbered(db::Connection& c, int rows, const QString& columns, const QString& values)
+{
+    c.exec(u"insert into Debiteur ("_s + columns
+           + u") with recursive n(i) as (select 1 union all select i + 1 from n where i < "_s + QString::number(rows)
+           + u") select "_s + values + u" from n"_s);
+}
+
 int fieldOf(const Dataset& ds, const char* name)
 {
     return ds.fieldIndex(QString::fromUtf8(name));
@@ -109,6 +119,8 @@ private Q_SLOTS:
     void directReadGivesTheDriversValues();
     void failedReadLeavesTheRows();
     void rereadsReuseTheirStatements();
+    void abandonedReadLeavesTheConnectionReady();
+    void repeatedTextsAreKeptOnce();
 };
 
 void TestDataset::openReadsTypedFields()
@@ -930,12 +942,9 @@ void TestDataset::largeReadEqualsBareRead()
     // losing rows between two fetches, shows.
     constexpr int Rows = 40000;
     Env e;
-    e.c().exec(u"insert into Debiteur (Num_Client, Num_Debiteur, Nom, Montant, Num_Code) "
-               "with recursive n(i) as (select 1 union all select i + 1 from n where i < "_s
-               + QString::number(Rows)
-               + u") select 9, i, case when i % 3 = 0 then '' else 'NOM ' || cast(i as varchar(10)) end, "
-                 "case when i % 7 = 0 then null else i * 137 end, "
-                 "'X' || cast(i as varchar(10)) from n"_s);
+    insertNumbered(e.c(), Rows, u"Num_Client, Num_Debiteur, Nom, Montant, Num_Code"_s,
+                   u"9, i, case when i % 3 = 0 then '' else 'NOM ' || cast(i as varchar(10)) end, "
+                   "case when i % 7 = 0 then null else i * 137 end, 'X' || cast(i as varchar(10))"_s);
     const QString sql = u"select * from Debiteur where Num_Client = :c order by Num_Debiteur"_s;
     auto ds = e.dataset("Debiteur", sql);
     ds->setParam(u"c"_s, 9);
@@ -1026,44 +1035,95 @@ void TestDataset::readWithoutParameters()
 
 void TestDataset::directReadGivesTheDriversValues_data()
 {
-    // What SQLite holds for each kind of field, as the program stores it.
+    // What the engine holds for each kind of field, as the program stores it.
     QTest::addColumn<QString>("declared");
     QTest::addColumn<QVariant>("stored");
-    const auto sqlite = db::Dialect::create(db::Engine::Sqlite);
-    const auto stored = [&](const QVariant& v, Type t) { return sqlite->toDb(v, t); };
-    QTest::newRow("integer") << u"INT"_s << stored(-123456, Type::Integer);
-    QTest::newRow("largest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::max());
-    QTest::newRow("smallest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::min());
-    QTest::newRow("bool") << u"INTEGER"_s << stored(true, Type::Bool);
-    QTest::newRow("money") << u"BIGINT"_s << stored(QVariant::fromValue(Money::fromCents(-123456789)), Type::Money);
-    QTest::newRow("real") << u"REAL"_s << QVariant(1.0 / 3);
-    QTest::newRow("whole number in a real column") << u"REAL"_s << QVariant(2);
-    QTest::newRow("accents") << u"TEXT"_s << QVariant(u"Échéance réglée à Tlemcen, reçu n°12"_s);
-    QTest::newRow("arabic") << u"TEXT"_s << QVariant(u"تذكير رقم 5: يرجى تسديد القسط"_s);
-    QTest::newRow("beyond the basic plane") << u"TEXT"_s << QVariant(u"reçu 😀 𝄞"_s);
-    QTest::newRow("nul character inside") << u"TEXT"_s << QVariant(QString(u"avant\0après"_s));
-    QTest::newRow("empty text") << u"TEXT"_s << QVariant(u""_s);
-    QTest::newRow("null") << u"TEXT"_s << QVariant();
-    QTest::newRow("date") << u"TEXT"_s << stored(QDate(2024, 2, 29), Type::Date);
-    QTest::newRow("date and time") << u"TEXT"_s << stored(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58, 7)), Type::DateTime);
-    QTest::newRow("time") << u"TEXT"_s << stored(QTime(8, 30, 1), Type::Time);
-    QTest::newRow("blob") << u"BLOB"_s << QVariant(QByteArray("\x00\x01\xff\xc3(", 5));
-    QTest::newRow("empty blob") << u"BLOB"_s << QVariant(QByteArray(""));
-    QTest::newRow("text in an integer column") << u"INT"_s << QVariant(u"douze"_s);
-    QTest::newRow("number in a text column") << u"TEXT"_s << QVariant(42);
+    QTest::addColumn<int>("precision");
+    const auto dialect = db::Dialect::create(test::TestDatabase::engine());
+    const auto stored = [&](const QVariant& v, Type t) { return dialect->toDb(v, t); };
+    const int usual = QSql::LowPrecisionDouble;
+    if (test::TestDatabase::engine() == db::Engine::Sqlite) {
+        QTest::newRow("integer") << u"INT"_s << stored(-123456, Type::Integer) << usual;
+        QTest::newRow("largest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::max()) << usual;
+        QTest::newRow("smallest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::min()) << usual;
+        QTest::newRow("bool") << u"INTEGER"_s << stored(true, Type::Bool) << usual;
+        QTest::newRow("money") << u"BIGINT"_s << stored(QVariant::fromValue(Money::fromCents(-123456789)), Type::Money)
+                               << usual;
+        QTest::newRow("real") << u"REAL"_s << QVariant(1.0 / 3) << usual;
+        QTest::newRow("whole number in a real column") << u"REAL"_s << QVariant(2) << usual;
+        QTest::newRow("accents") << u"TEXT"_s << QVariant(u"Échéance réglée à Tlemcen, reçu n°12"_s) << usual;
+        QTest::newRow("arabic") << u"TEXT"_s << QVariant(u"تذكير رقم 5: يرجى تسديد القسط"_s) << usual;
+        QTest::newRow("beyond the basic plane") << u"TEXT"_s << QVariant(u"reçu 😀 𝄞"_s) << usual;
+        QTest::newRow("nul character inside") << u"TEXT"_s << QVariant(QString(u"avant\0après"_s)) << usual;
+        QTest::newRow("empty text") << u"TEXT"_s << QVariant(u""_s) << usual;
+        QTest::newRow("null") << u"TEXT"_s << QVariant() << usual;
+        QTest::newRow("date") << u"TEXT"_s << stored(QDate(2024, 2, 29), Type::Date) << usual;
+        QTest::newRow("date and time") << u"TEXT"_s
+                                       << stored(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58, 7)), Type::DateTime)
+                                       << usual;
+        QTest::newRow("time") << u"TEXT"_s << stored(QTime(8, 30, 1), Type::Time) << usual;
+        QTest::newRow("blob") << u"BLOB"_s << QVariant(QByteArray("\x00\x01\xff\xc3(", 5)) << usual;
+        QTest::newRow("empty blob") << u"BLOB"_s << QVariant(QByteArray("")) << usual;
+        QTest::newRow("text in an integer column") << u"INT"_s << QVariant(u"douze"_s) << usual;
+        QTest::newRow("number in a text column") << u"TEXT"_s << QVariant(42) << usual;
+        return;
+    }
+    // PostgreSQL: every type the driver decodes, as the schema declares
+    // them, and the ones it reads as text.
+    QTest::newRow("integer") << u"INTEGER"_s << stored(-123456, Type::Integer) << usual;
+    QTest::newRow("smallint") << u"SMALLINT"_s << QVariant(-32768) << usual;
+    QTest::newRow("largest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::max()) << usual;
+    QTest::newRow("smallest bigint") << u"BIGINT"_s << QVariant(std::numeric_limits<qlonglong>::min()) << usual;
+    QTest::newRow("money") << u"BIGINT"_s << stored(QVariant::fromValue(Money::fromCents(-123456789)), Type::Money)
+                           << usual;
+    QTest::newRow("bool true") << u"BOOLEAN"_s << stored(true, Type::Bool) << usual;
+    QTest::newRow("bool false") << u"BOOLEAN"_s << stored(false, Type::Bool) << usual;
+    QTest::newRow("real") << u"DOUBLE PRECISION"_s << QVariant(1.0 / 3) << usual;
+    QTest::newRow("large real") << u"DOUBLE PRECISION"_s << QVariant(-1.5e300) << usual;
+    QTest::newRow("not a number") << u"DOUBLE PRECISION"_s << QVariant(u"NaN"_s) << usual;
+    QTest::newRow("infinity") << u"DOUBLE PRECISION"_s << QVariant(u"-Infinity"_s) << usual;
+    QTest::newRow("float4") << u"REAL"_s << QVariant(0.1) << usual;
+    QTest::newRow("numeric") << u"NUMERIC(14,3)"_s << QVariant(u"-12345678901.125"_s) << usual;
+    QTest::newRow("numeric, high precision") << u"NUMERIC(30,10)"_s << QVariant(u"12345678901234567890.0123456789"_s)
+                                             << int(QSql::HighPrecision);
+    QTest::newRow("numeric, as int64") << u"NUMERIC(14,3)"_s << QVariant(u"-9876543.875"_s)
+                                       << int(QSql::LowPrecisionInt64);
+    QTest::newRow("numeric, as int32") << u"NUMERIC(14,3)"_s << QVariant(u"9876.5"_s) << int(QSql::LowPrecisionInt32);
+    QTest::newRow("accents") << u"VARCHAR(60)"_s << QVariant(u"Échéance réglée à Tlemcen, reçu n°12"_s) << usual;
+    QTest::newRow("arabic") << u"VARCHAR(60)"_s << QVariant(u"تذكير رقم 5: يرجى تسديد القسط"_s) << usual;
+    QTest::newRow("beyond the basic plane") << u"TEXT"_s << QVariant(u"reçu 😀 𝄞"_s) << usual;
+    QTest::newRow("empty text") << u"TEXT"_s << QVariant(u""_s) << usual;
+    QTest::newRow("null") << u"TEXT"_s << QVariant() << usual;
+    QTest::newRow("null integer") << u"INTEGER"_s << QVariant() << usual;
+    QTest::newRow("date") << u"DATE"_s << stored(QDate(2024, 2, 29), Type::Date) << usual;
+    QTest::newRow("date and time") << u"TIMESTAMP(3)"_s
+                                   << stored(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58, 7)), Type::DateTime)
+                                   << usual;
+    QTest::newRow("date and time with a zone") << u"TIMESTAMPTZ"_s << QVariant(u"2024-03-01 23:59:58.25+01"_s)
+                                               << usual;
+    QTest::newRow("time") << u"TIME(3)"_s << stored(QTime(8, 30, 1, 250), Type::Time) << usual;
+    QTest::newRow("bytes") << u"BYTEA"_s << QVariant(QByteArray("\x00\x01\xff\xc3(\\", 6)) << usual;
+    QTest::newRow("no bytes") << u"BYTEA"_s << QVariant(QByteArray("")) << usual;
+    QTest::newRow("uuid, read as text") << u"UUID"_s << QVariant(u"0b8e4a7c-1d2f-4e3a-9b6c-5d4e3f2a1b0c"_s) << usual;
+    QTest::newRow("interval, read as text") << u"INTERVAL"_s << QVariant(u"3 days 04:05:06"_s) << usual;
 }
 
 void TestDataset::directReadGivesTheDriversValues()
 {
-    if (test::TestDatabase::engine() != db::Engine::Sqlite)
-        QSKIP("read straight from the statement on SQLite only");
     QFETCH(QString, declared);
     QFETCH(QVariant, stored);
+    QFETCH(int, precision);
     test::TestDatabase base;
     db::Connection& c = base.connection();
     c.exec(u"create table Valeurs (n INT, v %1)"_s.arg(declared));
+    // Values given as text are cast by the server, as a literal would be.
+    const QString value = declared.startsWith(u"UUID") || declared.startsWith(u"INTERVAL")
+                                  || declared.startsWith(u"TIMESTAMPTZ") || declared.startsWith(u"NUMERIC")
+                                  || (declared == u"DOUBLE PRECISION" && stored.metaType().id() == QMetaType::QString)
+                              ? u"cast(:v as %1)"_s.arg(declared)
+                              : u":v"_s;
     for (int n = 1; n <= 3; ++n)
-        c.exec(u"insert into Valeurs (n, v) values (:n, :v)"_s, {{u"n"_s, n}, {u"v"_s, stored}});
+        c.exec(u"insert into Valeurs (n, v) values (:n, %1)"_s.arg(value), {{u"n"_s, n}, {u"v"_s, stored}});
     c.exec(u"insert into Valeurs (n, v) values (4, null)"_s);
 
     const auto readAll = [](db::RowSource& rows) {
@@ -1075,9 +1135,13 @@ void TestDataset::directReadGivesTheDriversValues()
         return values;
     };
     db::Statement statement(c, u"select v, n from Valeurs order by n"_s);
+    statement.query().setNumericalPrecisionPolicy(QSql::NumericalPrecisionPolicy(precision));
     statement.exec();
     const std::unique_ptr<db::RowSource> direct = c.dialect().rows(statement.query());
-    QVERIFY(dynamic_cast<db::SqliteRows*>(direct.get()));
+    if (c.engine() == db::Engine::Sqlite)
+        QVERIFY(dynamic_cast<db::SqliteRows*>(direct.get()));
+    else
+        QVERIFY(dynamic_cast<db::PgRows*>(direct.get()));
     const QVariantList straight = readAll(*direct);
     // The same statement once more, read through the driver.
     statement.exec();
@@ -1090,12 +1154,16 @@ void TestDataset::directReadGivesTheDriversValues()
         const QVariant& a = straight[i];
         const QVariant& b = throughQt[i];
         if (a.isNull() && b.isNull())
-            continue; // NULL: the driver gives a null text, the dataset keeps neither
+            continue; // NULL: the dataset keeps an invalid value for either
         QCOMPARE(a.metaType(), b.metaType());
-        QCOMPARE(a, b);
+        if (a.metaType().id() == QMetaType::Double && std::isnan(a.toDouble()))
+            QVERIFY(std::isnan(b.toDouble()));
+        else
+            QCOMPARE(a, b);
         QCOMPARE(a.toString().isNull(), b.toString().isNull());
     }
     QVERIFY(straight[6].isNull());
+    QVERIFY(stored.isNull() || !straight[0].isNull());
 }
 
 void TestDataset::failedReadLeavesTheRows()
@@ -1130,19 +1198,75 @@ void TestDataset::failedReadLeavesTheRows()
     QCOMPARE(ds->recordCount(), 8);
     QCOMPARE(ds->value(7, fieldOf(*ds, "Valeur")).toLongLong(), 8);
 
-    if (e.c().engine() == db::Engine::Sqlite) {
-        // It did fail part way: four rows came before the error.
-        db::Statement statement(e.c(), sql);
-        statement.query().bindValue(u":panne"_s, 5);
-        statement.exec();
-        const auto rows = e.c().dialect().rows(statement.query());
-        QVERIFY(dynamic_cast<db::SqliteRows*>(rows.get()));
+    // It did fail part way: four rows came before the error. (Sent as it
+    // is: PostgreSQL runs a prepared statement to its end before its first
+    // row, and fails it whole.)
+    // The value is worked out as each row goes out, after the rows are sorted.
+    const QString failing =
+        u"select Num_Client, Num_Debiteur, Nom, abs(case when Num_Debiteur = 5 then -9223372036854775807 - 1 "
+        "else Num_Debiteur end) as Valeur from (select * from Debiteur where Num_Client = 7 "
+        "order by Num_Client, Num_Debiteur %1) t"_s.arg(e.c().engine() == db::Engine::Sqlite ? u"limit -1 offset 0"_s
+                                                                                            : u"offset 0"_s);
+    {
+        QSqlQuery query(e.c().database());
+        query.setForwardOnly(true);
+        QVERIFY(query.exec(failing));
+        const auto rows = e.c().dialect().rows(query);
+        if (e.c().engine() == db::Engine::Sqlite)
+            QVERIFY(dynamic_cast<db::SqliteRows*>(rows.get()));
+        else
+            QVERIFY(dynamic_cast<db::PgRows*>(rows.get()));
         int read = 0;
         while (rows->next())
             ++read;
         QCOMPARE(read, 4);
-        QCOMPARE(rows->error().databaseText(), u"integer overflow"_s);
+        if (e.c().engine() == db::Engine::Sqlite)
+            QCOMPARE(rows->error().databaseText(), u"integer overflow"_s);
+        else
+            QVERIFY2(rows->error().databaseText().endsWith(u"(22003)"_s), qPrintable(rows->error().databaseText()));
     }
+
+    // The same without parameters (PostgreSQL sends it as it is, unprepared).
+    auto plain = e.dataset("Debiteur", failing);
+    const QString plainError = errorOf([&] { plain->open(); });
+    QCOMPARE(plainError, error);
+    QVERIFY(!plain->isActive() || plain->recordCount() == 0);
+    QCOMPARE(e.c().transactionDepth(), 0);
+    // Inside a transaction: raised, and the transaction can be rolled back.
+    e.c().begin();
+    QCOMPARE(errorOf([&] { plain->open(); }), error);
+    e.c().rollback();
+    ds->refresh();
+    QCOMPARE(ds->recordCount(), 8);
+}
+
+void TestDataset::abandonedReadLeavesTheConnectionReady()
+{
+    // Rows left unread (a reader dropped after two of them): the connection
+    // runs its next statements, the same one included, as if they had been.
+    Env e;
+    for (int n = 1; n <= 50; ++n)
+        test::insertRow(e.c(), "Debiteur", {{u"Num_Client"_s, 3}, {u"Num_Debiteur"_s, n}, {u"Nom"_s, u"N%1"_s.arg(n)}});
+    const QString sql = u"select Num_Debiteur, Nom from Debiteur where Num_Client = :c order by Num_Debiteur"_s;
+    const auto readSome = [&](int wanted) {
+        db::Statement statement(e.c(), sql);
+        statement.query().bindValue(u":c"_s, 3);
+        statement.exec();
+        const auto rows = e.c().dialect().rows(statement.query());
+        QStringList names;
+        while (names.size() < wanted && rows->next())
+            names << rows->value(1).toString();
+        return names;
+    };
+    QCOMPARE(readSome(2), (QStringList{u"N1"_s, u"N2"_s}));
+    QCOMPARE(e.c().scalar(u"select count(*) from Debiteur where Num_Client = 3"_s).toInt(), 50);
+    QCOMPARE(readSome(1000).size(), 50);
+    QCOMPARE(readSome(1), QStringList{u"N1"_s});
+    auto ds = e.dataset("Debiteur", sql);
+    ds->setParam(u"c"_s, 3);
+    ds->open();
+    QCOMPARE(ds->recordCount(), 50);
+    QCOMPARE(ds->value(49, fieldOf(*ds, "Nom")), QVariant(u"N50"_s));
 }
 
 void TestDataset::rereadsReuseTheirStatements()
@@ -1181,6 +1305,31 @@ void TestDataset::rereadsReuseTheirStatements()
     debtors->open();
     walk();
     QCOMPARE(e.c().preparedCount(), prepared);
+}
+
+void TestDataset::repeatedTextsAreKeptOnce()
+{
+    // A column of codes met once each beside a column of three names: the
+    // names are kept once all the way down, the codes each as read.
+    constexpr int Rows = 3000;
+    Env e;
+    insertNumbered(e.c(), Rows, u"Num_Client, Num_Debiteur, Nom, Num_Code"_s,
+                   u"4, i, 'NOM ' || cast(i % 3 as varchar(10)), 'C' || cast(i as varchar(10))"_s);
+    auto ds = e.dataset("Debiteur", u"select * from Debiteur where Num_Client = 4 order by Num_Debiteur"_s);
+    ds->open();
+    QCOMPARE(ds->recordCount(), Rows);
+    const int name = fieldOf(*ds, "Nom");
+    const int code = fieldOf(*ds, "Num_Code");
+    const auto storage = [&](int row, int field) {
+        const QVariant v = ds->value(row, field);
+        return static_cast<const QString*>(v.constData())->constData();
+    };
+    for (int row : {3, 999, 1500, Rows - 3}) {
+        QCOMPARE(ds->value(row, name), QVariant(u"NOM %1"_s.arg((row + 1) % 3)));
+        QCOMPARE(storage(row, name), storage(row % 3, name));
+        QCOMPARE(ds->value(row, code), QVariant(u"C%1"_s.arg(row + 1)));
+    }
+    QVERIFY(storage(0, name) != storage(1, name));
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
