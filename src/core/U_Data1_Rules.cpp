@@ -53,7 +53,7 @@ public:
                 found << indexOf(name);
             m_indexes = std::move(found);
         }
-        return m_indexes[i];
+        return m_indexes.at(i);
     }
 
 private:
@@ -539,8 +539,8 @@ void TData1::installRegisterRules()
         Message_SMS, QStringList{u"Message_FR"_s, u"Message_AR"_s, u"Nombre_FR"_s, u"Nombre_AR"_s});
     Message_SMS.onCalc([champs](Dataset& d, int row) {
         const tulm::db::RowView r(d, row);
-        d.setCalc(row, champs->index(2), textLength(r.value(champs->index(0))));
-        d.setCalc(row, champs->index(3), textLength(r.value(champs->index(1))));
+        d.setCalc(row, champs->index(2), textLength(r.at(champs->index(0))));
+        d.setCalc(row, champs->index(3), textLength(r.at(champs->index(1))));
     });
 }
 

@@ -1085,8 +1085,14 @@ QVariant RowView::value(const QString& field) const
 
 QVariant RowView::value(int fieldIndex) const
 {
+    return at(fieldIndex);
+}
+
+const QVariant& RowView::at(int fieldIndex) const
+{
+    static const QVariant none;
     if (m_row < 0 || size_t(m_row) >= m_d.d->rows.size() || fieldIndex < 0 || fieldIndex >= m_d.d->fieldCount())
-        return QVariant();
+        return none;
     return m_d.d->rows[size_t(m_row)][fieldIndex];
 }
 

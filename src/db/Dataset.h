@@ -63,6 +63,10 @@ public:
     RowView(const Dataset& d, int bufferRow) : m_d(d), m_row(bufferRow) {}
     QVariant value(const QString& field) const;
     QVariant value(int fieldIndex) const;
+    // The value as the row holds it, not copied (a rule run on every row
+    // read looks at it without touching the text it may hold); a null value
+    // out of range. Valid until the row changes.
+    const QVariant& at(int fieldIndex) const;
     int bufferRow() const { return m_row; }
 
 private:
