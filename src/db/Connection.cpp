@@ -206,10 +206,9 @@ void Connection::fail(QSqlQuery& query, const QString& statement)
 
 void Connection::fail(QSqlQuery& query, const QSqlError& error, const QString& statement)
 {
-    const QSqlError raised = error; // the query may hold it, and is moved away
     if (m_depth > 0)
         m_failed.push_back(std::move(query));
-    raise(raised, statement);
+    raise(error, statement);
 }
 
 namespace {

@@ -101,7 +101,7 @@ std::unique_ptr<PgRows> PgRows::of(QSqlQuery& query)
 }
 
 PgRows::PgRows(QSqlQuery& query, pg_conn* connection, pg_result* first)
-    : m_query(query), m_connection(connection), m_first(first)
+    : m_query(query), m_connection(connection), m_first(first), m_precision(query.numericalPrecisionPolicy())
 {
     // The driver's own type for each column.
     const QSqlRecord record = query.record();
@@ -145,7 +145,7 @@ bool PgRows::next()
         QString message = QString::fromUtf8(PQerrorMessage(m_connection));
         if (result)
             message += QStringLiteral("(%1)").arg(code);
-        m_error = QSqlError(u"QPSQL: "_qs + QCoreApplication::translate("QPSQLResult", "Unable to get result"), message,
+        m_error = QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"), message,
                             QSqlError::StatementError, code);
     }
     if (result)
@@ -188,7 +188,7 @@ QVariant PgRows::value(int column) const
     case QMetaType::Bool:
         return QVariant(text[0] == 't');
     case QMetaType::Double:
-        return realOf(text, length, m_numeric[size_t(column)], m_query.numericalPrecisionPolicy());
+        return realOf(text, length, m_numeric[size_t(column)], m_precision);
     case QMetaType::QDate:
         return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
     case QMetaType::QTime:

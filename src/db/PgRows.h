@@ -53,6 +53,7 @@ private:
     QSqlError m_error;
     std::vector<int> m_types;   // by column: the driver's QMetaType id
     std::vector<char> m_numeric; // by column: a NUMERIC (read by the precision policy)
+    QSql::NumericalPrecisionPolicy m_precision;
 };
 
 } // namespace tulm::db
