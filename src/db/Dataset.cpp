@@ -148,6 +148,13 @@ struct Dataset::Private {
     std::vector<char> typed;        // per field: values converted by the field's type
     std::vector<char> writable;     // per field: a column of the table that post writes
     bool fieldsFromQuery = false;   // false: fields predicted from the declarations
+    // The SELECT without parameters last read through the driver, its columns
+    // and its number of rows: read again, the dialect may send it its own way
+    // (unless that way would not do for it: refusedAgain).
+    QString againSql;
+    QSqlRecord againColumns;
+    size_t againRows = 0;
+    QString refusedAgain;
     QStringList parameters;         // ":name" parameters of the SELECT
 
     std::vector<Dataset*> details;
@@ -483,6 +490,7 @@ struct Dataset::Private {
     void invalidateFields()
     {
         fieldsFromQuery = false;
+        againSql.clear();
         if (!q->isActive())
             predictFields();
     }
@@ -561,27 +569,46 @@ struct Dataset::Private {
             }
         } else {
             // Forward only: the rows come one at a time (PostgreSQL's
-            // single-row mode), the driver holds no copy of the result.
+            // single-row mode), the driver holds no copy of the result. A
+            // SELECT without parameters read again may come the engine's own
+            // cheaper way (PostgreSQL: by COPY), its columns those of the
+            // last read through the driver.
+            const Dialect& dialect = q->m_connection.dialect();
             std::optional<Statement> statement;
             std::optional<QSqlQuery> plain;
-            QSqlQuery* read = nullptr;
-            if (parameters.isEmpty() && !q->m_connection.dialect().preparesPlainReads()) {
-                read = &plain.emplace(q->m_connection.database());
-                read->setForwardOnly(true);
-                if (!read->exec(q->m_sql))
-                    q->m_connection.fail(*read, q->m_sql);
-            } else {
-                statement.emplace(q->m_connection, q->m_sql);
-                read = &statement->query();
-                bind(*read, link, false);
-                statement->exec();
+            std::unique_ptr<RowSource> source;
+            QSqlRecord columns;
+            if (fieldsFromQuery && !againSql.isEmpty() && againSql == q->m_sql) {
+                bool tryAgain = true;
+                source = dialect.rowsAgain(q->m_connection.database(), q->m_sql, againColumns, tryAgain);
+                if (!tryAgain) {
+                    refusedAgain = againSql;
+                    againSql.clear();
+                }
             }
-            QSqlQuery& query = *read;
-            set = fieldsOf(query.record());
-            RowReader reader(set.fields, set.queryColumn, set.typed, q->m_connection.dialect());
-            if (query.size() > 0)
-                fresh.reserve(size_t(query.size()));
-            const std::unique_ptr<RowSource> source = q->m_connection.dialect().rows(query);
+            if (source) {
+                columns = againColumns;
+                fresh.reserve(againRows);
+            } else {
+                QSqlQuery* read = nullptr;
+                if (parameters.isEmpty() && !dialect.preparesPlainReads()) {
+                    read = &plain.emplace(q->m_connection.database());
+                    read->setForwardOnly(true);
+                    if (!read->exec(q->m_sql))
+                        q->m_connection.fail(*read, q->m_sql);
+                } else {
+                    statement.emplace(q->m_connection, q->m_sql);
+                    read = &statement->query();
+                    bind(*read, link, false);
+                    statement->exec();
+                }
+                columns = read->record();
+                if (read->size() > 0)
+                    fresh.reserve(size_t(read->size()));
+                source = dialect.rows(*read);
+            }
+            set = fieldsOf(columns);
+            RowReader reader(set.fields, set.queryColumn, set.typed, dialect);
             while (source->next())
                 fresh.push_back(reader.read(*source));
             // A read that fails part way is an error, not a shorter list.
@@ -590,6 +617,11 @@ struct Dataset::Private {
                     q->m_connection.fail(*plain, source->error(), q->m_sql);
                 q->m_connection.raise(source->error(), q->m_sql);
             }
+            if (plain && q->m_sql != refusedAgain) {
+                againSql = q->m_sql;
+                againColumns = columns;
+            }
+            againRows = fresh.size();
             adopt(std::move(set));
             fieldsFromQuery = true;
         }

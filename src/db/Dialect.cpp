@@ -231,6 +231,12 @@ std::unique_ptr<RowSource> Dialect::rows(QSqlQuery& query) const
     return std::make_unique<DriverRows>(query);
 }
 
+std::unique_ptr<RowSource> Dialect::rowsAgain(const QSqlDatabase&, const QString&, const QSqlRecord&, bool& again) const
+{
+    again = false;
+    return nullptr;
+}
+
 QString Dialect::limit(const QString& select, int n) const
 {
     return select + QStringLiteral(" limit ") + QString::number(n);
@@ -378,6 +384,13 @@ public:
         if (auto direct = PgRows::of(query))
             return direct;
         return Dialect::rows(query);
+    }
+    std::unique_ptr<RowSource> rowsAgain(const QSqlDatabase& database, const QString& select,
+                                         const QSqlRecord& columns, bool& again) const override
+    {
+        // A query read in single-row mode costs a result of libpq's for each
+        // row; sent by COPY, a row is one line of text.
+        return PgCopyRows::start(database, select, columns, again);
     }
     QString refreshStatisticsSql(const QString& table) const override { return QStringLiteral("analyze ") + table; }
     QString insertLockSql() const override

@@ -3,7 +3,9 @@
 #include "db/RowSource.h"
 #include "db/Schema.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -84,6 +86,14 @@ public:
     // The rows of an executed SELECT, read through the driver unless the
     // engine's own library gives the same values for less.
     virtual std::unique_ptr<RowSource> rows(QSqlQuery& query) const;
+
+    // The rows of a SELECT without parameters read again, whose columns
+    // (`columns`, the record of its last read through the driver) are known,
+    // when the engine has a cheaper way to send them than the query's own;
+    // null to read the query as ever, `again` false when that way will not do
+    // for this SELECT.
+    virtual std::unique_ptr<RowSource> rowsAgain(const QSqlDatabase& database, const QString& select,
+                                                 const QSqlRecord& columns, bool& again) const;
 };
 
 // Formats for dates on engines that keep them as text.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tulm::db {
@@ -68,6 +70,54 @@ QVariant dateTimeOf(const char* text, int length)
     if (time.contains(u'-') || time.contains(u'+') || time.endsWith(u'Z'))
         return QVariant(QDateTime::fromString(all, Qt::ISODate));
     return QVariant(QDateTime::fromString(all.toString() + u'Z', Qt::ISODate));
+}
+
+// A value as the driver decodes the text PostgreSQL sends for it, by the
+// driver's type for its column; the text ends with a NUL at `length`.
+QVariant valueOf(int type, bool numeric, QSql::NumericalPrecisionPolicy precision, const char* text, int length)
+{
+    switch (type) {
+    case QMetaType::QString:
+        return QVariant(QString::fromUtf8(text, length));
+    case QMetaType::Int:
+        return QVariant(std::atoi(text));
+    case QMetaType::LongLong:
+        // The driver reads a positive one as unsigned.
+        if (text[0] == '-')
+            return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+        return QVariant(QByteArray::fromRawData(text, length).toULongLong());
+    case QMetaType::Bool:
+        return QVariant(text[0] == 't');
+    case QMetaType::Double:
+        return realOf(text, length, numeric, precision);
+    case QMetaType::QDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+    case QMetaType::QTime:
+        return QVariant(QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+    case QMetaType::QDateTime:
+        return dateTimeOf(text, length);
+    case QMetaType::QByteArray: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        QByteArray value(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return QVariant(value);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// The error of a query that failed, as the driver reports a row it could
+// not get.
+QSqlError rowError(pg_conn* connection, pg_result* result)
+{
+    const QString code = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    QString message = QString::fromUtf8(PQerrorMessage(connection));
+    if (result)
+        message += QStringLiteral("(%1)").arg(code);
+    return QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"),
+                     message, QSqlError::StatementError, code);
 }
 
 } // namespace
@@ -139,15 +189,8 @@ bool PgRows::next()
         m_row = result;
         return true;
     }
-    if (status != PGRES_TUPLES_OK) {
-        // As the driver reports a row it could not get.
-        const QString code = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
-        QString message = QString::fromUtf8(PQerrorMessage(m_connection));
-        if (result)
-            message += QStringLiteral("(%1)").arg(code);
-        m_error = QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"), message,
-                            QSqlError::StatementError, code);
-    }
+    if (status != PGRES_TUPLES_OK)
+        m_error = rowError(m_connection, result);
     if (result)
         PQclear(result);
     finish();
@@ -173,38 +216,182 @@ QVariant PgRows::value(int column) const
     const int type = m_types[size_t(column)];
     if (PQgetisnull(m_row, 0, column))
         return QVariant(QMetaType(type), nullptr);
-    const char* text = PQgetvalue(m_row, 0, column);
-    const int length = PQgetlength(m_row, 0, column);
-    switch (type) {
-    case QMetaType::QString:
-        return QVariant(QString::fromUtf8(text, length));
-    case QMetaType::Int:
-        return QVariant(std::atoi(text));
-    case QMetaType::LongLong:
-        // The driver reads a positive one as unsigned.
-        if (text[0] == '-')
-            return QVariant(QByteArray::fromRawData(text, length).toLongLong());
-        return QVariant(QByteArray::fromRawData(text, length).toULongLong());
-    case QMetaType::Bool:
-        return QVariant(text[0] == 't');
-    case QMetaType::Double:
-        return realOf(text, length, m_numeric[size_t(column)], m_precision);
-    case QMetaType::QDate:
-        return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
-    case QMetaType::QTime:
-        return QVariant(QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate));
-    case QMetaType::QDateTime:
-        return dateTimeOf(text, length);
-    case QMetaType::QByteArray: {
-        size_t size = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
-        QByteArray value(reinterpret_cast<const char*>(bytes), qsizetype(size));
-        PQfreemem(bytes);
-        return QVariant(value);
+    return valueOf(type, m_numeric[size_t(column)], m_precision, PQgetvalue(m_row, 0, column),
+                   PQgetlength(m_row, 0, column));
+}
+
+// --- rows sent by COPY --------------------------------------------------------
+
+std::unique_ptr<PgCopyRows> PgCopyRows::start(const QSqlDatabase& database, const QString& select,
+                                              const QSqlRecord& columns, bool& again)
+{
+    again = true;
+    const QSqlDriver* driver = database.driver();
+    if (columns.isEmpty() || !PgRows::sharesLibrary(driver))
+        return nullptr;
+    pg_conn* connection = pointerIn<pg_conn>(driver->handle(), "pg_conn*", "PGconn*");
+    // Idle: no command under way, no transaction open.
+    if (!connection || PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) != PQTRANS_IDLE)
+        return nullptr;
+    QString inner = select.trimmed();
+    while (inner.endsWith(u';'))
+        inner = inner.chopped(1).trimmed();
+    // The closing parenthesis on a line of its own: a comment ending the
+    // statement must not take it.
+    const QByteArray copy = "copy (" + inner.toUtf8() + "\n) to stdout";
+    if (!PQsendQuery(connection, copy.constData()))
+        return nullptr;
+    pg_result* begun = PQgetResult(connection);
+    const bool copying = begun && PQresultStatus(begun) == PGRES_COPY_OUT;
+    PQclear(begun);
+    if (!copying) {
+        while (pg_result* rest = PQgetResult(connection))
+            PQclear(rest);
+        again = false;
+        return nullptr;
     }
-    default:
+    std::unique_ptr<PgCopyRows> rows(new PgCopyRows(connection, columns, database.numericalPrecisionPolicy()));
+    rows->m_waiting = rows->fetch();
+    if (rows->m_mismatch) {
+        rows->finish();
+        return nullptr;
+    }
+    return rows;
+}
+
+PgCopyRows::PgCopyRows(pg_conn* connection, const QSqlRecord& columns, QSql::NumericalPrecisionPolicy precision)
+    : m_connection(connection), m_precision(precision)
+{
+    const int count = columns.count();
+    m_types.resize(size_t(count));
+    m_numeric.resize(size_t(count));
+    m_values.resize(size_t(count));
+    m_lengths.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QSqlField field = columns.field(i);
+        m_types[size_t(i)] = field.metaType().id();
+        m_numeric[size_t(i)] = field.typeID() == int(NumericOid);
+    }
+}
+
+PgCopyRows::~PgCopyRows()
+{
+    finish();
+}
+
+bool PgCopyRows::next()
+{
+    if (m_waiting) {
+        m_waiting = false;
+        return true;
+    }
+    return !m_done && fetch();
+}
+
+bool PgCopyRows::fetch()
+{
+    if (m_line) {
+        PQfreemem(m_line);
+        m_line = nullptr;
+    }
+    char* line = nullptr;
+    const int length = PQgetCopyData(m_connection, &line, 0);
+    if (length > 0) {
+        m_line = line;
+        if (split(line, length))
+            return true;
+        m_mismatch = true;
+        m_error = QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"),
+                            QStringLiteral("Une ligne lue n'a pas le nombre de colonnes attendu."),
+                            QSqlError::StatementError);
+        finish();
+        return false;
+    }
+    // The end of the COPY, or its failure: the command's own result says
+    // which.
+    pg_result* result = PQgetResult(m_connection);
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+        m_error = rowError(m_connection, result);
+    PQclear(result);
+    finish();
+    return false;
+}
+
+// One line of COPY's text format: the values separated by tabs, the line
+// ended by a newline, a NULL written \N, and in a value a backslash, a tab,
+// a newline and the other control characters it escapes written with a
+// backslash. Each value is left in place, its escapes undone, ended by a NUL
+// as libpq ends a value.
+bool PgCopyRows::split(char* line, int length)
+{
+    char* const end = line + length - (length > 0 && line[length - 1] == '\n' ? 1 : 0);
+    char* at = line;
+    const size_t count = m_types.size();
+    for (size_t column = 0; column < count; ++column) {
+        if (at > end)
+            return false;
+        char* stop = static_cast<char*>(std::memchr(at, '\t', size_t(end - at)));
+        if (!stop)
+            stop = end;
+        if (stop - at == 2 && at[0] == '\\' && at[1] == 'N') {
+            m_values[column] = nullptr;
+        } else {
+            char* out = static_cast<char*>(std::memchr(at, '\\', size_t(stop - at)));
+            if (out) {
+                for (const char* in = out; in < stop; ++in) {
+                    char c = *in;
+                    if (c == '\\' && in + 1 < stop) {
+                        switch (*++in) {
+                        case 'b': c = '\b'; break;
+                        case 'f': c = '\f'; break;
+                        case 'n': c = '\n'; break;
+                        case 'r': c = '\r'; break;
+                        case 't': c = '\t'; break;
+                        case 'v': c = '\v'; break;
+                        default: c = *in; break;
+                        }
+                    }
+                    *out++ = c;
+                }
+            } else {
+                out = stop;
+            }
+            *out = '\0';
+            m_values[column] = at;
+            m_lengths[column] = int(out - at);
+        }
+        at = stop + 1;
+    }
+    // Every value taken, and nothing after the last one.
+    return at == end + 1;
+}
+
+void PgCopyRows::finish()
+{
+    if (m_line) {
+        PQfreemem(m_line);
+        m_line = nullptr;
+    }
+    if (m_done)
+        return;
+    m_done = true;
+    // Whatever the COPY still has to give, as a query's rows are discarded.
+    char* line = nullptr;
+    while (PQgetCopyData(m_connection, &line, 0) > 0)
+        PQfreemem(line);
+    while (pg_result* rest = PQgetResult(m_connection))
+        PQclear(rest);
+}
+
+QVariant PgCopyRows::value(int column) const
+{
+    if (!m_line || column < 0 || column >= int(m_types.size()))
         return QVariant();
-    }
+    const int type = m_types[size_t(column)];
+    const char* text = m_values[size_t(column)];
+    if (!text)
+        return QVariant(QMetaType(type), nullptr);
+    return valueOf(type, m_numeric[size_t(column)], m_precision, text, m_lengths[size_t(column)]);
 }
 
 } // namespace tulm::db

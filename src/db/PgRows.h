@@ -7,7 +7,9 @@
 
 struct pg_conn;
 struct pg_result;
+class QSqlDatabase;
 class QSqlDriver;
+class QSqlRecord;
 
 namespace tulm::db {
 
@@ -53,6 +55,53 @@ private:
     QSqlError m_error;
     std::vector<int> m_types;   // by column: the driver's QMetaType id
     std::vector<char> m_numeric; // by column: a NUMERIC (read by the precision policy)
+    QSql::NumericalPrecisionPolicy m_precision;
+};
+
+// The rows of a SELECT without parameters read again, sent by COPY: each
+// row comes as one line of text, without the result libpq makes for every
+// row of a query read in single-row mode (after the texts' conversion, the
+// main cost of reading a long list). The columns are those of the same
+// SELECT read before through the driver (its record: the type the driver
+// decodes and PostgreSQL's type of each column), and each value is converted
+// as PgRows converts it: the rows are the driver's own, NULLs included.
+//
+// Not started (null) when the driver calls another libpq, the connection is
+// busy or inside a transaction (a COPY the server refused would abort it),
+// the server refuses the COPY (`again` is then false: the same SELECT is not
+// worth another try), or the first row has not as many columns as the
+// record (the table changed since): the caller then reads the SELECT through
+// the driver as ever. An error part way is the error the SELECT would have
+// met; every line left is taken from the connection when the rows are
+// dropped before their end.
+class PgCopyRows final : public RowSource {
+public:
+    static std::unique_ptr<PgCopyRows> start(const QSqlDatabase& database, const QString& select,
+                                             const QSqlRecord& columns, bool& again);
+
+    ~PgCopyRows() override;
+    bool next() override;
+    QVariant value(int column) const override;
+    QSqlError error() const override { return m_error; }
+
+private:
+    PgCopyRows(pg_conn* connection, const QSqlRecord& columns, QSql::NumericalPrecisionPolicy precision);
+    // Takes the next line and cuts it into its values; false at the end, on
+    // an error, or for a line of another number of columns (m_mismatch).
+    bool fetch();
+    bool split(char* line, int length);
+    void finish();
+
+    pg_conn* m_connection;
+    char* m_line = nullptr;            // the current line, ours until the next
+    std::vector<const char*> m_values; // by column: its text, null for NULL
+    std::vector<int> m_lengths;
+    bool m_waiting = false; // the first line, taken by start, not given yet
+    bool m_done = false;
+    bool m_mismatch = false;
+    QSqlError m_error;
+    std::vector<int> m_types;
+    std::vector<char> m_numeric;
     QSql::NumericalPrecisionPolicy m_precision;
 };
 

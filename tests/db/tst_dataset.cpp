@@ -120,6 +120,7 @@ private Q_SLOTS:
     void failedReadLeavesTheRows();
     void rereadsReuseTheirStatements();
     void abandonedReadLeavesTheConnectionReady();
+    void listReadAgainComesByCopy();
     void repeatedTextsAreKeptOnce();
 };
 
@@ -1056,6 +1057,8 @@ void TestDataset::directReadGivesTheDriversValues_data()
         QTest::newRow("beyond the basic plane") << u"TEXT"_s << QVariant(u"reçu 😀 𝄞"_s) << usual;
         QTest::newRow("nul character inside") << u"TEXT"_s << QVariant(QString(u"avant\0après"_s)) << usual;
         QTest::newRow("empty text") << u"TEXT"_s << QVariant(u""_s) << usual;
+        QTest::newRow("control characters") << u"TEXT"_s << QVariant(u"a\tb\nc\rd\\e\\Nf\bg\fh\vi\\"_s) << usual;
+        QTest::newRow("backslash N") << u"TEXT"_s << QVariant(u"\\N"_s) << usual;
         QTest::newRow("null") << u"TEXT"_s << QVariant() << usual;
         QTest::newRow("date") << u"TEXT"_s << stored(QDate(2024, 2, 29), Type::Date) << usual;
         QTest::newRow("date and time") << u"TEXT"_s
@@ -1093,6 +1096,8 @@ void TestDataset::directReadGivesTheDriversValues_data()
     QTest::newRow("arabic") << u"VARCHAR(60)"_s << QVariant(u"تذكير رقم 5: يرجى تسديد القسط"_s) << usual;
     QTest::newRow("beyond the basic plane") << u"TEXT"_s << QVariant(u"reçu 😀 𝄞"_s) << usual;
     QTest::newRow("empty text") << u"TEXT"_s << QVariant(u""_s) << usual;
+    QTest::newRow("control characters") << u"TEXT"_s << QVariant(u"a\tb\nc\rd\\e\\Nf\bg\fh\vi\\"_s) << usual;
+    QTest::newRow("backslash N") << u"TEXT"_s << QVariant(u"\\N"_s) << usual;
     QTest::newRow("null") << u"TEXT"_s << QVariant() << usual;
     QTest::newRow("null integer") << u"INTEGER"_s << QVariant() << usual;
     QTest::newRow("date") << u"DATE"_s << stored(QDate(2024, 2, 29), Type::Date) << usual;
@@ -1148,22 +1153,45 @@ void TestDataset::directReadGivesTheDriversValues()
     db::DriverRows driver(statement.query());
     const QVariantList throughQt = readAll(driver);
 
-    QCOMPARE(straight.size(), 8);
-    QCOMPARE(straight.size(), throughQt.size());
-    for (qsizetype i = 0; i < straight.size(); ++i) {
-        const QVariant& a = straight[i];
-        const QVariant& b = throughQt[i];
-        if (a.isNull() && b.isNull())
-            continue; // NULL: the dataset keeps an invalid value for either
-        QCOMPARE(a.metaType(), b.metaType());
-        if (a.metaType().id() == QMetaType::Double && std::isnan(a.toDouble()))
-            QVERIFY(std::isnan(b.toDouble()));
-        else
-            QCOMPARE(a, b);
-        QCOMPARE(a.toString().isNull(), b.toString().isNull());
+    const auto sameValues = [&](const QVariantList& read, const char* how) {
+        QVERIFY2(read.size() == 8, how);
+        QVERIFY2(read.size() == throughQt.size(), how);
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            const QVariant& a = read[i];
+            const QVariant& b = throughQt[i];
+            if (a.isNull() && b.isNull())
+                continue; // NULL: the dataset keeps an invalid value for either
+            QVERIFY2(a.metaType() == b.metaType(), how);
+            if (a.metaType().id() == QMetaType::Double && std::isnan(a.toDouble()))
+                QVERIFY2(std::isnan(b.toDouble()), how);
+            else
+                QVERIFY2(a == b, qPrintable(u"%1: %2 instead of %3"_s.arg(QLatin1StringView(how), a.toString(),
+                                                                         b.toString())));
+            QVERIFY2(a.toString().isNull() == b.toString().isNull(), how);
+        }
+        QVERIFY2(read[6].isNull(), how);
+        QVERIFY2(stored.isNull() || !read[0].isNull(), how);
+    };
+    sameValues(straight, "read straight");
+
+    // Read again by COPY, from the columns of the driver's read (once the
+    // driver has taken the end of its query: another statement run after).
+    if (c.engine() == db::Engine::Postgres) {
+        const QSqlRecord columns = statement.query().record();
+        QCOMPARE(c.scalar(u"select count(*) from Valeurs"_s).toInt(), 4);
+        QSqlDatabase database = c.database();
+        const QSql::NumericalPrecisionPolicy usual = database.numericalPrecisionPolicy();
+        database.setNumericalPrecisionPolicy(QSql::NumericalPrecisionPolicy(precision));
+        bool again = false;
+        const auto copied =
+            c.dialect().rowsAgain(database, u"select v, n from Valeurs order by n"_s, columns, again);
+        QVERIFY(copied);
+        QVERIFY(dynamic_cast<db::PgCopyRows*>(copied.get()));
+        const QVariantList byCopy = readAll(*copied);
+        database.setNumericalPrecisionPolicy(usual);
+        QVERIFY(!copied->error().isValid());
+        sameValues(byCopy, "read by COPY");
     }
-    QVERIFY(straight[6].isNull());
-    QVERIFY(stored.isNull() || !straight[0].isNull());
 }
 
 void TestDataset::failedReadLeavesTheRows()
@@ -1267,6 +1295,128 @@ void TestDataset::abandonedReadLeavesTheConnectionReady()
     ds->open();
     QCOMPARE(ds->recordCount(), 50);
     QCOMPARE(ds->value(49, fieldOf(*ds, "Nom")), QVariant(u"N50"_s));
+}
+
+void TestDataset::listReadAgainComesByCopy()
+{
+    // On PostgreSQL a SELECT without parameters read again comes by COPY
+    // (the statement the server ran says so) with the same rows; not inside
+    // a transaction, not once the table has another column (read through the
+    // driver, the new column in), not for a statement COPY refuses. A failure
+    // part way is raised as the driver's read raises it and leaves the rows
+    // and the connection as they were; a COPY dropped before its end leaves
+    // the connection ready.
+    Env e;
+    db::Connection& c = e.c();
+    const bool pg = c.engine() == db::Engine::Postgres;
+    c.exec(u"create table Relu (n INT, t VARCHAR(40))"_s);
+    c.exec(u"create table Panne (k INT)"_s);
+    c.exec(u"insert into Panne (k) values (0)"_s);
+    c.exec(u"insert into Relu (n, t) values (1, 'un'), (2, null), (3, 'trois\ttab\\N'), (4, '')"_s);
+    const QString sent = pg ? u"current_query()"_s : u"'select'"_s;
+    Dataset ds(c, u"Relu"_s);
+    ds.setSql(u"select n, t, abs(case when n = (select k from Panne) then -9223372036854775807 - 1 else n end) "
+              "as v, %1 as q from Relu order by n"_s.arg(sent));
+    const auto rowsOf = [](const Dataset& d) {
+        QStringList out;
+        for (int r = 0; r < d.recordCount(); ++r) {
+            const QVariant t = d.value(r, fieldOf(d, "t"));
+            out << u"%1 %2 %3"_s.arg(d.value(r, fieldOf(d, "n")).toInt())
+                       .arg(t.isNull() ? u"NULL"_s : u"[%1]"_s.arg(t.toString()))
+                       .arg(d.value(r, fieldOf(d, "v")).toLongLong());
+        }
+        return out;
+    };
+    const auto sentBy = [](const Dataset& d) {
+        return d.value(0, fieldOf(d, "q")).toString().trimmed().startsWith(u"copy", Qt::CaseInsensitive) ? "copy"
+                                                                                                      : "select";
+    };
+    const QStringList expected{u"1 [un] 1"_s, u"2 NULL 2"_s, u"3 [trois\ttab\\N] 3"_s, u"4 [] 4"_s};
+    const char* again = pg ? "copy" : "select";
+
+    ds.open();
+    QCOMPARE(rowsOf(ds), expected);
+    QCOMPARE(sentBy(ds), "select");
+    ds.close();
+    ds.open();
+    QCOMPARE(rowsOf(ds), expected);
+    QCOMPARE(sentBy(ds), again);
+    ds.refresh();
+    QCOMPARE(sentBy(ds), again);
+    QCOMPARE(ds.value(2, fieldOf(ds, "t")).metaType(), QMetaType::fromType<QString>());
+
+    c.begin();
+    ds.refresh();
+    QCOMPARE(rowsOf(ds), expected);
+    QCOMPARE(sentBy(ds), "select");
+    c.rollback();
+    ds.refresh();
+    QCOMPARE(sentBy(ds), again);
+
+    // A failure on the third row: the driver's error, the rows kept.
+    const QString failure = [&] {
+        c.exec(u"update Panne set k = 3"_s);
+        Dataset fresh(c, u"Relu"_s);
+        fresh.setSql(ds.sql());
+        return errorOf([&] { fresh.open(); });
+    }();
+    QVERIFY(!failure.isEmpty());
+    QCOMPARE(errorOf([&] { ds.refresh(); }), failure);
+    QCOMPARE(rowsOf(ds), expected);
+    QCOMPARE(c.transactionDepth(), 0);
+    c.exec(u"update Panne set k = 0"_s);
+    ds.refresh();
+    QCOMPARE(rowsOf(ds), expected);
+    QCOMPARE(sentBy(ds), again);
+
+    // Another column in the table: read through the driver, then by COPY.
+    Dataset star(c, u"Relu"_s);
+    star.setSql(u"select r.*, %1 as q from Relu r order by n"_s.arg(sent));
+    star.open();
+    star.refresh();
+    QCOMPARE(sentBy(star), again);
+    c.exec(u"alter table Relu add column extra INT default 7"_s);
+    star.refresh();
+    QCOMPARE(sentBy(star), "select");
+    QCOMPARE(star.recordCount(), 4);
+    QCOMPARE(star.value(3, fieldOf(star, "extra")).toInt(), 7);
+    star.refresh();
+    QCOMPARE(sentBy(star), again);
+    QCOMPARE(star.value(0, fieldOf(star, "extra")).toInt(), 7);
+
+    if (!pg)
+        return;
+    // A statement COPY refuses is read through the driver, every time.
+    Dataset shown(c, u"Zone"_s);
+    shown.setSql(u"show timezone"_s);
+    for (int i = 0; i < 3; ++i) {
+        shown.close();
+        shown.open();
+        QCOMPARE(shown.recordCount(), 1);
+        QVERIFY(!shown.value(0, 0).toString().isEmpty());
+    }
+
+    // A COPY dropped after its first row.
+    c.exec(u"insert into Relu (n, t) select i, 'ligne ' || i from generate_series(10, 5009) i"_s);
+    const QString many = u"select n, t from Relu order by n"_s;
+    QSqlRecord columns;
+    {
+        QSqlQuery first(c.database());
+        QVERIFY(first.exec(many));
+        columns = first.record();
+    }
+    for (int wanted : {1, 0}) {
+        bool retry = false;
+        auto rows = c.dialect().rowsAgain(c.database(), many, columns, retry);
+        QVERIFY(rows);
+        for (int i = 0; i < wanted; ++i)
+            QVERIFY(rows->next());
+        if (wanted)
+            QCOMPARE(rows->value(1).toString(), u"un"_s);
+    }
+    QCOMPARE(c.scalar(u"select count(*) from Relu"_s).toInt(), 5004);
+    ds.refresh();
+    QCOMPARE(rowsOf(ds).mid(0, 4), expected);
 }
 
 void TestDataset::rereadsReuseTheirStatements()
