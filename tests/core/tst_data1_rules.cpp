@@ -510,6 +510,11 @@ void TestData1Rules::paymentAndStampsInOneTransaction()
         f.setup().exec(QStringLiteral("create trigger refus before update on Debiteur "
                                       "for each row execute function refus()"));
     }
+    // The debtor is written only when its stamp changes: the server's clock
+    // past the first payment's stamp (the same millisecond would write nothing).
+    const QDateTime stamped(d.Debiteur.value(QStringLiteral("Date_Modification")).toDate(),
+                            d.Debiteur.value(QStringLiteral("Heur_Modification")).toTime());
+    QTRY_VERIFY(d.GetDateHeureServer() > stamped);
     d.Debiteur_Paiement.append();
     d.Debiteur_Paiement[QStringLiteral("Montant")] = money("50");
     QVERIFY_THROWS_EXCEPTION(tulm::db::Error, d.Debiteur_Paiement.post());
