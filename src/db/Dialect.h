@@ -3,13 +3,14 @@
 #include "db/RowSource.h"
 #include "db/Schema.h"
 
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+
+class QSqlDatabase;
+class QSqlRecord;
 
 namespace tulm::db {
 
