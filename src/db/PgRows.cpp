@@ -108,16 +108,21 @@ QVariant valueOf(int type, bool numeric, QSql::NumericalPrecisionPolicy precisio
     }
 }
 
-// The error of a query that failed, as the driver reports a row it could
-// not get.
+// An error reading a row, in the driver's words for a row it could not get.
+QSqlError rowError(const QString& message, const QString& code = {})
+{
+    return QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"),
+                     message, QSqlError::StatementError, code);
+}
+
+// The error of a query that failed, as the driver reports it.
 QSqlError rowError(pg_conn* connection, pg_result* result)
 {
     const QString code = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
     QString message = QString::fromUtf8(PQerrorMessage(connection));
     if (result)
         message += QStringLiteral("(%1)").arg(code);
-    return QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"),
-                     message, QSqlError::StatementError, code);
+    return rowError(message, code);
 }
 
 } // namespace
@@ -252,10 +257,9 @@ std::unique_ptr<PgCopyRows> PgCopyRows::start(const QSqlDatabase& database, cons
     }
     std::unique_ptr<PgCopyRows> rows(new PgCopyRows(connection, columns, database.numericalPrecisionPolicy()));
     rows->m_waiting = rows->fetch();
-    if (rows->m_mismatch) {
-        rows->finish();
+    // A first line of another shape: the COPY is already ended (fetch).
+    if (rows->m_mismatch)
         return nullptr;
-    }
     return rows;
 }
 
@@ -301,9 +305,7 @@ bool PgCopyRows::fetch()
         if (split(line, length))
             return true;
         m_mismatch = true;
-        m_error = QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"),
-                            QStringLiteral("Une ligne lue n'a pas le nombre de colonnes attendu."),
-                            QSqlError::StatementError);
+        m_error = rowError(QStringLiteral("Une ligne lue n'a pas le nombre de colonnes attendu."));
         finish();
         return false;
     }
