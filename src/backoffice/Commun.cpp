@@ -1,6 +1,7 @@
 #include "backoffice/Commun.h"
 
 #include "core/ReportFolders.h"
+#include "sys/Settings.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
 #include "db/Connection.h"
@@ -115,9 +116,11 @@ void remplirComptes(QComboBox* liste)
 
 QString cheminImage(const QString& sousDossier, qint64 num)
 {
+    // The office's share when one is set, else the data folder: never the
+    // program's own folder, which may be read-only and is replaced by an update.
     QString base = ReportFolders::sharedFolder();
     if (base.isEmpty())
-        base = ReportFolders::localFolder();
+        base = sys::Settings().value(sys::keys::Data_Folder);
     return QDir(base).filePath(sousDossier + u'/' + QString::number(num) + u".jpg"_s);
 }
 

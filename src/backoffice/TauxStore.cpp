@@ -78,14 +78,16 @@ void sommes(Dataset& d)
 
 QString requeteMois(const db::Dialect& dialect, bool parClient)
 {
-    return u"select Annee, Mois, cast(sum(Creances) as bigint) as Creances_Total, "
-           "cast(sum(Paye) as bigint) as Paiement from ("_s
+    // A month with only payments or only contracts sums the other side to 0.
+    return u"select Annee, Mois, cast(coalesce(sum(Creances), 0) as bigint) as Creances_Total, "
+           "cast(coalesce(sum(Paye), 0) as bigint) as Paiement from ("_s
            + mouvements(dialect, parClient) + u") t group by Annee, Mois order by Annee, Mois"_s;
 }
 
 QString requeteTotal(const db::Dialect& dialect, bool parClient)
 {
-    return u"select cast(sum(Creances) as bigint) as Creances_Total, cast(sum(Paye) as bigint) as Paiement from ("_s
+    return u"select cast(coalesce(sum(Creances), 0) as bigint) as Creances_Total, "
+           "cast(coalesce(sum(Paye), 0) as bigint) as Paiement from ("_s
            + mouvements(dialect, parClient) + u") t"_s;
 }
 

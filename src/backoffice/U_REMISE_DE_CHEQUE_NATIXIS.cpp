@@ -157,8 +157,8 @@ TF_REMISE_DE_CHEQUE_NATIXIS::TF_REMISE_DE_CHEQUE_NATIXIS(QWidget* owner) : Recor
 
 QString TF_REMISE_DE_CHEQUE_NATIXIS::cheminModele()
 {
-    return tulm::core::ReportFolders::templatePath(tulm::core::ReportFolders::localFolder(),
-                                                   u"REMISE DE CHEQUE"_s + tulm::core::ReportFolders::Extension);
+    const QString chemin = tulm::core::ReportFolders::fixedTemplatePath(u"REMISE DE CHEQUE"_s);
+    return QFileInfo::exists(chemin) ? chemin : QString();
 }
 
 QStringList TF_REMISE_DE_CHEQUE_NATIXIS::champsRapport()

@@ -22,8 +22,8 @@ namespace tulm::casework {
 void imprimerModele(QWidget* owner, const QString& nom, report::ReportDataRegistry donnees)
 {
     using tulm::core::ReportFolders;
-    const QString chemin = ReportFolders::templatePath(nom + ReportFolders::Extension);
-    if (chemin.isEmpty()) {
+    const QString chemin = ReportFolders::fixedTemplatePath(nom);
+    if (!QFileInfo::exists(chemin)) {
         widgets::Messages::critical(u"Le modèle « %1 » est introuvable."_s.arg(nom));
         return;
     }

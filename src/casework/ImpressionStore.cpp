@@ -12,7 +12,7 @@ namespace tulm::casework::ImpressionStore {
 
 QString cheminModele(const QString& document)
 {
-    return QDir(core::ReportFolders::localFolder()).filePath(document + core::ReportFolders::Extension);
+    return core::ReportFolders::fixedTemplatePath(document);
 }
 
 report::ReportDataRegistry donnees(TData1& data)

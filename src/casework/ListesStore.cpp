@@ -46,7 +46,7 @@ std::optional<Money> tauxRecouvrement(const TotauxCreances& t)
 {
     if (!t.creances || !t.encaisse || *t.creances <= Money())
         return std::nullopt;
-    return (t.encaisse->operator*(100)).dividedBy(*t.creances, Money::Round::FourDecimals).rounded(Money::Round::Cent);
+    return (t.encaisse->operator*(100)).dividedBy(*t.creances, Money::Round::Cent);
 }
 
 QString formatTaux(Money taux)

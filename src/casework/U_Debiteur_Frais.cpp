@@ -11,6 +11,7 @@
 #include "casework/U_ajoutter_HONORAIRES_Speciale.h"
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
+#include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
 #include <QCheckBox>
@@ -148,6 +149,14 @@ void TF_Debiteur::Debiteur_Frais_Depot_DossierClick()
 
 void TF_Debiteur::Debiteur_HONORAIRESClick()
 {
+    // Without any bracket every claim would come out at 0 %: the office
+    // fills the brackets in first.
+    if (Data1->Debiteur.isActive() && !Data1->Debiteur.isEmpty()
+        && tulm::casework::DebiteurStore::tranchesHonoraires(Data1->C1).isEmpty()) {
+        tulm::widgets::Messages::warning(u"Aucune tranche d'honoraires n'est définie : les honoraires ne peuvent pas être "
+                          "calculés. Remplissez d'abord les tranches dans « Taux_Taxe »."_s);
+        return;
+    }
     commandeFrais<TF_ajoutter_HONORAIRES>(this, [](Dataset& d) {
         const auto tranches = tulm::casework::DebiteurStore::tranchesHonoraires(Data1->C1);
         stockerHonoraires(d, tulm::casework::honorairesTranche(montant(d, u"Montant_Creance"_s), tranches,

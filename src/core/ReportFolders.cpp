@@ -37,12 +37,19 @@ QString ReportFolders::sharedFolder()
     return sys::Settings().value(sys::keys::Dossier_Modeles).trimmed();
 }
 
+QString ReportFolders::dataTemplatesFolder()
+{
+    return QDir(sys::Settings().value(sys::keys::Data_Folder)).filePath(u"Modeles"_s);
+}
+
 QString ReportFolders::officeFolder()
 {
+    // A share that lists no template (not mounted, or still empty) gives
+    // way to this workstation's own folder.
     const QString shared = sharedFolder();
-    if (!shared.isEmpty())
+    if (!shared.isEmpty() && !templates(shared).isEmpty())
         return shared;
-    return QDir(sys::Settings().value(sys::keys::Data_Folder)).filePath(u"Modeles"_s);
+    return dataTemplatesFolder();
 }
 
 QString ReportFolders::localFolder()
@@ -59,12 +66,11 @@ void ReportFolders::setLocalFolder(const QString& folder)
 
 QString ReportFolders::newTemplateFolder()
 {
-    const QString office = officeFolder();
-    if (QFileInfo(office).isDir())
-        return office;
-    if (sharedFolder().isEmpty() && QDir().mkpath(office))
-        return office;
-    return {};
+    const QString shared = sharedFolder();
+    if (!shared.isEmpty())
+        return QFileInfo(shared).isDir() ? shared : QString();
+    const QString own = dataTemplatesFolder();
+    return QFileInfo(own).isDir() || QDir().mkpath(own) ? own : QString();
 }
 
 QStringList ReportFolders::templates()
@@ -84,6 +90,13 @@ QString ReportFolders::templatePath(const QString& name)
 {
     const QString own = templatePath(officeFolder(), name);
     return own.isEmpty() ? templatePath(localFolder(), name) : own;
+}
+
+QString ReportFolders::fixedTemplatePath(const QString& document)
+{
+    const QString name = document + Extension;
+    const QString path = templatePath(name);
+    return path.isEmpty() ? QDir(localFolder()).filePath(name) : path;
 }
 
 bool ReportFolders::isShipped(const QString& name)

@@ -11,7 +11,8 @@ namespace tulm::core {
 // office folder: the folder the setting Dossier_Modeles names (the office's
 // file share BASE as mounted on this workstation), or, when it is not set,
 // the folder "Modeles" of the data folder. Never under the program's folder,
-// which a new installation or a rebuild replaces.
+// which a new installation or a rebuild replaces. While the setting's folder
+// lists no template (a share not mounted), the data folder's is listed instead.
 //
 // The templates shipped with the program lie in BASE beside the program file;
 // one is offered while the office has no template of the same name. Saving a
@@ -27,15 +28,19 @@ public:
 
     // The setting's folder (empty when not set).
     static QString sharedFolder();
-    // The office's folder: the setting's folder, else "Modeles" in the data folder.
+    // The office's folder the templates are listed from: the setting's
+    // folder while it lists at least one template, else the workstation's
+    // own folder (a share not mounted or empty lists the local one instead).
     static QString officeFolder();
+    // The workstation's own template folder: "Modeles" in the data folder.
+    static QString dataTemplatesFolder();
     // BASE beside the program file; tests may put another folder in its
     // place (an empty folder restores the program's own).
     static QString localFolder();
     static void setLocalFolder(const QString& folder);
 
-    // The folder templates are saved in: the office folder, created when it
-    // is the data folder's and missing. Empty when it cannot be used (a
+    // The folder templates are saved in: the setting's folder, else the
+    // data folder's, created when missing. Empty when it cannot be used (a
     // shared folder not mounted is never created in its place).
     static QString newTemplateFolder();
 
@@ -45,6 +50,11 @@ public:
     // The template offered under name: the office's own, else the shipped
     // one; empty when neither exists or the name is not a plain template name.
     static QString templatePath(const QString& name);
+    // The file a fixed print (contract, receipts, schedule, invoice, cheque
+    // remittance...) reads for `document` (a name without extension): the
+    // office's own version, else the shipped one. When neither exists, the
+    // shipped file's path, so that what is missing can be named.
+    static QString fixedTemplatePath(const QString& document);
     // True when the template offered under name is a shipped one.
     static bool isShipped(const QString& name);
 

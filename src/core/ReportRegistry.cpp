@@ -17,6 +17,7 @@ namespace tulm::core {
 namespace {
 
 const QStringList DebtorLink{u"Num_Client"_s, u"Num_Debiteur"_s};
+const QStringList BankDebtorLink{u"Num_Client"_s, u"Num_Debiteur_Banque"_s};
 
 const db::Table& schemaTable(const QString& name)
 {
@@ -83,6 +84,7 @@ ReportRegistry::ReportRegistry(TData1& data, QObject* parent)
       Paiement_utilisateur(data.C1, u"Paiement_utilisateur"_s, this),
       Remise_De_Cheque(data.C1, u"REMISE_DE_CHEQUE_NATIXIS"_s, this),
       Debiteur_Banque(data.C1, u"Debiteur_Banque"_s, this),
+      Debiteur_Banque_Echeance(data.C1, u"Debiteur_Banque_Echeance"_s, this),
       m_data(data)
 {
     defineQuery(Debiteur_Paiement, u"Debiteur_Paiement"_s,
@@ -97,6 +99,10 @@ ReportRegistry::ReportRegistry(TData1& data, QObject* parent)
     defineQuery(Remise_De_Cheque, u"REMISE_DE_CHEQUE_NATIXIS"_s, u"select * from REMISE_DE_CHEQUE_NATIXIS order by Num"_s);
     defineQuery(Debiteur_Banque, u"Debiteur_Banque"_s,
                 u"select * from Debiteur_Banque order by Num_Client, Num_Debiteur_Banque"_s);
+    // Every cheque of the bank debtors, for a cheque-plan template: the
+    // link gives each bank debtor its own.
+    defineQuery(Debiteur_Banque_Echeance, u"Debiteur_Banque_Echeance"_s,
+                u"select * from Debiteur_Banque_Echeance order by Num_Client, Num_Debiteur_Banque, Num"_s);
     for (const SourceFactory& make : sourceFactories())
         m_sources.push_back(make(data));
 }
@@ -113,7 +119,7 @@ void ReportRegistry::open()
     if (m_opened.isEmpty()) {
         QList<Dataset*> all = m_data.findChildren<Dataset*>(Qt::FindDirectChildrenOnly);
         all << &Debiteur_Paiement << &Debiteur_Echeance << &Paiement_utilisateur << &Remise_De_Cheque
-            << &Debiteur_Banque;
+            << &Debiteur_Banque << &Debiteur_Banque_Echeance;
         for (Dataset* d : all)
             if (!d->isActive())
                 m_opened.append(d);
@@ -132,6 +138,7 @@ void ReportRegistry::open()
     Paiement_utilisateur.open();
     Remise_De_Cheque.open();
     Debiteur_Banque.open();
+    Debiteur_Banque_Echeance.open();
     for (const auto& source : m_sources)
         source->open();
     build();
@@ -178,12 +185,14 @@ void ReportRegistry::build()
     r.add(ReportDataset::fromDataset(u"B_REMISE_DE_CHEQUE"_s, Remise_De_Cheque, RowRange::AllRows,
                                      {u"LIBELE_COMPTE"_s}));
     r.add(ReportDataset::fromDataset(u"B_Debiteur_Banque"_s, Debiteur_Banque));
+    r.add(ReportDataset::fromDataset(u"B_Debiteur_Banque_Echeance"_s, Debiteur_Banque_Echeance));
     for (const auto& source : m_sources)
         source->addTo(r);
 
     r.link(u"B_Debiteur"_s, u"B_Client"_s, {u"Num_Client"_s});
     r.link(u"B_Debiteur_Paiement"_s, u"B_Debiteur"_s, DebtorLink);
     r.link(u"B_Debiteur_Echeance"_s, u"B_Debiteur"_s, DebtorLink);
+    r.link(u"B_Debiteur_Banque_Echeance"_s, u"B_Debiteur_Banque"_s, BankDebtorLink);
 }
 
 } // namespace tulm::core

@@ -31,10 +31,12 @@ namespace tulm::core {
 //   B_Avocat                        the lawyers, on the last one
 //   B_REMISE_DE_CHEQUE,
 //   B_Debiteur_Banque               every remitted cheque and every bank debtor (own queries)
+//   B_Debiteur_Banque_Echeance      every cheque of the bank debtors (own query)
 //   then those of the sources the business libraries added (addSource)
 //
 // Links: B_Debiteur follows B_Client on Num_Client, the payments and
-// instalments follow B_Debiteur on Num_Client and Num_Debiteur.
+// instalments follow B_Debiteur on Num_Client and Num_Debiteur, the cheques
+// B_Debiteur_Banque on Num_Client and Num_Debiteur_Banque.
 //
 // open() opens what is not open yet; close() closes only what was closed
 // before open(), so the manager leaves the data module as it found it.
@@ -70,6 +72,7 @@ public:
     db::Dataset Paiement_utilisateur;
     db::Dataset Remise_De_Cheque;
     db::Dataset Debiteur_Banque;
+    db::Dataset Debiteur_Banque_Echeance;
 
 private:
     void build();

@@ -202,7 +202,9 @@ QString TF_Rapport::dossierEnregistrement()
     const QString dossier = ReportFolders::newTemplateFolder();
     if (dossier.isEmpty()) {
         Messages::critical(u"Le dossier des modèles « %1 » est inaccessible."_s
-                               .arg(QDir::toNativeSeparators(ReportFolders::officeFolder())));
+                               .arg(QDir::toNativeSeparators(ReportFolders::sharedFolder().isEmpty()
+                                                                     ? ReportFolders::dataTemplatesFolder()
+                                                                     : ReportFolders::sharedFolder())));
         throw tulm::widgets::Abort{};
     }
     return dossier;

@@ -108,7 +108,11 @@ QString DatasetModel::displayText(const QVariant& value)
         return value.value<Money>().toString(2);
     switch (value.metaType().id()) {
     case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        // A date kept in a date-and-time column (no time part) reads as a date.
+        const QDateTime dt = value.toDateTime();
+        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
     case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::Bool: return {}; // shown as a check box
     case QMetaType::QByteArray: return {};

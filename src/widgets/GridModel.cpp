@@ -240,8 +240,11 @@ void appendFoldedDisplay(Text& out, const QVariant& v)
         const QDateTime dt = v.toDateTime();
         const size_t mark = out.size();
         if (dt.isValid() && appendDate(out, dt.date())) {
-            out += u' ';
-            appendTime(out, dt.time());
+            // A date kept in a date-and-time column (no time part) reads as a date.
+            if (dt.time() != QTime(0, 0)) {
+                out += u' ';
+                appendTime(out, dt.time());
+            }
             return;
         }
         out.resize(mark);

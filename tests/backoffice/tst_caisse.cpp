@@ -11,6 +11,7 @@
 #include "backoffice/U_Comptes.h"
 #include "backoffice/U_Encaissement_decaissement.h"
 #include "core/ReportFolders.h"
+#include "sys/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
@@ -47,13 +48,16 @@ Money m(const char* text)
 }
 
 struct Caisse : bureautest::Poste {
-    QTemporaryDir base; // the local BASE folder of the receipts
+    QTemporaryDir base;    // the program's BASE folder (templates only)
+    QTemporaryDir donnees; // the data folder, where receipts go without a share
     std::unique_ptr<TF_Categorie> categories; // made once, as at start-up
     std::unique_ptr<TF_Encaissement_decaissement> form;
 
     Caisse() : Poste(Maintenant)
     {
         tulm::core::ReportFolders::setLocalFolder(base.path());
+        // Pictures go to the data folder, never beside the program.
+        tulm::sys::Settings().setValue(tulm::sys::keys::Data_Folder, donnees.path());
         categories = std::make_unique<TF_Categorie>();
         categorie(u"Achat"_s, false);
         categorie(u"Vente"_s, true);
@@ -388,7 +392,7 @@ void TestCaisse::receipts()
     f.d().Chemin_FTP = u"Client/X_Y_C1/"_s;
     f.show();
     f.h.click(u"Nouveau"_s);
-    const QString attendu = QDir(f.base.path()).filePath(u"Decaissement/1.jpg"_s);
+    const QString attendu = QDir(f.donnees.path()).filePath(u"Decaissement/1.jpg"_s);
     QCOMPARE(f.form->cheminRecu(), attendu);
     QVERIFY(f.form->Image->pixmap().isNull());
     f.messages.answerFile(scan);

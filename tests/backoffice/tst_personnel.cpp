@@ -10,6 +10,7 @@
 #include "backoffice/U_Personnel.h"
 #include "core/CURRTODAFR.h"
 #include "core/ReportFolders.h"
+#include "sys/Settings.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_PRINCIPAL.h"
 #include "report/ReportPreview.h"
@@ -40,13 +41,16 @@ using tulm::widgets::ScriptedModalRunner;
 namespace {
 
 struct Staff : bureautest::Poste {
-    QTemporaryDir base;
+    QTemporaryDir base;    // the program's BASE folder (templates only)
+    QTemporaryDir donnees; // the data folder, where photos go without a share
     std::unique_ptr<TF_Personnel> form;
 
     // On a Friday.
     Staff() : Poste(QDateTime(QDate(2026, 3, 13), QTime(9, 0)))
     {
         tulm::core::ReportFolders::setLocalFolder(base.path());
+        // Pictures go to the data folder, never beside the program.
+        tulm::sys::Settings().setValue(tulm::sys::keys::Data_Folder, donnees.path());
     }
     ~Staff()
     {
@@ -272,7 +276,7 @@ void TestPersonnel::photoPath()
     const QString choisie = ailleurs.filePath(u"p.jpg"_s);
     QVERIFY(photo.save(choisie, "JPG"));
     s.show();
-    const QString attendu = QDir(s.base.path()).filePath(u"Image_Personel/"_s + QString::number(n) + u".jpg"_s);
+    const QString attendu = QDir(s.donnees.path()).filePath(u"Image_Personel/"_s + QString::number(n) + u".jpg"_s);
     QCOMPARE(s.form->cheminPhoto(), attendu);
     QVERIFY(s.form->Image->pixmap().isNull());
     s.messages.answerFile(choisie);
@@ -288,8 +292,8 @@ void TestPersonnel::printsThePhoto()
     s.employe(u"SANS"_s);
     QImage photo(30, 40, QImage::Format_RGB32);
     photo.fill(Qt::darkGreen);
-    QDir().mkpath(s.base.filePath(u"Image_Personel"_s));
-    QVERIFY(photo.save(s.base.filePath(u"Image_Personel/"_s + QString::number(avec) + u".jpg"_s), "JPG"));
+    QDir().mkpath(s.donnees.filePath(u"Image_Personel"_s));
+    QVERIFY(photo.save(s.donnees.filePath(u"Image_Personel/"_s + QString::number(avec) + u".jpg"_s), "JPG"));
     // A template of the employee's name and the picture "Image1".
     tulm::report::ReportTemplate tpl;
     tulm::report::ReportBand band;

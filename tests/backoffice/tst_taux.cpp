@@ -215,6 +215,7 @@ private Q_SLOTS:
     void bandes();
     void ordreExact();
     void tableMensuelle();
+    void totalSansPaiementRegle();
     void classement();
     void classementSuitLesPaiements();
     void classementEnErreur();
@@ -295,8 +296,8 @@ void TestTaux::tableMensuelle()
     a.h.setForm(&form);
     a.h.show();
     QVERIFY(a.messages.said().isEmpty());
-    QCOMPARE(lignes(form.G_Detail), (QStringList{u"2025|12||25.00|"_s, u"2026|1|4000.00|400.00|10.00%"_s,
-                                                 u"2026|2||400.00|"_s, u"2026|3|500.00||.00%"_s}));
+    QCOMPARE(lignes(form.G_Detail), (QStringList{u"2025|12|0.00|25.00|"_s, u"2026|1|4000.00|400.00|10.00%"_s,
+                                                 u"2026|2|0.00|400.00|"_s, u"2026|3|500.00|0.00|.00%"_s}));
     QCOMPARE(lignes(form.G_ALL), (QStringList{u"4500.00|825.00|18.33%"_s}));
     QCOMPARE(form.G_Detail->footerValue(u"Mois"_s).toInt(), 4);
     QCOMPARE(form.G_Detail->footerValue(u"Creances_Total"_s).value<Money>(), *Money::parse(u"4500"_s));
@@ -308,15 +309,29 @@ void TestTaux::tableMensuelle()
     QCOMPARE(form.Client_Choix->count(), 2);
     QCOMPARE(form.Client_Choix->currentText(), u"C001  Alpha SARL  Nom  Prenom"_s);
     QCOMPARE(lignes(form.G_Detail_Client),
-             (QStringList{u"2025|12||25.00|"_s, u"2026|1|1000.00|100.00|10.00%"_s, u"2026|3|500.00||.00%"_s}));
+             (QStringList{u"2025|12|0.00|25.00|"_s, u"2026|1|1000.00|100.00|10.00%"_s, u"2026|3|500.00|0.00|.00%"_s}));
     QCOMPARE(lignes(form.G_ALL_Client), (QStringList{u"1500.00|125.00|8.33%"_s}));
     form.Client_Choix->setCurrentIndex(1);
     QCOMPARE(form.Client.value(u"Num_Code"_s).toString(), u"C002"_s);
     QCOMPARE(lignes(form.G_Detail_Client),
-             (QStringList{u"2026|1|3000.00|300.00|10.00%"_s, u"2026|2||400.00|"_s}));
+             (QStringList{u"2026|1|3000.00|300.00|10.00%"_s, u"2026|2|0.00|400.00|"_s}));
     QCOMPARE(lignes(form.G_ALL_Client), (QStringList{u"3000.00|700.00|23.33%"_s}));
     a.h.screenshot(u"taux_par_client"_s);
     QVERIFY(a.messages.said().isEmpty());
+}
+
+void TestTaux::totalSansPaiementRegle()
+{
+    // Contracts and an unsettled payment only: every sum shows 0, the rate too.
+    Agence a;
+    a.client(1, u"C001"_s, u"Alpha SARL"_s);
+    a.debiteur(1, 1, QDate(2026, 3, 1), u"500"_s);
+    a.paiement(1, 1, QDate(2026, 3, 5), u"50"_s, false);
+    TF_Stat_Taux_Dudaredudido_Global form;
+    a.h.setForm(&form);
+    a.h.show();
+    QCOMPARE(lignes(form.G_Detail), (QStringList{u"2026|3|500.00|0.00|.00%"_s}));
+    QCOMPARE(lignes(form.G_ALL), (QStringList{u"500.00|0.00|.00%"_s}));
 }
 
 void TestTaux::classement()

@@ -239,6 +239,7 @@ private Q_SLOTS:
     void duplicateNameWarned();
     void deletingTheFile_data();
     void deletingTheFile();
+    void feesWithoutBrackets();
     void feesAndClaim();
     void remainingFollowsEveryChange();
     void pickListsFilledBeforeTheRecord();
@@ -477,6 +478,22 @@ void TestDebiteur::deletingTheFile()
         QCOMPARE(f.fx->count(sql + QString::number(garde)), 1); // another file is never touched
     }
     QCOMPARE(f.form->grid()->footerValue(u"Num_Debiteur"_s).toInt(), supprime ? 1 : 2);
+}
+
+void TestDebiteur::feesWithoutBrackets()
+{
+    // No bracket yet (a new office): said so, nothing asked nor written.
+    Dossier f;
+    const qlonglong n = f.ajouterDebiteur(u"SANSBAREME"_s);
+    f.show();
+    f.form->showRecordPage();
+    f.form->recordTabs()->setCurrentIndex(TF_Debiteur::FraisHonoraires);
+    f.click(u"Debiteur_HONORAIRES"_s);
+    QCOMPARE(f.messages.said().size(), 1);
+    QCOMPARE(f.messages.said().first().kind, ScriptedMessages::Warn);
+    QVERIFY(f.messages.said().first().text.contains(u"Taux_Taxe"_s));
+    QCOMPARE(f.montant(u"HONORAIRES_HT"_s, n), m("0"));
+    QCOMPARE(f.d().Debiteur.state(), Dataset::Browse);
 }
 
 void TestDebiteur::feesAndClaim()

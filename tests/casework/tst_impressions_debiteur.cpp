@@ -72,8 +72,9 @@ struct Impressions : Dossier {
     explicit Impressions(bool pieces = true)
     {
         tulm::sys::Settings().setValue(tulm::sys::keys::Dossier_Modeles, bureau.path());
-        sql(u"insert into societe (societe, adresse, societe_AR, logo) values ('AGENCE TULM', 'ALGER', "
-            "'وكالة', :l)"_s,
+        // No fax: the e-mail must not read as one.
+        sql(u"insert into societe (societe, adresse, societe_AR, logo, tel1, email) values ('AGENCE TULM', "
+            "'ALGER', 'وكالة', :l, '023 45 67 89', 'contact@tulm.dz')"_s,
             {{u"l"_s, logo()}});
         sql(u"update Debiteur set Nom_AR = 'حداد', Prenom_AR = 'علي', Nature_Creance = 'Facture Impayé', "
             "Montant_Creance = :m, Creances_Total = :t, Heur_Modification = :h where Num_Debiteur = :n"_s,
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void templateFaults_data();
     void templateFaults();
     void aChangedTemplateIsReadAgain();
+    void theOfficeCopyIsPrinted_data();
+    void theOfficeCopyIsPrinted();
     void receiptsAndInvoiceNeedTheirRow();
     void freePrintThroughThePicker();
     void whoMayPrint();
@@ -278,6 +281,13 @@ void TestImpressionsDebiteur::shippedTemplatesLayOutTheFile()
         QVERIFY2(droiteAGauche.contains(u"وكالة"_s), qPrintable(nom + dump));
         QVERIFY2(droiteAGauche.contains(u"حداد علي"_s), qPrintable(nom + dump));
         QVERIFY2(dump.contains(u"D2026030001"_s), qPrintable(nom));
+        // Each label of the letterhead with its own value.
+        for (const QString& l : dump.split(u'\n')) {
+            if (l.contains(u"Fax :"_s))
+                QVERIFY2(!l.contains(u"contact@tulm.dz"_s), qPrintable(nom + u": "_s + l));
+        }
+        QVERIFY2(dump.contains(u"E-mail : contact@tulm.dz"_s), qPrintable(nom + dump));
+        QVERIFY2(dump.contains(u"Tél : 023 45 67 89"_s), qPrintable(nom + dump));
     }
     f.d().societe.close();
 }
@@ -348,8 +358,8 @@ void TestImpressionsDebiteur::templateFaults_data()
     QTest::newRow("missing") << QByteArray() << QByteArray();
     QTest::newRow("not a template") << QByteArray("<rapport>") << QByteArray();
     QTest::newRow("unknown dataset") << inconnu.toXml() << QByteArray();
-    // Fixed prints read BASE beside the program only, never an office copy.
-    QTest::newRow("only an office copy") << QByteArray() << valide.readAll();
+    // The office's copy is read before the shipped file, faults included.
+    QTest::newRow("a faulty office copy over a sound shipped one") << valide.readAll() << QByteArray("<rapport>");
 }
 
 void TestImpressionsDebiteur::templateFaults()
@@ -368,10 +378,14 @@ void TestImpressionsDebiteur::templateFaults()
         ecrire(chemin, local);
     if (!bureau.isNull())
         ecrire(ReportFolders::newTemplateFolder() + u'/' + Store::Contrat + ReportFolders::Extension, bureau);
-    // What the report engine says of that file.
+    // What the report engine says of the file printed.
     QString attendu;
     try {
-        tulm::report::ReportLayout::layout(tulm::report::ReportTemplate::load(chemin), {});
+        tulm::report::ReportLayout::layout(
+            tulm::report::ReportTemplate::load(bureau.isNull() ? chemin
+                                                               : ReportFolders::newTemplateFolder() + u'/'
+                                                                     + Store::Contrat + ReportFolders::Extension),
+            {});
     } catch (const tulm::report::ReportError& e) {
         attendu = e.message();
     }
@@ -422,6 +436,46 @@ void TestImpressionsDebiteur::aChangedTemplateIsReadAgain()
     QCOMPARE(f.runner.ran().size(), 2);
     QCOMPARE(f.said(ScriptedMessages::Error).size(), 1);
     QCOMPARE(f.journal().size(), 2);
+}
+
+void TestImpressionsDebiteur::theOfficeCopyIsPrinted_data()
+{
+    QTest::addColumn<bool>("shipped"); // the shipped contract is there too
+    QTest::newRow("over the shipped one") << true;
+    QTest::newRow("without a shipped one") << false;
+}
+
+void TestImpressionsDebiteur::theOfficeCopyIsPrinted()
+{
+    // A contract changed and saved in the template manager: the debtor
+    // file prints the office's version, not the shipped file.
+    QFETCH(bool, shipped);
+    Impressions f;
+    QTemporaryDir base;
+    QFile livre(Store::cheminModele(Store::Contrat));
+    QVERIFY(livre.open(QIODevice::ReadOnly));
+    const QByteArray xml = livre.readAll();
+    QVERIFY(xml.contains("CONTRAT DE RECOUVREMENT"));
+    if (shipped) {
+        QFile copie(base.filePath(Store::Contrat + ReportFolders::Extension));
+        QVERIFY(copie.open(QIODevice::WriteOnly));
+        copie.write(xml);
+    }
+    {
+        QFile bureau(ReportFolders::newTemplateFolder() + u'/' + Store::Contrat + ReportFolders::Extension);
+        QVERIFY(bureau.open(QIODevice::WriteOnly));
+        bureau.write(QByteArray(xml).replace("CONTRAT DE RECOUVREMENT", "CONTRAT DU BUREAU"));
+    }
+    DossierLocal dossierLocal(base.path());
+    f.voir(u"agent1"_s);
+    QTemporaryDir dossier;
+    const QString pdf = dossier.filePath(u"contrat.pdf"_s);
+    f.apercu(pdf);
+    f.click(u"Imprimer_Contrat"_s);
+    QVERIFY(f.said(ScriptedMessages::Error).isEmpty());
+    const QString lu = texteDuPdf(pdf);
+    QVERIFY2(lu.contains(u"CONTRAT DU BUREAU"_s), qPrintable(lu));
+    QVERIFY(!lu.contains(u"CONTRAT DE RECOUVREMENT"_s));
 }
 
 void TestImpressionsDebiteur::receiptsAndInvoiceNeedTheirRow()

@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -211,6 +212,9 @@ void TestListes::totals_data()
     QTest::newRow("no positive claim") << u"none"_s << QStringList{{}, {}, {}, {}};
     QTest::newRow("claim without payment") << u"unpaid"_s << QStringList{u"1000.00"_s, u"0.00"_s, u"1000.00"_s, u".00%"_s};
     QTest::newRow("mixed") << u"mixed"_s << QStringList{u"3000.00"_s, u"1000.00"_s, u"2000.00"_s, u"33.33%"_s};
+    // 12.34501 %: rounded once to the cent, as the monthly window shows it.
+    QTest::newRow("rounded once") << u"half"_s
+                                  << QStringList{u"100000.00"_s, u"12345.01"_s, u"87654.99"_s, u"12.35%"_s};
 }
 
 void TestListes::totals()
@@ -234,6 +238,9 @@ void TestListes::totals()
         b.paiement(1, 1, 3, "100", false);
         b.dossier(2, 2, u"agent1"_s, money("2000"), true); // closed files count too
         b.paiement(2, 2, 1, "500", true);
+    } else if (cas == u"half"_s) {
+        b.dossier(1, 1, u"agent1"_s, money("100000"));
+        b.paiement(1, 1, 1, "12345.01", true);
     }
     auto form = b.montrer<TF_Liste_Debiteur>();
     QCOMPARE(form->Total_Creances->text(), expected[0]);
@@ -435,6 +442,19 @@ void TestListes::agendaBranchesAndBounds()
     QCOMPARE(agenda(*form, u"Annexe"_s)[rdv], u"Annexe agent1"_s);
     QCOMPARE(agenda(*form, u"Num_Code_Debiteur"_s)[agenda(*form).indexOf(u"Echeance"_s)], u"D1"_s);
     QCOMPARE(agenda(*form, u"Etat"_s)[agenda(*form).indexOf(u"Echeance"_s)], u"Non Regler"_s);
+    // A reminder date reads as a date; the appointment keeps its hour, on
+    // screen as in the grid's model.
+    const int echeance = agenda(*form).indexOf(u"Echeance"_s);
+    QCOMPARE(agenda(*form, u"Date_Rappel"_s)[echeance], u"15/03/2026"_s);
+    QCOMPARE(agenda(*form, u"Date_Rappel"_s)[rdv], u"15/03/2026 09:00:00"_s);
+    const QAbstractItemModel* vue = form->grille()->view()->model();
+    QStringList ecran;
+    for (int r = 0; r < vue->rowCount(); ++r)
+        for (int c = 0; c < vue->columnCount(); ++c)
+            ecran << vue->index(r, c).data(Qt::DisplayRole).toString();
+    QVERIFY(ecran.contains(u"15/03/2026"_s));
+    QVERIFY(ecran.contains(u"15/03/2026 09:00:00"_s));
+    QVERIFY(!ecran.contains(u"15/03/2026 00:00:00"_s));
     b.h.screenshot(u"rappel"_s);
 
     // Windows over the bounds: the yesterday 23:30 appointment is in a window

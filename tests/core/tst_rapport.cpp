@@ -180,6 +180,15 @@ void TestRapport::listing_data()
                                                << QStringList{u"Local.trep:local"_s};
     QTest::newRow("share not mounted: shipped ones") << QStringList{} << true << false << QStringList{}
                                                      << QStringList{u"Local.trep:local"_s};
+    QTest::newRow("share not mounted: the data folder's instead")
+        << QStringList{} << true << false << QStringList{u"Z.trep"_s}
+        << QStringList{u"Local.trep:local"_s, u"Z.trep:data"_s};
+    QTest::newRow("empty share: the data folder's instead")
+        << QStringList{} << true << true << QStringList{u"Z.trep"_s}
+        << QStringList{u"Local.trep:local"_s, u"Z.trep:data"_s};
+    QTest::newRow("a share listing templates: the data folder's never read")
+        << QStringList{u"A.trep"_s} << true << true << QStringList{u"Z.trep"_s}
+        << QStringList{u"A.trep:shared"_s, u"Local.trep:local"_s};
     QTest::newRow("no share configured: the data folder's")
         << QStringList{u"A.trep"_s} << false << true << QStringList{u"Z.trep"_s, u"Local.trep"_s}
         << QStringList{u"Local.trep:data"_s, u"Z.trep:data"_s};
@@ -221,7 +230,10 @@ void TestRapport::listing()
     Manager m;
     m.show();
     QCOMPARE(texts(m.w->Liste), names);
-    QCOMPARE(m.w->dossier(), configured ? folders.shared : folders.dataTemplates);
+    const bool shareListed = configured && sharedFolderExists
+                             && std::any_of(shared.begin(), shared.end(),
+                                            [](const QString& n) { return n.endsWith(u".trep"_s, Qt::CaseInsensitive); });
+    QCOMPARE(m.w->dossier(), shareListed ? folders.shared : folders.dataTemplates);
     TF_Appel_Rapport picker;
     m.runner.on(u"F_Appel_Rapport"_s, [](QDialog&) { return int(QDialog::Rejected); });
     tulm::widgets::ModalRunner::run(picker);
@@ -349,7 +361,7 @@ void TestRapport::addOpensTheDesignerAndListsTheNewTemplate()
     for (const QString& n : {u"B_Client"_s, u"B_Debiteur"_s, u"B_Debiteur_Paiement"_s, u"B_Debiteur_Echeance"_s,
                              u"B_Versement_Client"_s, u"B_Paiement_utilisateur"_s, u"B_Debiteur_Facture_Client"_s,
                              u"B_societe"_s, u"B_Personnel"_s, u"B_Avocat"_s, u"B_REMISE_DE_CHEQUE"_s,
-                             u"B_Debiteur_Banque"_s})
+                             u"B_Debiteur_Banque"_s, u"B_Debiteur_Banque_Echeance"_s})
         QVERIFY2(offered.contains(n), qPrintable(n));
     QVERIFY(m.messages.said().isEmpty());
     QVERIFY(m.w->grab().save(tulm::test::screenshotFolder() + u"/rapport-F_Rapport.png"_s));
@@ -386,6 +398,10 @@ void TestRapport::previewShowsTheRegistryRows()
     QVERIFY(reg.find(u"B_societe")->fieldIndex(u"societe") >= 0);
     QCOMPARE(reg.find(u"B_societe")->fieldIndex(u"gmail_password"), -1);
     QCOMPARE(reg.linkFields(u"B_Debiteur_Paiement", u"B_Debiteur"), (QStringList{u"Num_Client"_s, u"Num_Debiteur"_s}));
+    // A cheque plan sees the cheques, each bank debtor its own through the link.
+    QVERIFY(reg.find(u"B_Debiteur_Banque_Echeance")->fieldIndex(u"N_Cheque") >= 0);
+    QCOMPARE(reg.linkFields(u"B_Debiteur_Banque_Echeance", u"B_Debiteur_Banque"),
+             (QStringList{u"Num_Client"_s, u"Num_Debiteur_Banque"_s}));
 
     int pages = -1;
     QString title;
