@@ -201,4 +201,18 @@ FicheDePaie calculerFiche(const EntreesFiche& e)
     return f;
 }
 
+QString ficheRefusee(int annee, int mois, bool dejaFaite, const QString& motif)
+{
+    const QString periode = u"%1/%2"_s.arg(mois, 2, 10, QChar(u'0')).arg(annee);
+    if (dejaFaite)
+        return u"La fiche de paie de %1 de cet employé existe déjà : elle n'a pas été refaite. Pour la calculer à "
+               "nouveau, supprimez d'abord celle qui existe."_s.arg(periode);
+    const QString raison = motif.trimmed();
+    return raison.isEmpty()
+               ? u"La fiche de paie de %1 n'a pas été enregistrée : la base de données n'a pas donné de raison. Rien "
+                 "n'a été écrit."_s.arg(periode)
+               : u"La fiche de paie de %1 n'a pas été enregistrée : la base de données a répondu « %2 ». Rien n'a été "
+                 "écrit."_s.arg(periode, raison);
+}
+
 } // namespace tulm::backoffice

@@ -95,4 +95,9 @@ struct FicheDePaie {
 // leaves the transfer part as it is.
 FicheDePaie calculerFiche(const EntreesFiche& e);
 
+// Why the payslip of that month was not written, as the user reads it: the
+// employee has one for that month already, or the database failed with
+// `motif` (its own words, perhaps none).
+QString ficheRefusee(int annee, int mois, bool dejaFaite, const QString& motif);
+
 } // namespace tulm::backoffice

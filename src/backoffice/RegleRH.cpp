@@ -73,4 +73,10 @@ std::optional<Acompte> lireAcompte(const QString& annee, int mois, const std::op
     return Acompte{a, mois, *montant};
 }
 
+QString pretRefuseInactif(const QString& employe)
+{
+    return u"« %1 » est inactif : un prêt n'est accordé qu'à un employé actif. Aucun prêt n'a été créé ; passez son "
+           "Etat à « Actif » pour lui en accorder un."_s.arg(employe);
+}
+
 } // namespace tulm::backoffice

@@ -53,6 +53,9 @@ std::optional<db::Money> montantEcheance(db::Money montant, int nombreEcheances)
 
 // No new loan while more than 10 of the last one remains (10 exactly allows one).
 bool pretRefuse(const std::optional<db::Money>& resteDernierPret);
+// What the user is told when a loan is asked for an employee who is not
+// active (`employe`: his name as listed).
+QString pretRefuseInactif(const QString& employe);
 
 // An advance as its dialog gives it: refused (nothing) when the year is not
 // a whole number, no month is chosen, or there is no amount.

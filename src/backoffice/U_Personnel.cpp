@@ -11,6 +11,7 @@
 #include "core/U_Data1.h"
 #include "core/U_PRINCIPAL.h"
 #include "db/Dataset.h"
+#include "db/Error.h"
 #include "report/ReportData.h"
 #include "widgets/Abort.h"
 #include "widgets/Application.h"
@@ -612,8 +613,13 @@ void TF_Personnel::Avertissement_ModifierClick()
 
 void TF_Personnel::Ajouter_PretClick()
 {
-    if (!employeActif())
+    if (!employeActif()) {
+        const Dataset& p = dataset();
+        if (p.isActive() && !p.isEmpty() && !p.isEditing())
+            Messages::warning(pretRefuseInactif(
+                QString(p.value(u"Nom"_s).toString() + u" "_s + p.value(u"Prenom"_s).toString()).trimmed()));
         return;
+    }
     const QVariant num = dataset().value(u"Num"_s);
     const auto dernier = PersonnelStore::dernierPret(Data1->C1, num);
     Dataset& d = Data1->Pret;
@@ -687,9 +693,10 @@ void TF_Personnel::Salaire_AjoutterClick()
     QDate pret;
     try {
         pret = PaieStore::ajouterFiche(Data1->C1, employe, *annee, mois).datePret;
-    } catch (const std::exception&) {
-        // Refused (a payslip of that month is there already): nothing was
-        // written, without a word.
+    } catch (const tulm::db::Error& e) {
+        // Refused (a payslip of that month is there already, or the database
+        // would not have it): nothing was written, and the user is told why.
+        Messages::critical(ficheRefusee(*annee, mois, e.isUniqueViolation(), e.message()));
     }
     // The page shows the loan the instalment was taken from.
     if (pret.isValid())

@@ -4,6 +4,7 @@
 #include "core/schema/AppSchema.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/Error.h"
 
 #include <stdexcept>
 
@@ -169,25 +170,40 @@ Money netAPayer(db::Connection& c, const QVariant& numAvocat)
 
 void marquerPayees(db::Connection& c, const QList<CleEtape>& etapes, const QDate& date)
 {
+    // Only a step still finished and unpaid is marked: two workstations
+    // paying the same step never both pay it.
+    db::Query q(c, u"update Debiteur_Avocat_judicaires set Paiement_Avocat = :vrai, Date_Paiement = :date"_s + OuEtape
+                       + u" and Etat = :Terminer and (Paiement_Avocat is null or Paiement_Avocat <> :deja)"_s);
+    q.bind(u"vrai"_s, true, Type::Bool).bind(u"date"_s, date, Type::Date);
+    q.bind(u"Terminer"_s, u"Terminer"_s).bind(u"deja"_s, true, Type::Bool);
     db::Transaction tr(c);
     for (const CleEtape& e : etapes) {
-        db::Query q(c, u"update Debiteur_Avocat_judicaires set Paiement_Avocat = :vrai, Date_Paiement = :date"_s
-                           + OuEtape);
         for (const auto& [nom, valeur] : cle(e).asKeyValueRange())
             q.bind(nom, valeur);
-        q.bind(u"vrai"_s, true).bind(u"date"_s, date, Type::Date);
         q.exec();
+        if (q.sql().numRowsAffected() != 1)
+            throw db::Error(u"Un autre poste a payé ou modifié entre-temps une ou plusieurs des étapes cochées : "
+                            "aucun paiement n'a été enregistré ici et la somme affichée n'est pas à remettre. La "
+                            "liste a été relue : vérifiez-la, puis payez à nouveau ce qui reste dû."_s,
+                            db::Error::Kind::Conflict);
     }
     tr.commit();
 }
 
-void demarquer(db::Connection& c, const CleEtape& e)
+bool demarquer(db::Connection& c, const CleEtape& e, const QDate& datePaiement)
 {
-    db::Query q(c, u"update Debiteur_Avocat_judicaires set Paiement_Avocat = :faux"_s + OuEtape);
+    // Still paid, and on the date shown: a payment made again meanwhile by
+    // another workstation is never undone unseen.
+    db::Query q(c, u"update Debiteur_Avocat_judicaires set Paiement_Avocat = :faux"_s + OuEtape
+                       + u" and Paiement_Avocat = :paye and "_s
+                       + (datePaiement.isValid() ? u"Date_Paiement = :date"_s : u"Date_Paiement is null"_s));
     for (const auto& [nom, valeur] : cle(e).asKeyValueRange())
         q.bind(nom, valeur);
-    q.bind(u"faux"_s, false);
+    q.bind(u"faux"_s, false, Type::Bool).bind(u"paye"_s, true, Type::Bool);
+    if (datePaiement.isValid())
+        q.bind(u"date"_s, datePaiement, Type::Date);
     q.exec();
+    return q.sql().numRowsAffected() == 1;
 }
 
 } // namespace tulm::casework::AvocatStore

@@ -51,10 +51,17 @@ CleEtape cleEtape(const db::Dataset& d, int bufferRow);
 db::Money netAPayer(db::Connection& c, const QVariant& numAvocat);
 
 // Marks the steps paid on `date`, in the order given, all in one
-// transaction: all of them or none (the error is then thrown).
+// transaction: all of them or none. A step is marked only while it is still
+// finished and unpaid; one that is not (another workstation paid it, put it
+// back in progress or deleted it meanwhile) undoes the whole payment and
+// throws a db::Error of kind Conflict whose message tells the user so. Any
+// other database error is thrown as it comes.
 void marquerPayees(db::Connection& c, const QList<CleEtape>& etapes, const QDate& date);
 
-// Marks one step unpaid again; its date of payment stays.
-void demarquer(db::Connection& c, const CleEtape& etape);
+// Marks one step unpaid again, provided it is still paid on the date the
+// window showed (`datePaiement`, null when it showed none); its date of
+// payment stays. Returns false, having written nothing, when the step no
+// longer is (another workstation un-marked it or paid it again meanwhile).
+bool demarquer(db::Connection& c, const CleEtape& etape, const QDate& datePaiement);
 
 } // namespace tulm::casework::AvocatStore

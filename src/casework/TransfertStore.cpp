@@ -25,10 +25,11 @@ qlonglong nombreDebiteurs(db::Connection& c, const QString& agent)
         .toLongLong();
 }
 
-qlonglong transferer(db::Connection& c, const QString& depuis, const QString& vers, int n)
+namespace {
+
+// One statement: gives the n lowest-numbered files `depuis` has to `vers`.
+qlonglong unePasse(db::Connection& c, const QString& depuis, const QString& vers, int n)
 {
-    if (n <= 0 || depuis == vers)
-        return 0;
     // Debtor numbers are unique over all clients: the n lowest files are
     // those up to the n-th lowest number. That number is read once, before
     // the update; a "Num_Debiteur in (...)" list could be joined row by row
@@ -39,6 +40,46 @@ qlonglong transferer(db::Connection& c, const QString& depuis, const QString& ve
                          "where utilisateur = :depuis2 order by Num_Debiteur limit :n) premiers)"_s,
                          {{u"vers"_s, vers}, {u"depuis"_s, depuis}, {u"depuis2"_s, depuis}, {u"n"_s, n}});
     return q.numRowsAffected();
+}
+
+QString accord(qlonglong nombre, const QString& singulier, const QString& pluriel)
+{
+    return nombre > 1 ? pluriel : singulier;
+}
+
+} // namespace
+
+qlonglong transferer(db::Connection& c, const QString& depuis, const QString& vers, int n)
+{
+    if (n <= 0 || depuis == vers)
+        return 0;
+    db::Transaction tr(c);
+    // A statement that waited for another workstation's transfer of the same
+    // files finds them no longer his once that one commits (PostgreSQL keeps
+    // the bound it read before waiting), and moves fewer. Each new statement
+    // sees the files as they are then: go on with his next ones until n have
+    // moved or he has none left. A round that moves nothing follows a
+    // transfer committed by another workstation, so the rounds are finite.
+    qlonglong deplaces = 0;
+    while (deplaces < n) {
+        const qlonglong passe = unePasse(c, depuis, vers, n - int(deplaces));
+        deplaces += passe;
+        if (passe == 0 && nombreDebiteurs(c, depuis) == 0)
+            break;
+    }
+    tr.commit();
+    return deplaces;
+}
+
+QString compteRendu(const QString& depuis, qlonglong deplaces, int demandes)
+{
+    if (deplaces >= demandes)
+        return u"Transfert TERMINER"_s;
+    return u"Transfert incomplet : %1 %2 %3 sur %4 %5 ; « %6 » n'en avait pas davantage (un autre poste a pu en "
+           "transférer entre-temps)."_s.arg(deplaces)
+        .arg(accord(deplaces, u"débiteur"_s, u"débiteurs"_s), accord(deplaces, u"transféré"_s, u"transférés"_s))
+        .arg(demandes)
+        .arg(accord(demandes, u"demandé"_s, u"demandés"_s), depuis);
 }
 
 } // namespace tulm::casework::TransfertStore

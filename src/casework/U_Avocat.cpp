@@ -10,6 +10,7 @@
 #include "core/ReportRegistry.h"
 #include "core/U_Appel_Rapport.h"
 #include "core/U_Data1.h"
+#include "db/Error.h"
 #include "sms/EnvoiSMS.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
@@ -356,13 +357,25 @@ void TF_Avocat::Avocat_Paiement_CreeClick()
     if (!a.isActive() || a.isEmpty() || a.isEditing())
         return;
     TF_Paiement_Avocat_cree dialogue(this, a.value(u"Num_Avocat"_s));
-    // All the ticked steps are paid, or none is.
-    dialogue.executer([&dialogue] {
+    // All the ticked steps are paid, or none is. A step another workstation
+    // paid meanwhile is said once the lists are read again; any other
+    // failure says "error".
+    QString dejaPayees;
+    dialogue.executer([&dialogue, &dejaPayees] {
         const QList<AvocatStore::CleEtape> selection = dialogue.selection();
-        if (!selection.isEmpty())
+        if (selection.isEmpty())
+            return;
+        try {
             AvocatStore::marquerPayees(Data1->C1, selection, dialogue.date());
+        } catch (const tulm::db::Error& e) {
+            if (!e.isConflict())
+                throw;
+            dejaPayees = e.message();
+        }
     });
     relireDossiers();
+    if (!dejaPayees.isEmpty())
+        Messages::warning(dejaPayees);
 }
 
 void TF_Avocat::Avocat_Paiement_ModifierClick()
@@ -372,8 +385,15 @@ void TF_Avocat::Avocat_Paiement_ModifierClick()
         return;
     if (!Messages::question(u"Confirmez a Decocher ?"_s))
         return;
-    AvocatStore::demarquer(Data1->C1, AvocatStore::cleEtape(t, t.bufferRow(t.recNo())));
+    // A step shown unpaid has nothing to undo; one shown paid is un-marked
+    // only if it is still paid as shown.
+    const bool defait = !t.value(u"Paiement_Avocat"_s).toBool()
+                        || AvocatStore::demarquer(Data1->C1, AvocatStore::cleEtape(t, t.bufferRow(t.recNo())),
+                                                  t.value(u"Date_Paiement"_s).toDate());
     relireDossiers();
+    if (!defait)
+        Messages::warning(u"Un autre poste a changé entre-temps le paiement de cette étape : rien n'a été décoché. "
+                          "La liste a été relue : vérifiez-la avant de décocher à nouveau."_s);
 }
 
 void TF_Avocat::ouvrirDebiteur(const Dataset& rows)

@@ -121,10 +121,19 @@ void TF_Transfert_Debiteur::ValiderClick()
         N->selectAll();
         return;
     }
-    tulm::db::Transaction tr(Data1->C1);
-    tulm::casework::TransfertStore::transferer(Data1->C1, utilisateur->currentText(), m_receveur, *n);
-    tr.commit();
-    Messages::information(u"Transfert TERMINER"_s);
+    const QString depuis = utilisateur->currentText();
+    if (depuis == m_receveur) {
+        Messages::warning(u"« %1 » est à la fois celui qui donne et celui qui reçoit : choisissez un autre agent "
+                          "dans « Transfert Depuis ». Aucun débiteur n'a été transféré."_s.arg(depuis));
+        utilisateur->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const qlonglong deplaces = tulm::casework::TransfertStore::transferer(Data1->C1, depuis, m_receveur, *n);
+    const QString compteRendu = tulm::casework::TransfertStore::compteRendu(depuis, deplaces, *n);
+    if (deplaces >= *n)
+        Messages::information(compteRendu);
+    else
+        Messages::warning(compteRendu);
     accept();
 }
 

@@ -17,7 +17,7 @@ extern TF_Transfert_Debiteur* F_Transfert_Debiteur;
 // one given). "Nombre Transfert" starts at the giving agent's count: by
 // default every file moves; at most that many of the giving agent's
 // lowest-numbered files move. A count that is not a whole number of at least
-// 0 is refused before anything moves.
+// 0, or the same agent on both sides, is refused before anything moves.
 class TF_Transfert_Debiteur : public QDialog {
     Q_OBJECT
 public:
@@ -34,8 +34,9 @@ public:
 
     QString receveur() const { return m_receveur; }
 
-    // Moves the files and says "Transfert TERMINER"; a refused count is said
-    // and nothing moves (the dialog stays open).
+    // Moves the files and says "Transfert TERMINER", or how many moved of
+    // how many when fewer did; a refusal is said and nothing moves (the
+    // dialog stays open).
     void ValiderClick();
 
 protected:

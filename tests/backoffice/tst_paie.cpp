@@ -186,11 +186,14 @@ void TestPaie::payslipOfTheMonth()
     QCOMPARE(s.form->Conge_Aquis->text(), u"2.5"_s);
     QCOMPARE(s.d().Personnel_Salaire.value(u"Mois"_s).toInt(), 3);
 
-    // The same month again: refused by the database, without a word, and the
-    // first run's instalment is still there.
+    // The same month again: refused, the user told why, and the first run's
+    // payslip and instalment are still there.
     s.periode(u"2026"_s, 3);
     s.h.click(u"Salaire_Ajoutter"_s);
-    QVERIFY(s.messages.said().isEmpty());
+    QCOMPARE(s.messages.said(),
+             (QList<ScriptedMessages::Said>{
+                 {ScriptedMessages::Error, u"La fiche de paie de 03/2026 de cet employé existe déjà : elle n'a pas été "
+                                           "refaite. Pour la calculer à nouveau, supprimez d'abord celle qui existe."_s}}));
     QCOMPARE(s.fiches(), 1);
     QCOMPARE(s.echeances(), 1);
     QCOMPARE(s.fiche(n, 3).last(), u"10600.7700"_s);
@@ -263,6 +266,32 @@ void TestPaie::refusals()
                  {ScriptedMessages::Error, u"Choisissez le mois."_s}}));
     QCOMPARE(s.fiches(), 0);
     QCOMPARE(s.echeances(), 0);
+    const qsizetype avant = s.messages.said().size();
+
+    // Refused by the database: its words are shown, and nothing of that
+    // payslip stays, its loan instalment included.
+    s.moisDeMars(n);
+    if (tulm::test::TestDatabase::engine() == tulm::db::Engine::Sqlite) {
+        s.sql(u"create trigger refus before insert on Personnel_Salaire when new.Mois = 4 "
+              "begin select raise(abort, 'mois ferme'); end"_s);
+    } else {
+        s.sql(u"create function refus() returns trigger as $$ begin if new.Mois = 4 then "
+              "raise exception 'mois ferme'; end if; return new; end $$ language plpgsql"_s);
+        s.sql(u"create trigger refus before insert on Personnel_Salaire for each row execute function refus()"_s);
+    }
+    s.periode(u"2026"_s, 4);
+    s.h.click(u"Salaire_Ajoutter"_s);
+    QCOMPARE(s.messages.said().size(), avant + 1);
+    const ScriptedMessages::Said refus = s.messages.said().last();
+    QCOMPARE(refus.kind, ScriptedMessages::Error);
+    QVERIFY2(refus.text.startsWith(u"La fiche de paie de 04/2026 n'a pas été enregistrée : la base de données a "
+                                   "répondu « "_s),
+             qPrintable(refus.text));
+    QVERIFY2(refus.text.contains(u"mois ferme"_s), qPrintable(refus.text));
+    QVERIFY2(refus.text.endsWith(u" ». Rien n'a été écrit."_s), qPrintable(refus.text));
+    QCOMPARE(s.fiches(), 0);
+    QCOMPARE(s.echeances(), 0);
+
     // The dialog starts at 2020, no month chosen.
     TF_Ajoutter_Modifier_Salaire dialogue;
     QCOMPARE(dialogue.Annee->text(), u"2020"_s);

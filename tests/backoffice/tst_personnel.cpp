@@ -193,10 +193,22 @@ void TestPersonnel::loans()
     const int inactif = s.employe(u"ANCIEN"_s, false);
     const int n = s.employe(u"SAIDI"_s);
     s.show();
-    // An inactive employee gets no loan, silently.
+    // An inactive employee gets no loan, and the user is told why.
     QVERIFY(s.d().Personnel.locate(u"Num"_s, inactif));
     s.h.click(u"Ajouter_Pret"_s);
     QVERIFY(s.runner.ran().isEmpty());
+    QCOMPARE(s.messages.said(),
+             (QList<ScriptedMessages::Said>{
+                 {ScriptedMessages::Warn, u"« ANCIEN AMINE » est inactif : un prêt n'est accordé qu'à un employé actif. "
+                                          "Aucun prêt n'a été créé ; passez son Etat à « Actif » pour lui en accorder un."_s}}));
+    QCOMPARE(s.fx->count(u"select count(*) from Pret"_s), 0);
+    // An employee whose state was never set is not active either.
+    s.fx->setup().exec(u"update Personnel set Actif = null where Num = :n"_s, {{u"n"_s, inactif}});
+    s.d().Personnel.refresh();
+    QVERIFY(s.d().Personnel.locate(u"Num"_s, inactif));
+    s.h.click(u"Ajouter_Pret"_s);
+    QVERIFY(s.runner.ran().isEmpty());
+    QCOMPARE(s.messages.said().size(), 2);
     QVERIFY(s.d().Personnel.locate(u"Num"_s, n));
     auto pret = [&](const QString& montant, int nombre) {
         s.ok(u"F_Ajouttrt_Modifier_Pret"_s, [=](QDialog& d) {

@@ -1,6 +1,7 @@
 // The payslip computation on its own: hourly and day rates, lateness from
 // hours kept exact, absences, loan instalment, advance, total and the
-// shortfall taken from the transfer part; the year of the period dialog.
+// shortfall taken from the transfer part; the year of the period dialog;
+// what the user is told when a payslip is refused.
 #include "backoffice/RegleFicheDePaie.h"
 
 #include <QtTest>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void fiche();
     void annee_data();
     void annee();
+    void refus_data();
+    void refus();
 };
 
 void TestRegleFicheDePaie::taux_data()
@@ -212,6 +215,35 @@ void TestRegleFicheDePaie::annee()
     QFETCH(int, annee);
     const auto lue = lireAnnee(texte);
     QCOMPARE(lue.value_or(0), annee);
+}
+
+void TestRegleFicheDePaie::refus_data()
+{
+    QTest::addColumn<int>("mois");
+    QTest::addColumn<bool>("dejaFaite");
+    QTest::addColumn<QString>("motif");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("made already")
+        << 12 << true << u"duplicate key"_s
+        << u"La fiche de paie de 12/2025 de cet employé existe déjà : elle n'a pas été refaite. Pour la calculer à "
+           "nouveau, supprimez d'abord celle qui existe."_s;
+    QTest::newRow("the database's words")
+        << 3 << false << u" disque plein\n"_s
+        << u"La fiche de paie de 03/2025 n'a pas été enregistrée : la base de données a répondu « disque plein ». "
+           "Rien n'a été écrit."_s;
+    // Never an empty reason.
+    QTest::newRow("no words") << 3 << false << u"  "_s
+                              << u"La fiche de paie de 03/2025 n'a pas été enregistrée : la base de données n'a pas "
+                                 "donné de raison. Rien n'a été écrit."_s;
+}
+
+void TestRegleFicheDePaie::refus()
+{
+    QFETCH(int, mois);
+    QFETCH(bool, dejaFaite);
+    QFETCH(QString, motif);
+    QFETCH(QString, message);
+    QCOMPARE(ficheRefusee(2025, mois, dejaFaite, motif), message);
 }
 
 QTEST_APPLESS_MAIN(TestRegleFicheDePaie)

@@ -1,8 +1,9 @@
 // TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
 // The lawyer register: validation, numbering and the postal account, the
 // lawyer's files and steps, the amount owed, the payment of finished steps
-// (all or nothing) and its undoing, the hand-over to the debtor file, the
-// beneficiary left on closing, and the lawyers' statement.
+// (all or nothing, never of a step another workstation paid meanwhile) and
+// its undoing (never of a payment made again elsewhere), the hand-over to the
+// debtor file, the beneficiary left on closing, and the lawyers' statement.
 #include "dossier_fixture.h"
 
 #include "backoffice/PosteDeTest.h"
@@ -143,6 +144,21 @@ struct Registre : dossiertest::FenetreScriptee<TF_Avocat> {
                        "where Num_Debiteur = %1 and Num_judiciaires = %2"_s.arg(debiteur).arg(num),
                        {Type::Bool, Type::Date});
     }
+    // The register shown on lawyer 1's finished steps.
+    void surSesEtapesTerminees()
+    {
+        show();
+        QVERIFY(d().Avocat.locate(u"Num_Avocat"_s, 1));
+        surLOnglet(u"Dossier Terminer"_s);
+    }
+    // Another workstation marks lawyer 1's step of debtor `debiteur`, number
+    // `num`, paid on `date`.
+    void payeAilleurs(int debiteur, int num, const QDate& date)
+    {
+        sql(u"update Debiteur_Avocat_judicaires set Paiement_Avocat = :v, Date_Paiement = :d "
+            "where Num_Debiteur = :deb and Num_judiciaires = :n"_s,
+            {{u"v"_s, true}, {u"d"_s, date}, {u"deb"_s, debiteur}, {u"n"_s, num}});
+    }
     // The payment dialog ticks the rows whose step names are given.
     void payer(const QStringList& etapes, QString* somme = nullptr, int resultat = QDialog::Accepted)
     {
@@ -169,6 +185,9 @@ private Q_SLOTS:
     void filesAndAmountOwed();
     void payingAndUndoing();
     void paymentAllOrNothing();
+    void paidMeanwhileByAnotherWorkstation();
+    void concurrentPayment();
+    void undoneMeanwhileByAnotherWorkstation();
     void handOverAndBeneficiary();
     void rightsOfTheRecord();
     void texts();
@@ -258,9 +277,7 @@ void TestAvocat::filesAndAmountOwed()
 void TestAvocat::payingAndUndoing()
 {
     Registre f;
-    f.show();
-    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
-    f.surLOnglet(u"Dossier Terminer"_s);
+    f.surSesEtapesTerminees();
 
     // Nothing ticked: nothing paid.
     f.payer({});
@@ -333,9 +350,7 @@ void TestAvocat::paymentAllOrNothing()
     // The database refuses to mark the second ticked step: none is marked.
     Registre f;
     f.refuser(u"update"_s, u"Debiteur_Avocat_judicaires"_s, u"new.Num_Debiteur = 1 and new.Num_judiciaires = 3"_s);
-    f.show();
-    QVERIFY(f.d().Avocat.locate(u"Num_Avocat"_s, 1));
-    f.surLOnglet(u"Dossier Terminer"_s);
+    f.surSesEtapesTerminees();
     f.payer({u"Etape 2"_s, u"Etape 3"_s, u"Etape 1"_s});
     QCOMPARE(f.messages.said().size(), 1);
     QCOMPARE(f.messages.said().first().kind, ScriptedMessages::Error);
@@ -347,6 +362,120 @@ void TestAvocat::paymentAllOrNothing()
     // The connection is usable afterwards.
     f.payer({u"Etape 2"_s});
     QCOMPARE(f.form->netAPayer(), m("10000"));
+}
+
+namespace {
+const QString PayeesAilleurs =
+    u"Un autre poste a payé ou modifié entre-temps une ou plusieurs des étapes cochées : aucun paiement n'a été "
+    "enregistré ici et la somme affichée n'est pas à remettre. La liste a été relue : vérifiez-la, puis payez à "
+    "nouveau ce qui reste dû."_s;
+}
+
+void TestAvocat::paidMeanwhileByAnotherWorkstation()
+{
+    Registre f;
+    f.surSesEtapesTerminees();
+    // While the dialog is open, another workstation pays step 3 on the 14th:
+    // this payment of steps 2 and 3 is refused whole and says why.
+    QString somme;
+    f.runner.on(u"F_Paiement_Avocat_cree"_s, [&](QDialog& dlg) {
+        auto& p = static_cast<TF_Paiement_Avocat_cree&>(dlg);
+        p.G_Q->setTicked(0, true);
+        p.G_Q->setTicked(1, true);
+        somme = p.Somme->text();
+        f.payeAilleurs(1, 3, QDate(2026, 3, 14));
+        return int(QDialog::Accepted);
+    });
+    f.click(u"Avocat_Paiement_Cree"_s);
+    QCOMPARE(somme, u"23000.00"_s);
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Warn, PayeesAilleurs}}));
+    QCOMPARE(f.paiement(1, 2).value(0).toBool(), false);
+    QVERIFY(!f.paiement(1, 2).value(1).toDate().isValid());
+    QCOMPARE(f.paiement(1, 3), (QVariantList{true, QDate(2026, 3, 14)}));
+    // Re-read: the amount owed and the list show the other's payment.
+    QCOMPARE(f.form->netAPayer(), m("17000"));
+    Dataset& t = f.form->Dossier_Terminer;
+    QVERIFY(t.locate({u"Num_Debiteur"_s, u"Num_judiciaires"_s}, {1, 3}));
+    QCOMPARE(t.value(u"Date_Paiement"_s).toDate(), QDate(2026, 3, 14));
+
+    // A step put back in progress meanwhile is not paid either.
+    f.runner.on(u"F_Paiement_Avocat_cree"_s, [&](QDialog& dlg) {
+        static_cast<TF_Paiement_Avocat_cree&>(dlg).G_Q->setTicked(0, true);
+        f.sql(u"update Debiteur_Avocat_judicaires set Etat = 'En Cours' where Num_Debiteur = 1 and Num_judiciaires = 2"_s);
+        return int(QDialog::Accepted);
+    });
+    f.click(u"Avocat_Paiement_Cree"_s);
+    QCOMPARE(f.messages.said().size(), 2);
+    QCOMPARE(f.paiement(1, 2).value(0).toBool(), false);
+    // What is still due is paid at the next try.
+    f.payer({u"Etape 1"_s});
+    QCOMPARE(f.messages.said().size(), 2);
+    QCOMPARE(f.paiement(2, 1), (QVariantList{true, QDate(2026, 3, 15)}));
+}
+
+void TestAvocat::concurrentPayment()
+{
+    Registre f;
+    if (tulm::test::TestDatabase::engine() != tulm::db::Engine::Postgres)
+        QSKIP("two workstations at once need the server");
+    f.surSesEtapesTerminees();
+    f.runner.on(u"F_Paiement_Avocat_cree"_s, [](QDialog& dlg) {
+        auto& p = static_cast<TF_Paiement_Avocat_cree&>(dlg);
+        p.G_Q->setTicked(0, true);
+        p.G_Q->setTicked(1, true);
+        return int(QDialog::Accepted);
+    });
+    // The other workstation pays step 3 in a transaction still open when
+    // this one pays steps 2 and 3: this one waits for it, then finds 3 paid.
+    data1test::OtherWorkstation other(
+        f.fx->database().params(),
+        u"update Debiteur_Avocat_judicaires set Paiement_Avocat = true, Date_Paiement = '2026-03-14' "
+        "where Num_Client = 1 and Num_Debiteur = 1 and Num = 1 and Num_judiciaires = 3 "
+        "and (Paiement_Avocat is null or Paiement_Avocat <> true)"_s,
+        {}, [&] { f.click(u"Avocat_Paiement_Cree"_s); });
+    QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
+    QVERIFY(other.sawWait);
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Warn, PayeesAilleurs}}));
+    QCOMPARE(f.paiement(1, 2).value(0).toBool(), false);
+    QCOMPARE(f.paiement(1, 3), (QVariantList{true, QDate(2026, 3, 14)}));
+    QCOMPARE(f.form->netAPayer(), m("17000"));
+}
+
+void TestAvocat::undoneMeanwhileByAnotherWorkstation()
+{
+    Registre f;
+    f.surSesEtapesTerminees();
+    Dataset& t = f.form->Dossier_Terminer;
+    // The window shows step 4 paid on 01/03; meanwhile another workstation
+    // un-marks it and pays it again on the 14th. Un-marking here would undo
+    // that payment: refused, said, re-read.
+    QVERIFY(t.locate({u"Num_Debiteur"_s, u"Num_judiciaires"_s}, {1, 4}));
+    f.payeAilleurs(1, 4, QDate(2026, 3, 14));
+    f.messages.answerConfirm(true);
+    f.click(u"Avocat_Paiement_Modifier"_s);
+    const QString dejaChange = u"Un autre poste a changé entre-temps le paiement de cette étape : rien n'a été "
+                               "décoché. La liste a été relue : vérifiez-la avant de décocher à nouveau."_s;
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Confirm, u"Confirmez a Decocher ?"_s},
+                                                               {ScriptedMessages::Warn, dejaChange}}));
+    QCOMPARE(f.paiement(1, 4), (QVariantList{true, QDate(2026, 3, 14)}));
+    QVERIFY(t.locate({u"Num_Debiteur"_s, u"Num_judiciaires"_s}, {1, 4}));
+    QCOMPARE(t.value(u"Date_Paiement"_s).toDate(), QDate(2026, 3, 14));
+    // Read again, it is un-marked; its date stays.
+    f.messages.answerConfirm(true);
+    f.click(u"Avocat_Paiement_Modifier"_s);
+    QCOMPARE(f.messages.said().size(), 3);
+    QCOMPARE(f.paiement(1, 4), (QVariantList{false, QDate(2026, 3, 14)}));
+    QCOMPARE(f.form->netAPayer(), m("28000"));
+
+    // A step shown unpaid that another workstation has paid meanwhile stays
+    // paid: there was nothing to un-mark here.
+    QVERIFY(t.locate({u"Num_Debiteur"_s, u"Num_judiciaires"_s}, {1, 2}));
+    f.payeAilleurs(1, 2, QDate(2026, 3, 14));
+    f.messages.answerConfirm(true);
+    f.click(u"Avocat_Paiement_Modifier"_s);
+    QCOMPARE(f.messages.said().size(), 4);
+    QCOMPARE(f.paiement(1, 2), (QVariantList{true, QDate(2026, 3, 14)}));
+    QCOMPARE(f.form->netAPayer(), m("13000"));
 }
 
 void TestAvocat::handOverAndBeneficiary()

@@ -1,7 +1,9 @@
 // TULM_DATABASE_TEST: runs on SQLite and on PostgreSQL.
 // The debtor transfer between agents: the counts shown, the files moved
-// (the giving agent's lowest-numbered), refusals before anything moves, and
-// the users window's command.
+// (the giving agent's lowest-numbered, the next ones when another
+// workstation takes the first at the same time), what the user is told when
+// fewer moved than asked, refusals before anything moves, and the users
+// window's command.
 #include "FenetreTest.h"
 
 #include "casework/TransfertStore.h"
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void counts_data();
     void counts();
     void refusedBeforeAnythingMoves();
+    void anotherWorkstationTookTheFirstFiles();
+    void concurrentTransfers();
     void fromTheUsersWindow();
 };
 
@@ -131,10 +135,22 @@ void TestTransfertDebiteur::counts_data()
     QTest::addColumn<QString>("n");
     QTest::addColumn<int>("restent");   // files left with agent1
     QTest::addColumn<int>("recus");     // files agent2 then has
-    QTest::newRow("0 moves nothing") << u"agent1"_s << u"agent2"_s << u"0"_s << 12 << 3;
-    QTest::newRow("same agent") << u"agent1"_s << u"agent1"_s << u"5"_s << 12 << 3;
-    QTest::newRow("more than he has") << u"agent1"_s << u"agent2"_s << u"40"_s << 0 << 15;
-    QTest::newRow("the other way") << u"agent2"_s << u"agent1"_s << u"2"_s << 14 << 1;
+    QTest::addColumn<QString>("message");
+    const QString termine = u"Transfert TERMINER"_s;
+    QTest::newRow("0 moves nothing") << u"agent1"_s << u"agent2"_s << u"0"_s << 12 << 3 << termine;
+    QTest::newRow("more than he has")
+        << u"agent1"_s << u"agent2"_s << u"40"_s << 0 << 15
+        << u"Transfert incomplet : 12 débiteurs transférés sur 40 demandés ; « agent1 » n'en avait pas davantage "
+           "(un autre poste a pu en transférer entre-temps)."_s;
+    QTest::newRow("one more than he has")
+        << u"agent2"_s << u"agent1"_s << u"4"_s << 15 << 0
+        << u"Transfert incomplet : 3 débiteurs transférés sur 4 demandés ; « agent2 » n'en avait pas davantage "
+           "(un autre poste a pu en transférer entre-temps)."_s;
+    QTest::newRow("the other way") << u"agent2"_s << u"agent1"_s << u"2"_s << 14 << 1 << termine;
+    QTest::newRow("none to give")
+        << u"admin"_s << u"agent2"_s << u"1"_s << 12 << 3
+        << u"Transfert incomplet : 0 débiteur transféré sur 1 demandé ; « admin » n'en avait pas davantage "
+           "(un autre poste a pu en transférer entre-temps)."_s;
 }
 
 void TestTransfertDebiteur::counts()
@@ -144,6 +160,7 @@ void TestTransfertDebiteur::counts()
     QFETCH(QString, n);
     QFETCH(int, restent);
     QFETCH(int, recus);
+    QFETCH(QString, message);
     Transfert f;
     TF_Transfert_Debiteur w(nullptr, vers);
     f.h.setForm(&w);
@@ -151,7 +168,10 @@ void TestTransfertDebiteur::counts()
     w.utilisateur->setCurrentText(depuis);
     w.N->setText(n);
     QTest::mouseClick(w.Valider, Qt::LeftButton);
-    QCOMPARE(f.messages.said().last().text, u"Transfert TERMINER"_s);
+    QCOMPARE(f.messages.said(),
+             (QList<ScriptedMessages::Said>{
+                 {message == u"Transfert TERMINER"_s ? ScriptedMessages::Inform : ScriptedMessages::Warn, message}}));
+    QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(f.fichiers(u"agent1"_s), restent);
     QCOMPARE(f.fichiers(u"agent2"_s), recus);
 }
@@ -170,9 +190,22 @@ void TestTransfertDebiteur::refusedBeforeAnythingMoves()
         QCOMPARE(f.fichiers(u"agent1"_s), 12);
         QCOMPARE(f.fichiers(u"agent2"_s), 3);
     }
-    QCOMPARE(f.messages.said().size(), 5);
+    // Giving and receiving agent the same: said, the files stay where they are.
+    TF_Transfert_Debiteur meme(nullptr, u"agent1"_s);
+    f.h.setForm(&meme);
+    f.h.show();
+    meme.utilisateur->setCurrentText(u"agent1"_s);
+    meme.N->setText(u"5"_s);
+    QTest::mouseClick(meme.Valider, Qt::LeftButton);
+    QVERIFY(meme.isVisible());
+    QCOMPARE(f.messages.said().last().text,
+             u"« agent1 » est à la fois celui qui donne et celui qui reçoit : choisissez un autre agent dans "
+             "« Transfert Depuis ». Aucun débiteur n'a été transféré."_s);
+    QCOMPARE(f.fichiers(u"agent1"_s), 12);
+    QCOMPARE(f.messages.said().size(), 6);
     for (const auto& s : f.messages.said())
         QCOMPARE(s.kind, ScriptedMessages::Warn);
+    f.h.setForm(&w);
     // The store itself moves nothing for a negative count either.
     QCOMPARE(tulm::casework::TransfertStore::transferer(f.fx->d().C1, u"agent1"_s, u"agent2"_s, -1), 0);
     QCOMPARE(f.fichiers(u"agent1"_s), 12);
@@ -180,6 +213,63 @@ void TestTransfertDebiteur::refusedBeforeAnythingMoves()
     QTest::mouseClick(w.Annuler, Qt::LeftButton);
     QCOMPARE(w.result(), int(QDialog::Rejected));
     QCOMPARE(f.fichiers(u"agent2"_s), 3);
+}
+
+void TestTransfertDebiteur::anotherWorkstationTookTheFirstFiles()
+{
+    Transfert f;
+    // Two dialogs opened at once, both showing agent1's 12 files.
+    TF_Transfert_Debiteur w(nullptr, u"admin"_s);
+    TF_Transfert_Debiteur w2(nullptr, u"admin"_s);
+    for (TF_Transfert_Debiteur* d : {&w, &w2}) {
+        f.h.setForm(d);
+        f.h.show();
+        d->utilisateur->setCurrentText(u"agent1"_s);
+        d->N->setText(u"5"_s);
+        QCOMPARE(d->Nombre_Depuis->text(), u"12"_s);
+    }
+    // Meanwhile another workstation gives agent1's five lowest files to
+    // agent2: this transfer takes the next five.
+    QCOMPARE(tulm::casework::TransfertStore::transferer(f.fx->setup(), u"agent1"_s, u"agent2"_s, 5), 5);
+    QTest::mouseClick(w.Valider, Qt::LeftButton);
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Inform, u"Transfert TERMINER"_s}}));
+    QCOMPARE(f.numeros(u"admin"_s), (QStringList{u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s}));
+    QCOMPARE(f.numeros(u"agent2"_s),
+             (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"13"_s, u"14"_s, u"15"_s}));
+    // Only two are left for the second dialog's five: they move, and its
+    // user is told how many of how many.
+    QTest::mouseClick(w2.Valider, Qt::LeftButton);
+    QCOMPARE(f.messages.said().size(), 2);
+    QCOMPARE(f.messages.said().last(),
+             (ScriptedMessages::Said{ScriptedMessages::Warn,
+                                     u"Transfert incomplet : 2 débiteurs transférés sur 5 demandés ; « agent1 » n'en "
+                                     "avait pas davantage (un autre poste a pu en transférer entre-temps)."_s}));
+    QCOMPARE(f.fichiers(u"agent1"_s), 0);
+    QCOMPARE(f.fichiers(u"admin"_s), 7);
+}
+
+void TestTransfertDebiteur::concurrentTransfers()
+{
+    Transfert f;
+    if (tulm::test::TestDatabase::engine() != tulm::db::Engine::Postgres)
+        QSKIP("two workstations at once need the server");
+    TF_Transfert_Debiteur w(nullptr, u"admin"_s);
+    f.h.setForm(&w);
+    f.h.show();
+    w.utilisateur->setCurrentText(u"agent1"_s);
+    w.N->setText(u"5"_s);
+    // The other workstation moves agent1's five lowest files in a transaction
+    // still open when this one asks for five: this one waits for it, then
+    // takes the next five, so that both get what they asked.
+    data1test::OtherWorkstation other(
+        f.fx->database().params(),
+        u"update Debiteur set utilisateur = 'agent2' where utilisateur = 'agent1' and Num_Debiteur <= 5"_s, {},
+        [&] { QTest::mouseClick(w.Valider, Qt::LeftButton); });
+    QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
+    QVERIFY(other.sawWait);
+    QCOMPARE(f.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Inform, u"Transfert TERMINER"_s}}));
+    QCOMPARE(f.numeros(u"admin"_s), (QStringList{u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s}));
+    QCOMPARE(f.numeros(u"agent1"_s), (QStringList{u"11"_s, u"12"_s}));
 }
 
 void TestTransfertDebiteur::fromTheUsersWindow()
