@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>

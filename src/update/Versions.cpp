@@ -88,12 +88,12 @@ std::optional<LigneVersion> LireLigneVersion(const QByteArray& texte, const QStr
 qint64 TailleDistante(const QString& url, const net::HttpOptions& http, bool* plagesAcceptees)
 {
     *plagesAcceptees = false;
-    const net::HttpResponse r =
-        net::HttpClient(http).get(url, {QByteArrayLiteral("Range: bytes=0-0")},
-                                  [](int status, const char*, qsizetype size) {
-                                      // A server that ignores the range sends the whole file: its headers are enough.
-                                      return status == 206 && size <= 1 << 16;
-                                  });
+    // Only the headers count: a server that ignores the range, or sends more
+    // than asked, is cut short.
+    net::HttpOptions options = http;
+    options.maxBodyBytes = 1 << 16;
+    const net::HttpResponse r = net::HttpClient(options).get(
+        url, {QByteArrayLiteral("Range: bytes=0-0")}, [](int status, const char*, qsizetype) { return status == 206; });
     bool ok = false;
     if (r.status == 200) {
         const qint64 n = r.header("content-length").toLongLong(&ok);
@@ -116,8 +116,10 @@ void LireVersionSite(TPlan& plan, const Config& config)
     if (config.site.isEmpty())
         return;
     QByteArray body;
-    const net::HttpResponse r = net::HttpClient(config.http).get(UrlLogiciel(config.site, QStringLiteral("Version.txt")),
-                                                                 &body);
+    net::HttpOptions options = config.http;
+    options.totalTimeoutMs = config.dureeMaxMs;
+    const net::HttpResponse r =
+        net::HttpClient(options).get(UrlLogiciel(config.site, QStringLiteral("Version.txt")), &body);
     if (r.status != 200 || r.curlCode != 0)
         return;
     if (const auto ligne = LireLigneVersion(body, QFileInfo(config.programme).fileName())) {

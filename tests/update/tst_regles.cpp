@@ -2,6 +2,7 @@
 // and the code signature.
 #include "support/UpdateTestSite.h"
 #include "sys/CodeSignature.h"
+#include "sys/Settings.h"
 #include "sys/VersionStamp.h"
 #include "update/Telechargement.h"
 #include "update/Versions.h"
@@ -66,6 +67,46 @@ private Q_SLOTS:
         QFETCH(QString, serveur);
         QFETCH(QString, hote);
         QCOMPARE(HoteServeur(serveur), hote);
+    }
+
+    // The download's bounds from the workstation's settings: units converted,
+    // a value out of its range read as the default.
+    void limitesDesReglages_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<qint64>("tailleMax");
+        QTest::addColumn<int>("dureeMaxMs");
+        QTest::addColumn<qint64>("vitesseMin");
+        QTest::addColumn<int>("refusees"); // values ignored, each with a warning
+        QTest::newRow("defaults") << QByteArray() << qint64(256) * 1048576 << 3600000 << qint64(1024) << 0;
+        QTest::newRow("set") << QByteArray("Taille_Max_Mise_a_Jour=300\nDuree_Max_Mise_a_Jour=5\n"
+                                           "Vitesse_Min_Mise_a_Jour=8\n")
+                             << qint64(300) * 1048576 << 300000 << qint64(8192) << 0;
+        QTest::newRow("out of range") << QByteArray("Taille_Max_Mise_a_Jour=0\nDuree_Max_Mise_a_Jour=99999\n"
+                                                    "Vitesse_Min_Mise_a_Jour=abc\n")
+                                      << qint64(256) * 1048576 << 3600000 << qint64(1024) << 3;
+    }
+    void limitesDesReglages()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(qint64, tailleMax);
+        QFETCH(int, dureeMaxMs);
+        QFETCH(qint64, vitesseMin);
+        QFETCH(int, refusees);
+        for (int i = 0; i < refusees; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ignoring the unusable value"_s));
+        QTemporaryDir dir;
+        const QByteArray avant = qgetenv("TULM_CONFIG_DIR");
+        qputenv("TULM_CONFIG_DIR", dir.path().toLocal8Bit());
+        const auto remettre = qScopeGuard([&] { qputenv("TULM_CONFIG_DIR", avant); });
+        QFile f(tulm::sys::Settings::defaultFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\n" + ini);
+        f.close();
+        const Config c = Config::depuisReglages();
+        QCOMPARE(c.tailleMax, tailleMax);
+        QCOMPARE(c.dureeMaxMs, dureeMaxMs);
+        QCOMPARE(c.vitesseMin, vitesseMin);
     }
 
     void ligneVersion_data()
