@@ -54,10 +54,13 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, headers, body=b"", cut_at=None, rate=None):
+    def log_request_as(self, status):
         log({"path": self.path, "range": self.headers.get("Range"),
              "ua": self.headers.get("User-Agent"), "pragma": self.headers.get("Pragma"),
              "status": status})
+
+    def answer(self, status, headers, body=b"", cut_at=None, rate=None):
+        self.log_request_as(status)
         self.send_response(status)
         for k, v in headers:
             self.send_header(k, v)
@@ -85,9 +88,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def endless(self, status, headers):
         """Headers, then chunks of zeros until the client leaves (64 MiB at most)."""
-        log({"path": self.path, "range": self.headers.get("Range"),
-             "ua": self.headers.get("User-Agent"), "pragma": self.headers.get("Pragma"),
-             "status": status})
+        self.log_request_as(status)
         self.protocol_version = "HTTP/1.1"
         self.send_response(status)
         for k, v in headers:
@@ -127,18 +128,14 @@ class Handler(BaseHTTPRequestHandler):
         wanted = self.headers.get("Range")
         probe = wanted == "bytes=0-0"
         tebibyte = 1 << 40
-        if mode == "huge":
-            if probe:
+        if mode in ("huge", "huge-none"):
+            if not probe:
+                self.answer(500, [("Content-Length", "0")])
+            elif mode == "huge":
                 self.answer(206, [("Content-Range", "bytes 0-0/%d" % tebibyte), ("Content-Length", "1")],
                             read(0, 1))
             else:
-                self.answer(500, [("Content-Length", "0")])
-            return
-        if mode == "huge-none":
-            if probe:
                 self.answer(200, [("Content-Length", str(tebibyte))], read(0, total))
-            else:
-                self.answer(500, [("Content-Length", "0")])
             return
         if mode == "endless-none":
             if probe:
