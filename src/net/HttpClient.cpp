@@ -1,5 +1,7 @@
 #include "net/HttpClient.h"
 
+#include <QElapsedTimer>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -18,8 +20,14 @@ namespace {
 struct Transfer {
     CURL* handle = nullptr;
     const HttpSink* sink = nullptr;
-    const std::atomic_bool* stop = nullptr;
+    const HttpOptions* options = nullptr;
     HttpResponse* response = nullptr;
+    qint64 received = 0; // body bytes of the final answer
+
+    bool stopped() const
+    {
+        return (options->stop && options->stop->load()) || (options->abandon && options->abandon->load());
+    }
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -28,6 +36,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         t->response->headers.clear(); // a new answer (after a redirect or a 100)
+        t->received = 0;
     } else {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0)
@@ -41,17 +50,23 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     long status = 0;
     curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (t->stop && t->stop->load())
+    if (t->stopped())
         return CURL_WRITEFUNC_ERROR;
-    if (t->sink && *t->sink && !(*t->sink)(int(status), data, qsizetype(size * count)))
+    const qsizetype n = qsizetype(size * count);
+    const qint64 max = t->options->maxBodyBytes;
+    if (max >= 0 && t->received + n > max) {
+        t->response->bodyTooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    t->received += n;
+    if (t->sink && *t->sink && !(*t->sink)(int(status), data, n))
         return CURL_WRITEFUNC_ERROR;
     return size * count;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    auto* t = static_cast<Transfer*>(user);
-    return t->stop && t->stop->load() ? 1 : 0;
+    return static_cast<Transfer*>(user)->stopped() ? 1 : 0;
 }
 
 } // namespace
@@ -67,7 +82,7 @@ HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& header
         return response;
     }
     CURL* h = handle.get();
-    Transfer t{h, &sink, m_options.stop, &response};
+    Transfer t{h, &sink, &m_options, &response};
 
     curl_slist* list = nullptr;
     for (const QByteArray& header : headers)
@@ -93,6 +108,8 @@ HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& header
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.receiveTimeoutMs + 999) / 1000)));
+    if (m_options.totalTimeoutMs > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(m_options.totalTimeoutMs));
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L); // reads of 64 KiB
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
@@ -102,7 +119,11 @@ HttpResponse HttpClient::get(const QString& url, const QList<QByteArray>& header
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
 
+    QElapsedTimer elapsed;
+    elapsed.start();
     const CURLcode code = curl_easy_perform(h);
+    response.timedOut = code == CURLE_OPERATION_TIMEDOUT && m_options.totalTimeoutMs > 0
+                        && elapsed.elapsed() >= m_options.totalTimeoutMs;
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = int(status);

@@ -17,13 +17,18 @@ struct HttpOptions {
     QString caFile;               // trusted authorities (PEM); empty: the system's store
     int connectTimeoutMs = 30000;
     int receiveTimeoutMs = 90000; // a transfer that brings no byte for this long ends
-    const std::atomic_bool* stop = nullptr; // set: the transfer ends at once
+    int totalTimeoutMs = 0;       // > 0: the whole transfer ends after this long
+    qint64 maxBodyBytes = -1;     // >= 0: a body longer than this ends the transfer
+    const std::atomic_bool* stop = nullptr;    // set: the transfer ends at once (program exit)
+    const std::atomic_bool* abandon = nullptr; // set: the transfer ends at once (the caller gave up)
 };
 
 struct HttpResponse {
     int status = 0;   // 0: no answer came
     int curlCode = 0; // libcurl's result, 0 when the transfer went to its end
     QString error;    // libcurl's text for curlCode
+    bool bodyTooLarge = false; // ended because the body went past maxBodyBytes
+    bool timedOut = false;     // ended by totalTimeoutMs
     QHash<QByteArray, QByteArray> headers; // of the final answer, names in lower case
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }

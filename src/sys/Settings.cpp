@@ -36,6 +36,21 @@ bool isPort(const int& v)
     return v > 0 && v <= 65535;
 }
 
+bool isUpdateSizeMiB(const int& v)
+{
+    return v >= 1 && v <= 4096;
+}
+
+bool isUpdateMinutes(const int& v)
+{
+    return v >= 1 && v <= 1440;
+}
+
+bool isUpdateSpeedKiB(const int& v)
+{
+    return v >= 1 && v <= 102400;
+}
+
 } // namespace
 
 namespace keys {
@@ -51,6 +66,9 @@ const Key<QString> Dossier_Modeles{QStringLiteral("Dossier_Modeles"), [] { retur
 const Key<QString> Partage_Mise_a_Jour{QStringLiteral("Partage_Mise_a_Jour"), [] { return QString(); }};
 const Key<QString> Certificat_Mise_a_Jour{QStringLiteral("Certificat_Mise_a_Jour"), [] { return QString(); }};
 const Key<QString> Editeur_Mise_a_Jour{QStringLiteral("Editeur_Mise_a_Jour"), [] { return QString(); }};
+const Key<int> Taille_Max_Mise_a_Jour{QStringLiteral("Taille_Max_Mise_a_Jour"), [] { return 256; }, isUpdateSizeMiB};
+const Key<int> Duree_Max_Mise_a_Jour{QStringLiteral("Duree_Max_Mise_a_Jour"), [] { return 60; }, isUpdateMinutes};
+const Key<int> Vitesse_Min_Mise_a_Jour{QStringLiteral("Vitesse_Min_Mise_a_Jour"), [] { return 1; }, isUpdateSpeedKiB};
 const Key<QString> Dossier_Archive{QStringLiteral("Dossier_Archive"), [] { return QString(); }};
 } // namespace keys
 

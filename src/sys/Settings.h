@@ -40,6 +40,10 @@ extern const Key<QString> Dossier_Modeles;   // "": the office share BASE as mou
 extern const Key<QString> Partage_Mise_a_Jour;
 extern const Key<QString> Certificat_Mise_a_Jour; // "": the system's certificate store
 extern const Key<QString> Editeur_Mise_a_Jour;    // "": every new program file is refused
+// Bounds of the update's download from the site.
+extern const Key<int> Taille_Max_Mise_a_Jour;  // 256 (MiB, 1 to 4096): a larger announced file is refused
+extern const Key<int> Duree_Max_Mise_a_Jour;   // 60 (minutes, 1 to 1440): one download, retries included
+extern const Key<int> Vitesse_Min_Mise_a_Jour; // 1 (KiB/s, 1 to 102400): averaged over each minute
 extern const Key<QString> Dossier_Archive;   // "": the folder ARCHIVE of the data folder
 
 // Secrets: kept by Secrets, never in the INI file.

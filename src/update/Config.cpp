@@ -24,6 +24,9 @@ Config Config::depuisReglages()
     c.partage = settings.value(sys::keys::Partage_Mise_a_Jour);
     c.signature.certificats = settings.value(sys::keys::Certificat_Mise_a_Jour);
     c.signature.editeur = settings.value(sys::keys::Editeur_Mise_a_Jour);
+    c.tailleMax = qint64(settings.value(sys::keys::Taille_Max_Mise_a_Jour)) * 1048576;
+    c.dureeMaxMs = settings.value(sys::keys::Duree_Max_Mise_a_Jour) * 60000;
+    c.vitesseMin = qint64(settings.value(sys::keys::Vitesse_Min_Mise_a_Jour)) * 1024;
     return c;
 }
 
@@ -33,11 +36,11 @@ std::atomic_bool& ArretMiseAJour()
     return stop;
 }
 
-bool Patienter(int ms)
+bool Patienter(int ms, const std::atomic_bool* aussi)
 {
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(ms);
-    while (!ArretMiseAJour().load()) {
+    while (!ArretMiseAJour().load() && !(aussi && aussi->load())) {
         const auto left = end - steady_clock::now();
         if (left <= steady_clock::duration::zero())
             return true;

@@ -9,8 +9,9 @@
 #include <QScopeGuard>
 
 #include <chrono>
-#include <unistd.h>
+#include <limits>
 #include <memory>
+#include <unistd.h>
 
 namespace tulm::update {
 
@@ -21,6 +22,52 @@ constexpr qint64 MiB = 1048576;
 QString texteInterrompu()
 {
     return QStringLiteral("Le téléchargement a été interrompu.");
+}
+
+// "90 s", "60 min": a span as the messages give it.
+QString texteDuree(qint64 ms)
+{
+    if (ms >= 60000 && ms % 60000 == 0)
+        return QStringLiteral("%1 min").arg(ms / 60000);
+    return QStringLiteral("%1 s").arg((ms + 999) / 1000);
+}
+
+QString texteTropLong(const Config& config)
+{
+    return QStringLiteral("Le téléchargement a dépassé la durée permise (%1) : il a été arrêté et rien n'a été "
+                          "gardé. Réessayez plus tard.")
+        .arg(texteDuree(config.dureeMaxMs));
+}
+
+QString texteTropLent(const Config& config)
+{
+    return QStringLiteral("Le site envoie trop lentement (moins de %1/s pendant %2) : le téléchargement a été "
+                          "arrêté et rien n'a été gardé. Réessayez plus tard.")
+        .arg(FormaterTaille(config.vitesseMin), texteDuree(config.fenetreVitesseMs));
+}
+
+QString texteTropDeDonnees(qint64 taille)
+{
+    return QStringLiteral("Le site a envoyé plus de données que la taille annoncée (%1) : le téléchargement a été "
+                          "arrêté et rien n'a été gardé.")
+        .arg(FormaterTaille(taille));
+}
+
+QString texteTropGros(qint64 taille, const Config& config)
+{
+    return QStringLiteral("Le site annonce un fichier de %1, plus que la taille permise (%2) : le téléchargement "
+                          "est refusé.")
+        .arg(FormaterTaille(taille), FormaterTaille(config.tailleMax));
+}
+
+// Whole milliseconds left before t; 0 once it has (all but) passed.
+qint64 resteAvant(std::chrono::steady_clock::time_point t)
+{
+    using namespace std::chrono;
+    if (t == steady_clock::time_point::max())
+        return std::numeric_limits<qint64>::max();
+    const auto reste = duration_cast<milliseconds>(t - steady_clock::now()).count();
+    return reste > 0 ? qint64(reste) : 0;
 }
 
 // n / d rounded half away from zero.
@@ -57,8 +104,25 @@ QString FormaterTaille(qint64 octets)
     return ecrire(diviserArrondi(octets * 100, MiB), 2, " MB");
 }
 
-TPartie::TPartie(QString url, QString fichier, qint64 debut, qint64 fin, const Config& config, FinDesParties* fin_)
-    : FUrl(std::move(url)), FFichier(std::move(fichier)), FDebut(debut), FFin(fin), m_config(config), m_fin(fin_)
+void EtatTelechargement::abandonner(const QString& pourquoi)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (raison.isEmpty())
+            raison = pourquoi;
+    }
+    abandon = true;
+    cv.notify_all();
+}
+
+QString EtatTelechargement::raisonAbandon()
+{
+    std::lock_guard lock(mutex);
+    return raison;
+}
+
+TPartie::TPartie(QString url, QString fichier, qint64 debut, qint64 fin, const Config& config, EtatTelechargement& etat)
+    : FUrl(std::move(url)), FFichier(std::move(fichier)), FDebut(debut), FFin(fin), m_config(config), m_etat(etat)
 {
 }
 
@@ -72,13 +136,11 @@ void TPartie::demarrer()
     m_thread = std::thread([this] {
         Execute();
         FTermine = true;
-        if (m_fin) {
-            {
-                std::lock_guard lock(m_fin->mutex);
-                ++m_fin->finies;
-            }
-            m_fin->cv.notify_all();
+        {
+            std::lock_guard lock(m_etat.mutex);
+            ++m_etat.finies;
         }
+        m_etat.cv.notify_all();
     });
 }
 
@@ -90,6 +152,8 @@ void TPartie::attendre()
 
 bool TPartie::Telecharger()
 {
+    if (FFin >= 0 && FRecu.load() == FFin - FDebut + 1)
+        return true; // all in, though the last answer ended badly
     QList<QByteArray> entetes;
     int attendu = 200;
     if (FFin < 0) {
@@ -99,9 +163,19 @@ bool TPartie::Telecharger()
         attendu = 206;
     }
     const qint64 longueur = FFin < 0 ? -1 : FFin - FDebut + 1;
+    const qint64 reste = resteAvant(m_etat.echeance);
+    if (reste == 0) {
+        m_etat.abandonner(texteTropLong(m_config));
+        return false;
+    }
+    net::HttpOptions options = m_config.http;
+    options.abandon = &m_etat.abandon;
+    options.totalTimeoutMs = int(std::min<qint64>(reste, std::numeric_limits<int>::max()));
+    // Never more than the range asked for, or than the whole file announced.
+    options.maxBodyBytes = FFin < 0 ? m_etat.taille : longueur - FRecu.load();
     std::unique_ptr<QFile> fichier;
     bool ecritureRatee = false;
-    const net::HttpResponse r = net::HttpClient(m_config.http).get(
+    const net::HttpResponse r = net::HttpClient(options).get(
         FUrl, entetes, [&](int status, const char* data, qsizetype size) {
             if (status != attendu)
                 return false;
@@ -115,17 +189,24 @@ bool TPartie::Telecharger()
                     return false;
                 }
             }
-            if (longueur >= 0 && FRecu.load() + size > longueur)
-                return false; // more than the range asked for
             if (fichier->write(data, size) != size) {
                 ecritureRatee = true;
                 return false;
             }
             FRecu += size;
+            FFlux += size;
             return true;
         });
     if (fichier)
         fichier->close();
+    if (r.bodyTooLarge) {
+        m_etat.abandonner(texteTropDeDonnees(m_etat.taille));
+        return false;
+    }
+    if (r.timedOut) {
+        m_etat.abandonner(texteTropLong(m_config));
+        return false;
+    }
     if (ecritureRatee) {
         FErreur = QStringLiteral("Impossible d'écrire le fichier %1.").arg(QDir::toNativeSeparators(FFichier));
         return false;
@@ -155,11 +236,12 @@ void TPartie::Execute()
         } catch (const std::exception& e) {
             FErreur = QString::fromUtf8(e.what());
         }
-        if (FOk)
+        if (FOk || m_etat.abandon.load())
             return;
         if (FFin >= 0 && FRecu.load() > avant)
             sansProgres = 0;
-        if (++sansProgres >= 10 || !Patienter(m_config.delaiTentativeMs) || ArretMiseAJour().load())
+        if (++sansProgres >= 10 || !Patienter(m_config.delaiTentativeMs, &m_etat.abandon)
+            || ArretMiseAJour().load() || m_etat.abandon.load())
             break;
     }
     if (ArretMiseAJour().load() || FErreur.isEmpty())
@@ -202,21 +284,35 @@ bool JoindreParties(const QStringList& parties, const QString& cible, QString* e
 bool TelechargerFichier(const QString& url, const QString& cible, const Progression& progression, QString* erreur,
                         const Config& config)
 {
+    using namespace std::chrono;
     erreur->clear();
+    EtatTelechargement etat;
+    etat.echeance = steady_clock::now() + milliseconds(config.dureeMaxMs);
+
     bool plagesAcceptees = false;
-    const qint64 taille = TailleDistante(url, config.http, &plagesAcceptees);
+    net::HttpOptions sonde = config.http;
+    sonde.totalTimeoutMs = config.dureeMaxMs;
+    const qint64 taille = TailleDistante(url, sonde, &plagesAcceptees);
+    if (resteAvant(etat.echeance) == 0) {
+        *erreur = texteTropLong(config);
+        return false;
+    }
     if (taille <= 0) {
         *erreur = QStringLiteral("Le site TULM SOFT ne répond pas.");
         return false;
     }
+    if (taille > config.tailleMax) {
+        *erreur = texteTropGros(taille, config);
+        return false;
+    }
+    etat.taille = taille;
     QDir().mkpath(QFileInfo(cible).absolutePath());
 
-    FinDesParties fin;
     std::vector<std::unique_ptr<TPartie>> parties;
     const QList<Plage> plages = DecouperPlages(taille, plagesAcceptees);
     for (qsizetype i = 0; i < plages.size(); ++i) {
         parties.push_back(std::make_unique<TPartie>(url, cible + u".part" + QString::number(i), plages[i].debut,
-                                                    plages[i].fin, config, &fin));
+                                                    plages[i].fin, config, etat));
         parties.back()->demarrer();
     }
     // Every thread ends and its part file goes, whatever happens below.
@@ -228,27 +324,46 @@ bool TelechargerFichier(const QString& url, const QString& cible, const Progress
     });
 
     const int nombre = int(parties.size());
+    // The speed is measured over spans of fenetreVitesseMs, all ranges together.
+    auto debutFenetre = steady_clock::now();
+    qint64 fluxFenetre = 0;
     while (true) {
         bool toutesFinies = false;
         {
-            std::unique_lock lock(fin.mutex);
-            toutesFinies = fin.cv.wait_for(lock, std::chrono::milliseconds(config.periodeProgressionMs),
-                                           [&] { return fin.finies == nombre; });
+            std::unique_lock lock(etat.mutex);
+            toutesFinies = etat.cv.wait_for(lock, milliseconds(config.periodeProgressionMs),
+                                            [&] { return etat.finies == nombre; });
         }
         QList<int> pourcents;
         qint64 recu = 0;
+        qint64 flux = 0;
         for (const auto& p : parties) {
             const qint64 r = p->FRecu.load();
             const qint64 total = p->FFin < 0 ? taille : p->FFin - p->FDebut + 1;
             pourcents.append(int(std::min<qint64>(100, r * 100 / total)));
             recu += r;
+            flux += p->FFlux.load();
         }
         if (progression)
             progression(pourcents, taille, recu);
         if (toutesFinies)
             break;
+        const auto maintenant = steady_clock::now();
+        if (maintenant >= etat.echeance)
+            etat.abandonner(texteTropLong(config));
+        const qint64 ecoule = duration_cast<milliseconds>(maintenant - debutFenetre).count();
+        if (ecoule >= config.fenetreVitesseMs) {
+            if ((flux - fluxFenetre) * 1000 < config.vitesseMin * ecoule)
+                etat.abandonner(texteTropLent(config));
+            debutFenetre = maintenant;
+            fluxFenetre = flux;
+        }
     }
 
+    if (etat.abandon.load()) {
+        *erreur = etat.raisonAbandon();
+        return false;
+    }
     for (const auto& p : parties) {
         if (!p->FOk) {
             *erreur = p->FErreur;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -30,18 +31,27 @@ QString FormaterTaille(qint64 octets);
 // Percentages per range, the remote size and the bytes received so far.
 using Progression = std::function<void(const QList<int>& pourcents, qint64 taille, qint64 recu)>;
 
-// Tells the download loop that a range thread has ended.
-struct FinDesParties {
+// What the ranges of one download share with its loop: the end of each
+// range thread, the download's deadline and announced size, and the reason
+// it was given up for (the first one kept; every range then ends).
+struct EtatTelechargement {
     std::mutex mutex;
     std::condition_variable cv;
     int finies = 0;
+    std::chrono::steady_clock::time_point echeance = std::chrono::steady_clock::time_point::max();
+    qint64 taille = -1; // a whole-file fetch ends past it
+    std::atomic_bool abandon{false};
+    QString raison; // under mutex
+
+    void abandonner(const QString& pourquoi);
+    QString raisonAbandon();
 };
 
 // One range fetched on its own thread into its own part file, resuming at
 // its next byte after a break.
 class TPartie {
 public:
-    TPartie(QString url, QString fichier, qint64 debut, qint64 fin, const Config& config, FinDesParties* fin_ = nullptr);
+    TPartie(QString url, QString fichier, qint64 debut, qint64 fin, const Config& config, EtatTelechargement& etat);
     ~TPartie();
     TPartie(const TPartie&) = delete;
     TPartie& operator=(const TPartie&) = delete;
@@ -59,12 +69,13 @@ public:
     const qint64 FDebut;
     const qint64 FFin;
     std::atomic<qint64> FRecu{0};
+    std::atomic<qint64> FFlux{0}; // bytes received over every attempt (for the speed)
     bool FOk = false;
     std::atomic_bool FTermine{false};
 
 private:
     const Config& m_config;
-    FinDesParties* m_fin;
+    EtatTelechargement& m_etat;
     std::thread m_thread;
 };
 
@@ -73,7 +84,10 @@ private:
 bool JoindreParties(const QStringList& parties, const QString& cible, QString* erreur);
 
 // Fetches url into cible; false with the French error text otherwise. The
-// part files are removed in every case.
+// part files are removed in every case. Refused before anything is written:
+// an announced size above config.tailleMax. Given up, nothing kept: a body
+// past the size announced, a download longer than config.dureeMaxMs, or
+// slower than config.vitesseMin over a span of config.fenetreVitesseMs.
 bool TelechargerFichier(const QString& url, const QString& cible, const Progression& progression, QString* erreur,
                         const Config& config);
 

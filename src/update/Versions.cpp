@@ -56,16 +56,28 @@ QString HoteServeur(const QString& serveur)
     return cut < 0 ? serveur : serveur.left(cut);
 }
 
+QString CheminServeur(const QString& serveur, const Config& config)
+{
+    // The host goes into a path: only a plain host name or address is used.
+    // Windows host names may hold "_" (SRV_01).
+    static const QRegularExpression nomHote(QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9_.:-]*[A-Za-z0-9_])?$"));
+    const QString hote = HoteServeur(serveur);
+    if (config.partage.isEmpty() || hote == u"." || !nomHote.match(hote).hasMatch() || hote.contains(u".."))
+        return {};
+    const QFileInfo programme(config.programme);
+    return QDir::cleanPath(config.partage.arg(hote, programme.completeBaseName())) + u'/' + programme.fileName();
+}
+
 std::optional<LigneVersion> LireLigneVersion(const QByteArray& texte, const QString& programme)
 {
     const QString debut = programme + u' ';
-    static const QRegularExpression blancs(QStringLiteral("\\s+"));
     const QStringList lignes = decoder(texte).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (const QString& ligne : lignes) {
         const QString t = ligne.trimmed();
         if (!t.startsWith(debut, Qt::CaseInsensitive))
             continue;
-        const QStringList champs = t.split(blancs, Qt::SkipEmptyParts);
+        // Fields are separated by blanks; a tab belongs to its field.
+        const QStringList champs = t.split(u' ', Qt::SkipEmptyParts);
         if (champs.size() < 3)
             return std::nullopt;
         return LigneVersion{champs.at(1), champs.at(2)};
@@ -76,12 +88,12 @@ std::optional<LigneVersion> LireLigneVersion(const QByteArray& texte, const QStr
 qint64 TailleDistante(const QString& url, const net::HttpOptions& http, bool* plagesAcceptees)
 {
     *plagesAcceptees = false;
-    const net::HttpResponse r =
-        net::HttpClient(http).get(url, {QByteArrayLiteral("Range: bytes=0-0")},
-                                  [](int status, const char*, qsizetype size) {
-                                      // A server that ignores the range sends the whole file: its headers are enough.
-                                      return status == 206 && size <= 1 << 16;
-                                  });
+    // Only the headers count: a server that ignores the range, or sends more
+    // than asked, is cut short.
+    net::HttpOptions options = http;
+    options.maxBodyBytes = 1 << 16;
+    const net::HttpResponse r = net::HttpClient(options).get(
+        url, {QByteArrayLiteral("Range: bytes=0-0")}, [](int status, const char*, qsizetype) { return status == 206; });
     bool ok = false;
     if (r.status == 200) {
         const qint64 n = r.header("content-length").toLongLong(&ok);
@@ -104,8 +116,10 @@ void LireVersionSite(TPlan& plan, const Config& config)
     if (config.site.isEmpty())
         return;
     QByteArray body;
-    const net::HttpResponse r = net::HttpClient(config.http).get(UrlLogiciel(config.site, QStringLiteral("Version.txt")),
-                                                                 &body);
+    net::HttpOptions options = config.http;
+    options.totalTimeoutMs = config.dureeMaxMs;
+    const net::HttpResponse r =
+        net::HttpClient(options).get(UrlLogiciel(config.site, QStringLiteral("Version.txt")), &body);
     if (r.status != 200 || r.curlCode != 0)
         return;
     if (const auto ligne = LireLigneVersion(body, QFileInfo(config.programme).fileName())) {
@@ -138,14 +152,9 @@ TPlan CalculerPlan(const QString& serveur, const Config& config)
     plan.Locale = sys::VersionFichier(config.programme);
     plan.CheminUpdates = programme.absolutePath() + u"/Updates/" + programme.fileName();
     plan.Updates = sys::VersionFichier(plan.CheminUpdates);
-    // The host goes into a path: only a plain host name or address is used.
-    static const QRegularExpression nomHote(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.:-]*[A-Za-z0-9])?$"));
-    const QString hote = HoteServeur(serveur);
-    if (hote != u"." && nomHote.match(hote).hasMatch() && !hote.contains(u"..") && !config.partage.isEmpty()) {
-        plan.CheminServeur = QDir::cleanPath(config.partage.arg(hote, programme.completeBaseName())) + u'/'
-                             + programme.fileName();
+    plan.CheminServeur = CheminServeur(serveur, config);
+    if (!plan.CheminServeur.isEmpty())
         plan.Serveur = sys::VersionFichier(plan.CheminServeur);
-    }
     LireVersionSite(plan, config);
     ChoisirVersion(plan);
     return plan;

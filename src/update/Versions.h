@@ -34,9 +34,15 @@ bool MemeVersion(const QString& a, const QString& b);
 // The host of an SQL server name: cut before the first "\" or ",".
 QString HoteServeur(const QString& serveur);
 
+// The program file on the server's update share for that SQL server name;
+// empty when there is no share or the host is not a plain host name or
+// address (".", empty, or anything that could leave the share's folder).
+QString CheminServeur(const QString& serveur, const Config& config);
+
 // The date and version the site's version file gives for this program file:
 // the first line that, trimmed, starts with the name and one blank (case
-// ignored); its second and third fields. Nothing when no line starts so, or
+// ignored); its second and third fields, fields being separated by blanks
+// (a tab is not a separator). Nothing when no line starts so, or
 // when that first line has fewer than three fields. UTF-8, else Latin-1.
 struct LigneVersion {
     QString date;

@@ -14,6 +14,16 @@ Modes:
                 size probe) is cut after 40 % of its body
     fail:N      every range request starting at byte N answers 500
     slow:R      bodies sent at about R bytes a second
+    huge        the size probe (bytes=0-0) answers 206 with a total of 1 TiB;
+                any other request 500
+    huge-none   the size probe answers 200 with a length of 1 TiB; any other
+                request 500
+    endless     the size probe is honoured; every other request answers its
+                range's headers and an endless chunked body
+    endless-none
+                the size probe answers 200 with the file's length; the
+                whole-file request gets an endless chunked body
+    mute        no answer at all (the connection is held open)
 A path under /redirect/ answers 302 to the same path without that prefix.
 """
 import argparse
@@ -44,10 +54,13 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, headers, body=b"", cut_at=None, rate=None):
+    def log_request_as(self, status):
         log({"path": self.path, "range": self.headers.get("Range"),
              "ua": self.headers.get("User-Agent"), "pragma": self.headers.get("Pragma"),
              "status": status})
+
+    def answer(self, status, headers, body=b"", cut_at=None, rate=None):
+        self.log_request_as(status)
         self.send_response(status)
         for k, v in headers:
             self.send_header(k, v)
@@ -73,8 +86,30 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
 
+    def endless(self, status, headers):
+        """Headers, then chunks of zeros until the client leaves (64 MiB at most)."""
+        self.log_request_as(status)
+        self.protocol_version = "HTTP/1.1"
+        self.send_response(status)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        chunk = b"\0" * 65536
+        try:
+            for _ in range(1024):
+                self.wfile.write(b"%x\r\n" % len(chunk) + chunk + b"\r\n")
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+        self.close_connection = True
+
     def do_GET(self):
         path = self.path.split("?", 1)[0]
+        if ARGS.mode == "mute":
+            time.sleep(60)
+            return
         if path.startswith("/redirect/"):
             self.answer(302, [("Location", path[len("/redirect"):]), ("Content-Length", "0")])
             return
@@ -91,6 +126,23 @@ class Handler(BaseHTTPRequestHandler):
         mode = ARGS.mode
         rate = int(mode.split(":")[1]) if mode.startswith("slow:") else None
         wanted = self.headers.get("Range")
+        probe = wanted == "bytes=0-0"
+        tebibyte = 1 << 40
+        if mode in ("huge", "huge-none"):
+            if not probe:
+                self.answer(500, [("Content-Length", "0")])
+            elif mode == "huge":
+                self.answer(206, [("Content-Range", "bytes 0-0/%d" % tebibyte), ("Content-Length", "1")],
+                            read(0, 1))
+            else:
+                self.answer(200, [("Content-Length", str(tebibyte))], read(0, total))
+            return
+        if mode == "endless-none":
+            if probe:
+                self.answer(200, [("Content-Length", str(total))], read(0, total))
+            else:
+                self.endless(200, [])
+            return
         m = re.fullmatch(r"bytes=(\d+)-(\d*)", wanted or "")
         if mode == "none" or not m:
             self.answer(200, [("Content-Length", str(total))], read(0, total), rate=rate)
@@ -108,6 +160,9 @@ class Handler(BaseHTTPRequestHandler):
         shown_total = "*" if mode == "star" else str(total)
         headers = [("Content-Range", "bytes %d-%d/%s" % (start, end, shown_total)),
                    ("Content-Length", str(len(body)))]
+        if mode == "endless" and not probe:
+            self.endless(206, [("Content-Range", "bytes %d-%d/%s" % (start, end, shown_total))])
+            return
         cut_at = None
         if mode == "cut" and end > start:
             with LOCK:

@@ -19,6 +19,8 @@ using namespace tulm::update;
 using namespace Qt::StringLiterals;
 using tulm::test::HttpsTestSite;
 
+Q_DECLARE_METATYPE(EtapeInstallation)
+
 namespace {
 
 QByteArray contenu(const QString& chemin)
@@ -126,20 +128,26 @@ private Q_SLOTS:
         QCOMPARE(contenu(m_programme + u".bak"_s), ancien);
         QVERIFY(!QFile::exists(m_programme + u".new"_s));
         QCOMPARE(QFileInfo(m_programme).permissions(), QFileInfo(m_programme + u".bak"_s).permissions());
-        // The next start removes the old program file.
+        // The next start removes the old program file, and what a fetch cut
+        // short left in Updates; the fetched file stays.
+        for (const QString& reste : {u"TULM_APP.tmp"_s, u"TULM_APP.tmp.part0"_s, u"TULM_APP.tmp.part7"_s}) {
+            QFile f(m_dir->filePath(u"app/Updates/"_s + reste));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         SupprimerAncienProgramme(m_programme);
         QVERIFY(!QFile::exists(m_programme + u".bak"_s));
+        QCOMPARE(QDir(m_dir->filePath(u"app/Updates"_s)).entryList(QDir::Files), QStringList{u"TULM_APP"_s});
     }
 
-    // Every failure leaves the previous program file in place.
+    // Every failure leaves the previous program file in place and says so.
     void installerEchoue_data()
     {
         QTest::addColumn<QString>("panne");
         QTest::addColumn<QString>("message");
         QTest::newRow("unsigned file in Updates") << "unsigned" << "La signature du fichier n'est pas valide.";
-        QTest::newRow("last rename fails") << "rename" << TexteRemplacementImpossible();
-        QTest::newRow("first rename fails") << "rename1" << TexteRemplacementImpossible();
-        QTest::newRow("new program does not start") << "start" << TexteRemplacementImpossible();
+        QTest::newRow("rename over the program fails") << "rename" << TexteRemplacementImpossible();
+        QTest::newRow("previous program not kept") << "garder" << TexteRemplacementImpossible();
+        QTest::newRow("new program does not start") << "start" << TexteDemarrageImpossible();
     }
     void installerEchoue()
     {
@@ -149,14 +157,14 @@ private Q_SLOTS:
         const QString nouveau = m_dir->filePath(u"app/Updates/TULM_APP"_s);
         programme(nouveau, u"1.0.0.7"_s, panne != u"unsigned");
         ActionsInstallation a = actions();
-        int renommages = 0;
+        const auto renommer = a.renommer;
         a.renommer = [&](const QString& de, const QString& vers) {
-            ++renommages;
-            if ((panne == u"rename" && de.endsWith(u".new") && vers == m_programme)
-                || (panne == u"rename1" && renommages == 1))
+            if (panne == u"rename" && de.endsWith(u".new") && vers == m_programme)
                 return false;
-            return QFile::rename(de, vers);
+            return renommer(de, vers);
         };
+        if (panne == u"garder")
+            a.garder = [](const QString&, const QString&) { return false; };
         bool repris = false;
         a.reprendreInstance = [&] { repris = true; };
         if (panne == u"start")
@@ -169,6 +177,69 @@ private Q_SLOTS:
         QCOMPARE(repris, panne == u"start");
     }
 
+    // The new program does not start and the previous one cannot be put
+    // back: the new one stays whole under the program's name, and the
+    // message says where the previous one is.
+    void retourImpossible()
+    {
+        const QByteArray ancien = contenu(m_programme);
+        const QString nouveau = m_dir->filePath(u"app/Updates/TULM_APP"_s);
+        programme(nouveau, u"1.0.0.7"_s, true);
+        ActionsInstallation a = actions();
+        const auto renommer = a.renommer;
+        a.renommer = [&](const QString& de, const QString& vers) {
+            return !de.endsWith(u".bak") && renommer(de, vers);
+        };
+        a.lancer = [](const QString&, const QStringList&) { return false; };
+        const QString message = Installer(nouveau, config(), a);
+        QVERIFY2(message.contains(m_programme + u".bak"_s), qPrintable(message));
+        QCOMPARE(contenu(m_programme), contenu(nouveau));
+        QCOMPARE(contenu(m_programme + u".bak"_s), ancien);
+    }
+
+    // Killed after any step of the installer, the program file is whole and
+    // runnable under its name (the previous one or the new one), and the
+    // next start leaves no .bak or .new behind.
+    void tueEnCours_data()
+    {
+        QTest::addColumn<EtapeInstallation>("etape");
+        QTest::addColumn<bool>("nouveauEnPlace");
+        QTest::newRow("copy started") << EtapeInstallation::CopieCommencee << false;
+        QTest::newRow("copy written") << EtapeInstallation::CopieEcrite << false;
+        QTest::newRow("previous kept") << EtapeInstallation::AncienGarde << false;
+        QTest::newRow("replaced") << EtapeInstallation::Remplace << true;
+    }
+    void tueEnCours()
+    {
+        QFETCH(EtapeInstallation, etape);
+        QFETCH(bool, nouveauEnPlace);
+        const QByteArray ancien = contenu(m_programme);
+        const QFileDevice::Permissions droits = QFileInfo(m_programme).permissions();
+        const QString nouveau = m_dir->filePath(u"app/Updates/TULM_APP"_s);
+        programme(nouveau, u"1.0.0.7"_s, true);
+        const QString marque = m_dir->filePath(u"marque.txt"_s);
+
+        QProcess p;
+        p.setProcessEnvironment(environnementFixture(marque, {{u"TULM_FIXTURE_KILL"_s, QString::number(int(etape))}}));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(m_programme, {u"installer"_s});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+
+        QVERIFY2(QFile::exists(m_programme), "no program file under its name");
+        QCOMPARE(contenu(m_programme), nouveauEnPlace ? contenu(nouveau) : ancien);
+        QCOMPARE(QFileInfo(m_programme).permissions(), droits);
+
+        // The next start runs that file and cleans up.
+        p.start(m_programme, {u"demarrer"_s});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(contenu(marque))
+                    .endsWith((nouveauEnPlace ? u"1.0.0.7"_s : u"1.0.0.5"_s) + u" demarrer\n"_s));
+        QCOMPARE(QDir(m_dir->filePath(u"app"_s)).entryList(QDir::Files), QStringList{u"TULM_APP"_s});
+    }
+
     // The whole road: the running 1.0.0.5 fixture fetches 1.0.0.7 from the
     // site, installs it and restarts it with the same arguments.
     void redemarrageReel()
@@ -178,13 +249,7 @@ private Q_SLOTS:
         HttpsTestSite site(*m_certs, m_root->path());
         const QString marque = m_dir->filePath(u"marque.txt"_s);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TULM_FIXTURE_MARKER"_s, marque);
-        env.insert(u"TULM_FIXTURE_SITE"_s, site.url());
-        env.insert(u"TULM_FIXTURE_CA"_s, m_certs->ca());
-        env.insert(u"TULM_FIXTURE_EDITEUR"_s, u"TULM SOFT"_s);
-        env.insert(u"no_proxy"_s, u"127.0.0.1"_s);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(environnementFixture(marque, {{u"TULM_FIXTURE_SITE"_s, site.url()}}));
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(m_programme, {u"installer"_s, u"d"_s});
         QVERIFY(p.waitForFinished(60000));
@@ -365,8 +430,10 @@ private:
     }
     ActionsInstallation actions()
     {
-        ActionsInstallation a;
-        a.renommer = [](const QString& de, const QString& vers) { return QFile::rename(de, vers); };
+        ActionsInstallation a = ActionsInstallation::parDefaut();
+        a.libererInstance = nullptr;
+        a.reprendreInstance = nullptr;
+        a.arguments.clear();
         a.lancer = [this](const QString& p, const QStringList& args) {
             m_lance = QStringList{p} + args;
             return true;
@@ -379,6 +446,17 @@ private:
         tulm::test::writeWithVersion(QStringLiteral(TULM_UPDATE_FIXTURE), chemin, version);
         if (signe)
             tulm::test::signFile(*m_certs, u"editeur", chemin);
+    }
+    QProcessEnvironment environnementFixture(const QString& marque, const QList<std::pair<QString, QString>>& plus) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TULM_FIXTURE_MARKER"_s, marque);
+        env.insert(u"TULM_FIXTURE_CA"_s, m_certs->ca());
+        env.insert(u"TULM_FIXTURE_EDITEUR"_s, u"TULM SOFT"_s);
+        env.insert(u"no_proxy"_s, u"127.0.0.1"_s);
+        for (const auto& [nom, valeur] : plus)
+            env.insert(nom, valeur);
+        return env;
     }
     void versionTxt(const QString& ligne)
     {

@@ -2,6 +2,7 @@
 // and the code signature.
 #include "support/UpdateTestSite.h"
 #include "sys/CodeSignature.h"
+#include "sys/Settings.h"
 #include "sys/VersionStamp.h"
 #include "update/Telechargement.h"
 #include "update/Versions.h"
@@ -68,6 +69,46 @@ private Q_SLOTS:
         QCOMPARE(HoteServeur(serveur), hote);
     }
 
+    // The download's bounds from the workstation's settings: units converted,
+    // a value out of its range read as the default.
+    void limitesDesReglages_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<qint64>("tailleMax");
+        QTest::addColumn<int>("dureeMaxMs");
+        QTest::addColumn<qint64>("vitesseMin");
+        QTest::addColumn<int>("refusees"); // values ignored, each with a warning
+        QTest::newRow("defaults") << QByteArray() << qint64(256) * 1048576 << 3600000 << qint64(1024) << 0;
+        QTest::newRow("set") << QByteArray("Taille_Max_Mise_a_Jour=300\nDuree_Max_Mise_a_Jour=5\n"
+                                           "Vitesse_Min_Mise_a_Jour=8\n")
+                             << qint64(300) * 1048576 << 300000 << qint64(8192) << 0;
+        QTest::newRow("out of range") << QByteArray("Taille_Max_Mise_a_Jour=0\nDuree_Max_Mise_a_Jour=99999\n"
+                                                    "Vitesse_Min_Mise_a_Jour=abc\n")
+                                      << qint64(256) * 1048576 << 3600000 << qint64(1024) << 3;
+    }
+    void limitesDesReglages()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(qint64, tailleMax);
+        QFETCH(int, dureeMaxMs);
+        QFETCH(qint64, vitesseMin);
+        QFETCH(int, refusees);
+        for (int i = 0; i < refusees; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ignoring the unusable value"_s));
+        QTemporaryDir dir;
+        const QByteArray avant = qgetenv("TULM_CONFIG_DIR");
+        qputenv("TULM_CONFIG_DIR", dir.path().toLocal8Bit());
+        const auto remettre = qScopeGuard([&] { qputenv("TULM_CONFIG_DIR", avant); });
+        QFile f(tulm::sys::Settings::defaultFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\n" + ini);
+        f.close();
+        const Config c = Config::depuisReglages();
+        QCOMPARE(c.tailleMax, tailleMax);
+        QCOMPARE(c.dureeMaxMs, dureeMaxMs);
+        QCOMPARE(c.vitesseMin, vitesseMin);
+    }
+
     void ligneVersion_data()
     {
         QTest::addColumn<QByteArray>("texte");
@@ -79,6 +120,13 @@ private Q_SLOTS:
                                              << "17/12/2026" << "1.0.0.7";
         QTest::newRow("tab after the name does not match") << QByteArray("TULM_APP\t17/12/2026 1.0.0.7\n")
                                                            << "" << "";
+        // Fields are split at blanks only: a tab inside the line is part of a field.
+        QTest::newRow("tab between date and version: two fields")
+            << QByteArray("TULM_APP 17/12/2026\t1.0.0.7\n") << "" << "";
+        QTest::newRow("tab in the date field") << QByteArray("TULM_APP 17\t12/2026  1.0.0.7\n") << "17\t12/2026"
+                                               << "1.0.0.7";
+        QTest::newRow("ends trimmed") << QByteArray("\t TULM_APP 17/12/2026 1.0.0.7 \t\n") << "17/12/2026"
+                                      << "1.0.0.7";
         QTest::newRow("first match too short: later lines not read")
             << QByteArray("TULM_APP 17/12/2026\nTULM_APP 18/12/2026 1.0.0.8\n") << "" << "";
         QTest::newRow("longer name is another program") << QByteArray("TULM_APP2 17/12/2026 1.0.0.7\n") << ""
@@ -88,6 +136,36 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 date") << QByteArray("TULM_APP d\xc3\xa9" "c.2026 1.0.0.7\n") << u"déc.2026"_s
                                     << "1.0.0.7";
     }
+    void cheminServeur_data()
+    {
+        QTest::addColumn<QString>("serveur");
+        QTest::addColumn<QString>("chemin"); // empty: the share is not looked at
+        QTest::newRow("instance") << "SRV\\SQLEXPRESS" << "/mnt/SRV/TULM_APP_Updates/TULM_APP";
+        QTest::newRow("port") << "SRV,1433" << "/mnt/SRV/TULM_APP_Updates/TULM_APP";
+        QTest::newRow("underscore") << "SRV_01" << "/mnt/SRV_01/TULM_APP_Updates/TULM_APP";
+        QTest::newRow("underscore and instance") << "SRV_01\\SQL" << "/mnt/SRV_01/TULM_APP_Updates/TULM_APP";
+        QTest::newRow("dotted name") << "srv-1.office.local" << "/mnt/srv-1.office.local/TULM_APP_Updates/TULM_APP";
+        QTest::newRow("address") << "10.0.0.5,1433" << "/mnt/10.0.0.5/TULM_APP_Updates/TULM_APP";
+        QTest::newRow("dot") << "." << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("climbs folders") << "..\\x" << "";
+        QTest::newRow("dots inside") << "a..b" << "";
+        QTest::newRow("slash") << "a/b" << "";
+        QTest::newRow("blank") << "SRV 01" << "";
+        QTest::newRow("starts with a dot") << ".SRV" << "";
+    }
+    void cheminServeur()
+    {
+        QFETCH(QString, serveur);
+        QFETCH(QString, chemin);
+        Config c;
+        c.programme = u"/opt/app/TULM_APP"_s;
+        c.partage = u"/mnt/%1/%2_Updates"_s;
+        QCOMPARE(CheminServeur(serveur, c), chemin);
+        c.partage.clear();
+        QCOMPARE(CheminServeur(serveur, c), QString());
+    }
+
     void ligneVersion()
     {
         QFETCH(QByteArray, texte);

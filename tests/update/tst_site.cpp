@@ -256,6 +256,112 @@ private Q_SLOTS:
         QVERIFY(sansParties(cible));
     }
 
+    // A size announced beyond the bound is refused before anything is
+    // written; the bound itself is accepted.
+    void tailleAnnoncee_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<qint64>("tailleMax");
+        QTest::addColumn<QString>("erreur");
+        const QString teraOctet = u"Le site annonce un fichier de 1048576.00 MB, plus que la taille permise "
+                                  u"(256.00 MB) : le téléchargement est refusé."_s;
+        QTest::newRow("1 TiB in the range answer") << "huge" << qint64(256) * 1048576 << teraOctet;
+        QTest::newRow("1 TiB, ranges ignored") << "huge-none" << qint64(256) * 1048576 << teraOctet;
+        QTest::newRow("one byte above the bound")
+            << "normal" << qint64(499999)
+            << u"Le site annonce un fichier de 488.3 KB, plus que la taille permise (488.3 KB) : le "
+               u"téléchargement est refusé."_s;
+        QTest::newRow("at the bound") << "normal" << qint64(500000) << QString();
+    }
+    void tailleAnnoncee()
+    {
+        QFETCH(QString, mode);
+        QFETCH(qint64, tailleMax);
+        QFETCH(QString, erreur);
+        HttpsTestSite site(*m_certs, m_root.path(), mode);
+        Config c = config(site);
+        c.tailleMax = tailleMax;
+        const QString dossier = m_work.filePath(u"taille-"_s + QTest::currentDataTag());
+        QString obtenue;
+        const bool ok = TelechargerFichier(site.url() + u"/LOGICIEL/petit.bin"_s, dossier + u"/petit.bin"_s, {},
+                                           &obtenue, c);
+        QCOMPARE(obtenue, erreur);
+        QCOMPARE(ok, erreur.isEmpty());
+        if (!ok) {
+            QVERIFY(!QDir(dossier).exists());
+            QCOMPARE(site.requests().size(), 1); // the size probe only
+        }
+    }
+
+    // A body past the size announced ends the download at once, whole-file
+    // fetches too, with no retry and nothing kept.
+    void corpsSansFin_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("fichier");
+        QTest::addColumn<QString>("taille");
+        QTest::newRow("ranges") << "endless" << "moyen.bin" << "3.50 MB";
+        QTest::newRow("whole file") << "endless-none" << "petit.bin" << "488.3 KB";
+    }
+    void corpsSansFin()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, fichier);
+        QFETCH(QString, taille);
+        HttpsTestSite site(*m_certs, m_root.path(), mode);
+        const QString cible = m_work.filePath(mode + u'/' + fichier);
+        QString erreur;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!TelechargerFichier(site.url() + u"/LOGICIEL/"_s + fichier, cible, {}, &erreur, config(site)));
+        QCOMPARE(erreur, u"Le site a envoyé plus de données que la taille annoncée (%1) : le téléchargement a été "
+                         u"arrêté et rien n'a été gardé."_s.arg(taille));
+        QVERIFY2(t.elapsed() < 10000, "the body was read on");
+        // No range asked twice: no retry (a range may end before it asks).
+        const QStringList demandes = site.ranges(u"/LOGICIEL/"_s + fichier);
+        QCOMPARE(QSet<QString>(demandes.begin(), demandes.end()).size(), demandes.size());
+        QVERIFY(!QFile::exists(cible));
+        QVERIFY(sansParties(cible));
+    }
+
+    // A slow site, one that answers nothing, a download longer than allowed:
+    // each ends within its bound with its own message, nothing kept.
+    void tropLentOuTropLong_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("dureeMaxMs");
+        QTest::addColumn<qint64>("vitesseMin");
+        QTest::addColumn<QString>("erreur");
+        const QString tropLong = u"Le téléchargement a dépassé la durée permise (1 s) : il a été arrêté et rien n'a "
+                                 u"été gardé. Réessayez plus tard."_s;
+        QTest::newRow("too slow") << "slow:20" << 60000 << qint64(10240)
+                                  << u"Le site envoie trop lentement (moins de 10.0 KB/s pendant 1 s) : le "
+                                     u"téléchargement a été arrêté et rien n'a été gardé. Réessayez plus tard."_s;
+        QTest::newRow("over the deadline") << "slow:40000" << 400 << qint64(1) << tropLong;
+        QTest::newRow("no answer at all") << "mute" << 400 << qint64(1) << tropLong;
+    }
+    void tropLentOuTropLong()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, dureeMaxMs);
+        QFETCH(qint64, vitesseMin);
+        QFETCH(QString, erreur);
+        HttpsTestSite site(*m_certs, m_root.path(), mode);
+        Config c = config(site);
+        c.dureeMaxMs = dureeMaxMs;
+        c.vitesseMin = vitesseMin;
+        c.fenetreVitesseMs = 400;
+        const QString cible = m_work.filePath(u"lent/"_s + QTest::currentDataTag() + u"/petit.bin"_s);
+        QString obtenue;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!TelechargerFichier(site.url() + u"/LOGICIEL/petit.bin"_s, cible, {}, &obtenue, c));
+        QCOMPARE(obtenue, erreur);
+        QVERIFY2(t.elapsed() < 5000, qPrintable(u"ended after %1 ms"_s.arg(t.elapsed())));
+        QVERIFY(!QFile::exists(cible));
+        QVERIFY(sansParties(cible));
+    }
+
 private:
     Config config(const HttpsTestSite& site) const
     {
