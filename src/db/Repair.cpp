@@ -324,13 +324,13 @@ struct SchemaObject {
 
 // What the authorizer saw while one stored definition was prepared.
 struct DefinitionGate {
-    int creates = 0;   // CREATE actions seen
+    int creates = 0;   // CREATE actions seen, besides those a table makes for itself
     int action = 0;    // the first of them
     QString name;      // the object it creates
     QString database;  // in which database
 };
 
-int gateAuthorizer(void* gate, int action, const char* a1, const char*, const char* database, const char*)
+int gateAuthorizer(void* gate, int action, const char* a1, const char* a2, const char* database, const char*)
 {
     if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
         return SQLITE_DENY;
@@ -345,9 +345,17 @@ int gateAuthorizer(void* gate, int action, const char* a1, const char*, const ch
     case SQLITE_CREATE_VIEW:
     case SQLITE_CREATE_VTABLE: {
         auto* g = static_cast<DefinitionGate*>(gate);
+        const QString object = QString::fromUtf8(a1 ? a1 : "");
+        // What a CREATE TABLE makes with it: the indexes of its keys and
+        // the counters of AUTOINCREMENT.
+        if (g->creates == 1 && g->action == SQLITE_CREATE_TABLE &&
+            ((action == SQLITE_CREATE_INDEX && object.startsWith(u"sqlite_autoindex_") &&
+              QString::fromUtf8(a2 ? a2 : "").compare(g->name, Qt::CaseInsensitive) == 0) ||
+             (action == SQLITE_CREATE_TABLE && object == u"sqlite_sequence")))
+            break;
         if (g->creates++ == 0) {
             g->action = action;
-            g->name = QString::fromUtf8(a1 ? a1 : "");
+            g->name = object;
             g->database = QString::fromUtf8(database ? database : "");
         }
         break;

@@ -171,7 +171,7 @@ void TestRepair::storedDefinitionsRunOneStatement()
     // An archive that opens normally; its orphan row makes the repair rebuild it.
     QTemporaryDir dir;
     const QString file = dir.filePath(u"A__2026-01-01__10-00.zqbak"_s);
-    test::makeSqliteFile(file,
+    test::writeSqliteFile(file,
                          u"create table p (id integer primary key);"
                          "create table x (id integer primary key, p integer references p(id));"
                          "create index x_p on x (p);"
@@ -213,7 +213,7 @@ void TestRepair::filesFromOutsideAreGuarded()
     db::ConnectionParams archive = live.params();
     archive.database = u"archive"_s;
     const QString file = live.params().dataFolder + u"/a.zqbak"_s;
-    test::makeSqliteFile(file, u"create table t (id integer primary key)"_s);
+    test::writeSqliteFile(file, u"create table t (id integer primary key)"_s);
     test::ExtraDatabases extra(live.params());
     db::restoreDatabase(archive, file);
     db::Connection opened(u"archive"_s);

@@ -26,11 +26,10 @@ inline void run(sqlite3* db, const QString& sql)
 }
 } // namespace hostile_detail
 
-// Makes the SQLite file `file` by running `sql`, then stores `stored` as the
-// definition of each object `definitions` names (name -> text).
-inline void makeSqliteFile(const QString& file, const QString& sql, const QList<QPair<QString, QString>>& definitions = {})
+// Runs `sql` on the SQLite file `file` (made when missing), then stores the
+// text given for each object `definitions` names as its definition.
+inline void writeSqliteFile(const QString& file, const QString& sql, const QList<QPair<QString, QString>>& definitions = {})
 {
-    QFile::remove(file);
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) {
         sqlite3_close(db);
