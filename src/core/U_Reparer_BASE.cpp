@@ -196,8 +196,9 @@ void TF_Reparer_BASE::Button1Click()
     if (Reparation->enCours())
         return;
     const QString base = tulm::core::donnees().BASE;
-    if (!Messages::warningQuestion(u"Réparer la base "_s + base + u" ?\n\n"_s +
-                                   u"La réparation peut supprimer des données abîmées : faites d'abord une sauvegarde."_s))
+    const QString question = u"Réparer la base "_s + base + u" ?\n\n"_s +
+                             u"La réparation peut supprimer des données abîmées : faites d'abord une sauvegarde."_s;
+    if (!Messages::warningQuestion(question))
         return;
     Reparation->lancer(base, [base](const tulm::db::RepairReport& report) {
         const QString told = tulm::core::RapportReparation(base, report);

@@ -253,9 +253,10 @@ qint64 countRows(const SqliteHandle& from, const QString& table)
     }
     sqlite3_finalize(list);
     for (const auto& [index, column] : std::as_const(indexes)) {
-        const QString part = QStringLiteral("(select count(*) from \"%1\" indexed by \"%2\" where \"%3\" is %4null)")
-                                 .arg(name, escaped(index), escaped(column));
-        const qint64 byIndex = countOnce(from, QStringLiteral("select ") + part.arg(QString()) + QStringLiteral(" + ") + part.arg(QStringLiteral("not ")));
+        const QString source = QStringLiteral("from \"%1\" indexed by \"%2\" where \"%3\"")
+                                  .arg(name, escaped(index), escaped(column));
+        const qint64 byIndex = countOnce(
+            from, QStringLiteral("select (select count(*) %1 is null) + (select count(*) %1 is not null)").arg(source));
         if (byIndex >= 0)
             return byIndex;
     }
@@ -394,7 +395,8 @@ bool replayDefinition(const SqliteHandle& to, const SchemaObject& o, QStringList
         if (sqlite3_step(stmt) == SQLITE_DONE)
             created = true;
         else
-            refused << QStringLiteral("La définition %1 n'a pas pu être reprise : %2.").arg(o.described(), to.message());
+            refused << QStringLiteral("La définition %1 n'a pas pu être reprise : %2.")
+                           .arg(o.described(), to.message());
     }
     sqlite3_finalize(stmt);
     sqlite3_set_authorizer(to.get(), &denyAttach, nullptr);
@@ -440,7 +442,8 @@ Rebuilt rebuildFrom(const QString& damaged, const QString& target)
             while (info.step() == SQLITE_ROW)
                 columns << info.text(0);
             TableCopy(from, to, o.name, columns).run(rows);
-            rows.after = std::max<qint64>(0, countOnce(to, QStringLiteral("select count(*) from \"%1\"").arg(escaped(o.name))));
+            const QString count = QStringLiteral("select count(*) from \"%1\"").arg(escaped(o.name));
+            rows.after = std::max<qint64>(0, countOnce(to, count));
         }
         out.tables.push_back(rows);
     }

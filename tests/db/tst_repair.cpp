@@ -33,6 +33,21 @@ const db::TableRows* rowsOf(const db::RepairReport& r, const QString& table)
             return &t;
     return nullptr;
 }
+
+// An archive file restored as the database "archive" beside `live`, opened
+// as the program opens it; dropped with the test.
+struct RestoredArchive {
+    test::ExtraDatabases extra;
+    db::Connection connection{u"archive"_s};
+
+    RestoredArchive(const test::TestDatabase& live, const QString& file) : extra(live.params())
+    {
+        db::ConnectionParams archive = live.params();
+        archive.database = u"archive"_s;
+        db::restoreDatabase(archive, file);
+        connection.open(archive);
+    }
+};
 } // namespace
 
 void TestRepair::healthyDatabaseHasNothingToRepair()
@@ -179,12 +194,8 @@ void TestRepair::storedDefinitionsRunOneStatement()
                          "create trigger tr after insert on p begin select 1; end;"
                          "insert into x values (1, 99), (2, 98);"_s,
                          {{object, stored.contains(u"%1"_s) ? stored.arg(live.params().sqliteFile()) : stored}});
-    test::ExtraDatabases extra(live.params());
-    db::ConnectionParams archive = live.params();
-    archive.database = u"archive"_s;
-    db::restoreDatabase(archive, file);
-    db::Connection opened(u"archive"_s);
-    opened.open(archive);
+    RestoredArchive restored(live, file);
+    db::Connection& opened = restored.connection;
     QCOMPARE(opened.scalar(u"select count(*) from x"_s).toInt(), 2);
 
     const db::RepairReport r = db::repairDatabase(opened);
@@ -210,14 +221,10 @@ void TestRepair::filesFromOutsideAreGuarded()
     test::TestDatabase live;
     db::Connection& c = live.connection();
     c.exec(u"create table Client (id integer primary key)"_s);
-    db::ConnectionParams archive = live.params();
-    archive.database = u"archive"_s;
     const QString file = live.params().dataFolder + u"/a.zqbak"_s;
     test::writeSqliteFile(file, u"create table t (id integer primary key)"_s);
-    test::ExtraDatabases extra(live.params());
-    db::restoreDatabase(archive, file);
-    db::Connection opened(u"archive"_s);
-    opened.open(archive);
+    RestoredArchive restored(live, file);
+    db::Connection& opened = restored.connection;
 
     struct Case {
         db::Connection* connection;
