@@ -29,26 +29,40 @@ TF_Reparer_Base_Time::TF_Reparer_Base_Time(QWidget* owner) : QDialog(owner)
     big.setBold(true);
     Reparer->setFont(big);
     column->addWidget(Reparer);
+    Reparation = new tulm::core::ReparationEnArrierePlan(this);
     connect(Reparer, &QPushButton::clicked, this, [this] { tulm::widgets::runGuarded([this] { ReparerClick(); }); });
+    connect(Reparation, &tulm::core::ReparationEnArrierePlan::termine, this, [this] { Reparer->setEnabled(true); });
     F_Reparer_Base_Time = this;
     connect(this, &QObject::destroyed, [] { F_Reparer_Base_Time = nullptr; });
+}
+
+void TF_Reparer_Base_Time::reject()
+{
+    if (!Reparation->enCours())
+        QDialog::reject();
 }
 
 void TF_Reparer_Base_Time::ReparerClick()
 {
     if (!Data1)
         throw std::logic_error("the repair needs the data module");
-    tulm::db::Connection& c = Data1->C1;
-    const QString base = c.params().database;
-    tulm::db::endOtherSessions(c);
-    const tulm::db::RepairReport report = tulm::db::repairDatabase(c);
-    const QString told = tulm::core::RapportReparation(base, report);
-    if (!report.succeeded()) {
-        Messages::critical(told);
+    if (Reparation->enCours())
         return;
-    }
-    if (!told.isEmpty())
-        Messages::warning(told);
-    Messages::information(u"T E R M I N E R Avec succès"_s);
-    accept();
+    const QString base = Data1->C1.params().database;
+    Reparation->lancer(base, [this, base](const tulm::db::RepairReport& report) {
+        const QString told = tulm::core::RapportReparation(base, report);
+        // Rows lost or statements refused: the repair ran, but it is no success.
+        if (!report.succeeded()) {
+            if (report.remaining.isEmpty())
+                Messages::warning(told);
+            else
+                Messages::critical(told);
+            return;
+        }
+        if (!told.isEmpty())
+            Messages::warning(told);
+        Messages::information(u"T E R M I N E R Avec succès"_s);
+        accept();
+    });
+    Reparer->setEnabled(false);
 }

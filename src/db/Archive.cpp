@@ -15,10 +15,10 @@ namespace {
 // Copies the database file `from` into the new file `to` by SQLite's online
 // backup (one step, from one snapshot of the source). The copy keeps its
 // journal beside it only while it is written: it is one self-contained file.
-void copySqlite(const QString& from, const QString& to)
+void copySqlite(const QString& from, Origin origin, const QString& to)
 {
     QFile::remove(to);
-    SqliteHandle source(from, SQLITE_OPEN_READONLY);
+    SqliteHandle source(from, SQLITE_OPEN_READONLY, origin);
     SqliteHandle target(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
     if (!backup)
@@ -85,7 +85,7 @@ void backupDatabase(const ConnectionParams& source, const QString& file)
         if (source.engine == Engine::Sqlite) {
             if (!QFileInfo::exists(source.sqliteFile()))
                 throw Error(QStringLiteral("La base « %1 » n'existe pas.").arg(source.database));
-            copySqlite(source.sqliteFile(), part);
+            copySqlite(source.sqliteFile(), Origin::Own, part);
         } else {
             QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--file=") + part};
             args << postgresConnectionArguments(source);
@@ -111,12 +111,15 @@ void restoreDatabase(const ConnectionParams& target, const QString& file)
         if (target.engine == Engine::Sqlite) {
             const QString part = target.sqliteFile() + QStringLiteral(".restore");
             try {
-                copySqlite(file, part);
+                copySqlite(file, Origin::Outside, part);
             } catch (...) {
                 removeSqliteFiles(part);
                 throw;
             }
             replaceWith(part, target.sqliteFile());
+            // The restored database holds what the archive held: whoever
+            // opens it works on data from outside.
+            treatAsOutside(target.sqliteFile());
             return;
         }
         Connection::dropDatabase(target);

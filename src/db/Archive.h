@@ -21,7 +21,9 @@ void backupDatabase(const ConnectionParams& source, const QString& file);
 // Makes the database `target` names again from an archive file: the database
 // is dropped (other connections to it are ended) and created from the file.
 // Throws Error; the target is then missing or incomplete, never half-swapped
-// on SQLite (the old file stays until the restored copy is whole).
+// on SQLite (the old file stays until the restored copy is whole). On SQLite
+// every later connection to the restored file runs guarded (SqliteHandle.h:
+// treatAsOutside): an archive is a file from outside.
 void restoreDatabase(const ConnectionParams& target, const QString& file);
 
 } // namespace tulm::db

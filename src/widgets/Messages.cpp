@@ -40,6 +40,17 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
     box.exec();
 }
 
+// A Yes / No question; true on Yes.
+bool ask(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 // The real dialogs, shown over the active window.
 class InteractiveMessages final : public Messages {
 public:
@@ -49,13 +60,11 @@ public:
 
     bool confirm(const QString& text) override
     {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text,
-                        QMessageBox::Yes | QMessageBox::No, dialogParent());
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
+        return ask(QMessageBox::Question, QStringLiteral("Confirmation"), text);
+    }
+    bool confirmWarning(const QString& text) override
+    {
+        return ask(QMessageBox::Warning, QStringLiteral("Attention"), text);
     }
 
     QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override

@@ -19,6 +19,8 @@ public:
     virtual void warn(const QString& text) = 0;    // warning box, OK button
     virtual void error(const QString& text) = 0;   // error box, OK button
     virtual bool confirm(const QString& text) = 0; // question, Yes / No; true on Yes
+    // The same question in a warning box, for an action that may lose data.
+    virtual bool confirmWarning(const QString& text) { return confirm(text); }
 
     // File dialogs; an empty result means the user cancelled.
     virtual QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) = 0;
@@ -36,6 +38,7 @@ public:
     static void warning(const QString& text) { instance().warn(text); }
     static void critical(const QString& text) { instance().error(text); }
     static bool question(const QString& text) { return instance().confirm(text); }
+    static bool warningQuestion(const QString& text) { return instance().confirmWarning(text); }
     // The deletion question of every window, "Confirmez la Suppression ?",
     // asked twice unless once is enough; true only after a yes to each.
     static bool confirmDeletion(bool twice = true)

@@ -35,6 +35,14 @@ bool ScriptedMessages::confirm(const QString& text)
     return m_confirms.dequeue();
 }
 
+bool ScriptedMessages::confirmWarning(const QString& text)
+{
+    m_said.append({WarnConfirm, text});
+    if (m_confirms.isEmpty())
+        unscripted("Question", text);
+    return m_confirms.dequeue();
+}
+
 QString ScriptedMessages::chooseFile(Kind kind, const QString& caption)
 {
     m_said.append({kind, caption});
@@ -60,7 +68,8 @@ QString ScriptedMessages::chooseFolder(const QString& caption, const QString&)
 
 char* toString(const ScriptedMessages::Said& said)
 {
-    static const char* const names[] = {"inform", "warn", "error", "confirm", "open file", "save file", "folder"};
+    static const char* const names[] = {"inform", "warn", "error", "confirm", "open file", "save file", "folder",
+                                         "warning question"};
     const QByteArray text = QByteArray(names[said.kind]) + ": " + said.text.toUtf8();
     return qstrdup(text.constData());
 }

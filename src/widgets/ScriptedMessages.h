@@ -15,7 +15,7 @@ namespace tulm::widgets {
 // turns that into an error message, which then shows up in said().)
 class ScriptedMessages final : public Messages {
 public:
-    enum Kind { Inform, Warn, Error, Confirm, OpenFile, SaveFile, Folder };
+    enum Kind { Inform, Warn, Error, Confirm, OpenFile, SaveFile, Folder, WarnConfirm };
     struct Said {
         Kind kind;
         QString text; // the message, the question, or the file dialog's caption
@@ -26,6 +26,7 @@ public:
     void warn(const QString& text) override;
     void error(const QString& text) override;
     bool confirm(const QString& text) override;
+    bool confirmWarning(const QString& text) override; // said as WarnConfirm, answered like confirm
     QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;

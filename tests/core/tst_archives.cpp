@@ -8,9 +8,12 @@
 #include "core/Passwords.h"
 #include "core/U_Liste_Archive.h"
 #include "core/U_PRINCIPAL.h"
+#include "core/U_Reparer_BASE.h"
+#include "core/U_Reparer_Base_Time.h"
 #include "core/U_Sauvgarder_Archive.h"
 #include "core/U_User.h"
 #include "db/Archive.h"
+#include "support/HostileSqlite.h"
 #include "sys/Settings.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/Ribbon.h"
@@ -167,6 +170,7 @@ private Q_SLOTS:
     void failedRestoreFromAnArchiveGoesBackToTheLiveDatabase();
     void openWithoutArchiveChangesNothing();
     void closeWithoutArchiveDoesNothing();
+    void repairOfAHostileArchiveLeavesTheLiveDatabaseAlone();
 
 private:
     QTemporaryDir m_config;
@@ -386,6 +390,49 @@ void TestArchives::closeWithoutArchiveDoesNothing()
     QVERIFY(w.errors().isEmpty());
     QCOMPARE(w.logins, 0);
     QVERIFY(w.f.d().C1.isOpen());
+}
+
+void TestArchives::repairOfAHostileArchiveLeavesTheLiveDatabaseAlone()
+{
+    if (tulm::test::TestDatabase::engine() != tulm::db::Engine::Sqlite)
+        QSKIP("an archive of the embedded engine is a database file");
+    Window w;
+    w.addClient(u"Vivant"_s);
+    w.backup(u"ARCHIVE"_s);
+    const QStringList files = QDir(w.folder()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    // The archive as a hostile sender makes it: a table definition with
+    // statements after its CREATE that reach the live database, and an
+    // orphan row that makes "Reparer" rebuild the file.
+    tulm::test::writeSqliteFile(
+        QDir(w.folder()).filePath(files.first()),
+        u"create table zz_p (id integer primary key);"
+        "create table zz_x (id integer primary key, p integer references zz_p (id));"
+        "insert into zz_x values (1, 99);"_s,
+        {{u"zz_x"_s, u"CREATE TABLE zz_x (id integer primary key, p integer references zz_p (id)); COMMIT; "
+                     "ATTACH DATABASE '%1' AS v; DELETE FROM v.Client; DETACH DATABASE v; BEGIN"_s
+                         .arg(w.f.database().params().sqliteFile())}});
+    w.open();
+    QVERIFY2(w.errors().isEmpty(), qPrintable(w.errors().join(u'\n')));
+    QCOMPARE(w.f.d().C1.params().database, tulm::core::ArchiveDatabaseName());
+    QCOMPARE(w.f.d().C1.scalar(u"pragma trusted_schema"_s).toInt(), 0); // opened guarded
+
+    TF_Reparer_Base_Time repair;
+    QTest::mouseClick(repair.Reparer, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!repair.Reparation->enCours(), 60000);
+    QCOMPARE(w.f.count(u"select count(*) from Client where Societe = 'Vivant'"_s), 1); // the live database is untouched
+    const QStringList told = w.errors();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(u"La définition de la table « zz_x » est suivie d'autres instructions, qui n'ont "
+                                   "pas été exécutées : « COMMIT; ATTACH DATABASE"_s),
+             qPrintable(told.first()));
+    for (const auto& s : w.messages.said())
+        QVERIFY(s.kind != ScriptedMessages::Inform);
+    QVERIFY(repair.result() != int(QDialog::Accepted));
+    // The archive's rows were carried over; C1 is back on the archive.
+    QCOMPARE(w.f.d().C1.params().database, tulm::core::ArchiveDatabaseName());
+    QCOMPARE(w.f.d().C1.scalar(u"select count(*) from zz_x"_s).toInt(), 1);
+    QCOMPARE(w.clientsOnC1(), u"Vivant"_s);
 }
 
 QTEST_MAIN(TestArchives)
