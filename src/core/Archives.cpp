@@ -69,6 +69,14 @@ QString archiveFolder(const QString& database)
     return QDir(archiveRoot()).filePath(database);
 }
 
+QString backupFolder(const QString& database)
+{
+    const QString folder = archiveFolder(database);
+    if (sys::Settings().value(sys::keys::Dossier_Archive).trimmed().isEmpty())
+        QDir().mkpath(folder); // a failure is said by the backup, which needs the folder
+    return folder;
+}
+
 ArchiveListing listArchives(const QString& folder)
 {
     ArchiveListing out;

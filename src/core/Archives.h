@@ -28,6 +28,10 @@ QString archiveFileName(const QString& name, const QDateTime& now);
 QString archiveRoot();
 // The folder of one database's archives.
 QString archiveFolder(const QString& database);
+// The folder a backup of `database` goes to. The default one (no
+// Dossier_Archive set) is made when missing, so that a new office's first
+// backup works; a folder the setting names is never made in its place.
+QString backupFolder(const QString& database);
 
 // What a folder holds under "*.zqbak", in the order the file system gives:
 // the files' names without the extension, and the folders' names.

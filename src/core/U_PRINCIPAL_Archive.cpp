@@ -79,7 +79,7 @@ void TF_PRINCIPAL::B_SauvgarderClick()
         Messages::warning(u"Le nom de l'archive est vide ou n'est pas valable."_s);
         throw tulm::widgets::Abort{};
     }
-    ARCHIVER_sql_server(QDir(tulm::core::archiveFolder(donnees().BASE)).filePath(name));
+    ARCHIVER_sql_server(QDir(tulm::core::backupFolder(donnees().BASE)).filePath(name));
 }
 
 void TF_PRINCIPAL::ARCHIVER_sql_server(const QString& Filename1)

@@ -166,6 +166,7 @@ private Q_SLOTS:
     void backupOpenAndCloseAnArchive();
     void typedNamesAreMadeSafe();
     void missingFolderIsToldPlainly();
+    void defaultFolderIsMadeForTheFirstBackup();
     void failedRestoreStaysOnTheLiveDatabase();
     void failedRestoreFromAnArchiveGoesBackToTheLiveDatabase();
     void openWithoutArchiveChangesNothing();
@@ -331,6 +332,21 @@ void TestArchives::missingFolderIsToldPlainly()
     QCOMPARE(w.errors().size(), 1);
     QVERIFY2(w.errors().first().contains(u"n'existe pas"_s), qPrintable(w.errors().first()));
     QVERIFY(!QDir(w.folder()).exists()); // nothing creates it
+}
+
+void TestArchives::defaultFolderIsMadeForTheFirstBackup()
+{
+    // A new office: no archive folder set, nothing under the data folder yet.
+    Window w;
+    QTemporaryDir donnees;
+    tulm::sys::Settings().setValue(tulm::sys::keys::Dossier_Archive, QString());
+    tulm::sys::Settings().setValue(tulm::sys::keys::Data_Folder, donnees.path());
+    const QString folder = QDir(donnees.filePath(u"ARCHIVE"_s)).filePath(w.f.database().params().database);
+    QCOMPARE(tulm::core::archiveFolder(w.f.database().params().database), folder);
+    QVERIFY(!QDir(folder).exists());
+    w.backup(u"ARCHIVE"_s);
+    QVERIFY2(w.errors().isEmpty(), qPrintable(w.errors().join(u'\n')));
+    QCOMPARE(QDir(folder).entryList({u"ARCHIVE__*.zqbak"_s}, QDir::Files).size(), 1);
 }
 
 void TestArchives::failedRestoreStaysOnTheLiveDatabase()
