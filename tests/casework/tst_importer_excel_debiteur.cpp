@@ -10,6 +10,7 @@
 #include "casework/U_Importer_Excel_Debiteur.h"
 #include "db/Connection.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/Progression.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QAction>
@@ -240,8 +241,9 @@ private Q_SLOTS:
         }
         QStringList echecs;
         ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
-        QCOMPARE(store.importerTout(lignes, numeros, presents,
-                                    [&](int n, const QString& e) { echecs << QString::number(n) + e; }, 500),
+        QCOMPARE(store.importerTout(lignes, numeros, presents, u"empreinte"_s,
+                                    [&](int n, const QString& e) { echecs << QString::number(n) + e; }, {}, 500)
+                     .importes,
                  1500);
         QCOMPARE(echecs, QStringList());
         const qlonglong scans = parcours() - avant;
@@ -340,6 +342,59 @@ private Q_SLOTS:
         QVERIFY(memo(w).startsWith(u"Aucun titre de colonne reconnu"_s));
         QCOMPARE(w.GrilleApercu->model()->rowCount(), 2);
         QVERIFY(w.FLignes().isEmpty()); // B holds no amount in the template's order
+    }
+
+    // The workbook holding only A1 and XFD1048576 reads as what it holds:
+    // no debtor row, said as for an empty sheet.
+    void declaredExtentWithoutCells()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"etendue.xlsx"_s));
+        QVERIFY(w.FLignes().isEmpty());
+        QCOMPARE(w.GrilleApercu->model()->rowCount(), 0);
+        QVERIFY(memo(w).startsWith(u"Aucun titre de colonne reconnu"_s));
+        QVERIFY(memo(w).endsWith(AucuneLigne(2)));
+        QVERIFY(!w.BtnImporter->isEnabled());
+    }
+
+    // What a read keeps is bounded: 41 texts a row kept, within the limit.
+    void readIsBounded()
+    {
+        QCOMPARE(LireClasseurImport(file(u"debiteurs.xlsx"_s), 2, {}, NbColonnesImport * 5).lignes.size(), 5);
+        try {
+            LireClasseurImport(file(u"debiteurs.xlsx"_s), 2, {}, NbColonnesImport * 5 - 1);
+            QFAIL("read past its bound");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     u"Le fichier « %1 » contient trop de données pour être lu en une fois (plus de 204 cellules) : "
+                     "partagez-le en plusieurs fichiers."_s.arg(file(u"debiteurs.xlsx"_s)));
+        }
+    }
+
+    // "Annuler" while the file is read: nothing loaded, nothing to import.
+    void readCancelled()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"court.xlsx"_s));
+        QVERIFY(w.BtnImporter->isEnabled());
+        QString texte;
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                auto* p = w.findChild<tulm::widgets::Progression*>();
+                QVERIFY(p && p->isVisible());
+                texte = p->Texte->text();
+                p->Annuler->click();
+            },
+            Qt::QueuedConnection);
+        messages.answerFile(file(u"debiteurs.xlsx"_s));
+        w.BtnFichierClick();
+        QCOMPARE(texte, u"Lecture du fichier..."_s);
+        QCOMPARE(w.LblEtat->text(), u"Lecture du fichier annulée : aucune ligne n'est chargée."_s);
+        QVERIFY(w.FLignes().isEmpty());
+        QCOMPARE(w.GrilleApercu->model()->rowCount(), 0);
+        QVERIFY(!w.BtnImporter->isEnabled());
+        QVERIFY(!w.findChild<tulm::widgets::Progression*>());
     }
 
     void unreadableFile()
