@@ -151,6 +151,12 @@ const std::array<ColonneImport, NbColonnesImport>& colonnesImport()
     return Colonnes;
 }
 
+bool EnMajusculesImport(int colonne)
+{
+    // Nom, Prénom, Société, Activité, Adresse, Wilaya, Région.
+    return colonne >= 0 && colonne <= 6;
+}
+
 QString LettreColonne(int n)
 {
     QString out;

@@ -45,6 +45,12 @@ enum : int { ColNom = 0, ColSociete = 2, ColNaissance = 22, ColMontant = 24, Col
 using LigneExcel = std::array<QString, NbColonnesImport>;
 using Presents = std::array<bool, NbColonnesImport>;
 
+// Whether the debtor file keeps the template column's text in capitals (its
+// editors upper-case the names, the company, the activity, the address, the
+// wilaya and the region): the import stores them the same way, so that the
+// debtor file's duplicate check finds the debtors it imported.
+bool EnMajusculesImport(int colonne);
+
 // "A".."Z", "AA".."ZZ", then "AAA" and on, for a column index from 0.
 QString LettreColonne(int n);
 

@@ -140,8 +140,9 @@ void ImportDebiteurStore::remplir(const LigneExcel& l, const Presents& presents)
             break;
         }
         default: {
+            const QString texte = EnMajusculesImport(i) ? l[i].toUpper() : l[i];
             const int taille = d.colonne(m_champ[i]).type == db::Type::Text ? d.colonne(m_champ[i]).size : 0;
-            d.fixer(m_champ[i], taille > 0 ? l[i].left(taille) : l[i]);
+            d.fixer(m_champ[i], taille > 0 ? texte.left(taille) : texte);
         }
         }
     }
@@ -162,6 +163,18 @@ void ImportDebiteurStore::remplir(const LigneExcel& l, const Presents& presents)
     d.fixer(u"HONORAIRES_HT"_s, argent(h.HONORAIRES_HT));
     d.fixer(u"HONORAIRES_TVA"_s, argent(h.HONORAIRES_TVA));
     d.fixer(u"HONORAIRES_TTC"_s, argent(h.HONORAIRES_TTC));
+    // The total claim, from the parts the row counts, as the debtor file
+    // computes it after a fee command.
+    PartsComptees parts;
+    parts.C_Montant_Creance = d.valeur(u"C_Montant_Creance"_s).toBool();
+    parts.C_HONORAIRES_TTC = d.valeur(u"C_HONORAIRES_TTC"_s).toBool();
+    parts.C_Frais_Depot_Dossier_TTC = d.valeur(u"C_Frais_Depot_Dossier_TTC"_s).toBool();
+    parts.C_Penalite = d.valeur(u"C_Penalite"_s).toBool();
+    const CreancesTotal total = creancesTotal(h.Montant_Creance, h.HONORAIRES_TTC, f.Frais_Depot_Dossier_TTC,
+                                              d.argent(u"Penalite"_s), parts);
+    d.fixer(u"Dette"_s, argent(total.Dette));
+    d.fixer(u"Penalite"_s, argent(total.Penalite));
+    d.fixer(u"Creances_Total"_s, argent(total.Creances_Total));
 }
 
 void ImportDebiteurStore::executer(Instruction& q, const QString& debut, const QString& fin)

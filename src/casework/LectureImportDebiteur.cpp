@@ -97,6 +97,8 @@ LectureImport LireClasseurImport(const QString& fichier, int depart, const sheet
         },
         progression);
     out.colonnes = colonnes ? *colonnes : ColonnesClasseur(titres, depart);
+    // The last column is at least the first, an empty sheet's too.
+    derniereColonne = std::max(derniereColonne, 0);
     out.presents = PresentsClasseur(out.colonnes, derniereColonne);
     out.messages = MessagesColonnes(out.colonnes, titresMessage, derniereColonne);
     out.empreinte = empreinteLignes(out.lignes);

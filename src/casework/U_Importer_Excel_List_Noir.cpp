@@ -306,8 +306,11 @@ void TF_Importer_Excel_List_Noir::ValiderClick()
                 break;
             }
             l.append();
-            for (auto it = champs.cbegin(); it != champs.cend(); ++it)
-                l[it.value()] = valeurChamp(it.value(), ligne->texte(it.key()).trimmed(), ligne->numero);
+            // Only the columns the preview shows: a field mapped past them
+            // keeps what a new entry is given.
+            for (const int c : m_apercu->colonnes())
+                if (const auto champ = champs.constFind(c); champ != champs.cend())
+                    l[*champ] = valeurChamp(*champ, ligne->texte(c).trimmed(), ligne->numero);
             l.post();
             ++faites;
         }

@@ -5,6 +5,7 @@
 // second workbook replaces the first; an unreadable file is explained.
 #include "../core/tst_data1_fixture.h"
 
+#include "casework/DebiteurStore.h"
 #include "casework/ImportDebiteurStore.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Importer_Excel_Debiteur.h"
@@ -291,6 +292,60 @@ private Q_SLOTS:
         QCOMPARE(d.C1.dialect().fromDb(importe.value(u"HONORAIRES_Taxe_Tva"_s), tulm::db::Type::Money).value<Money>(),
                  m("19"));
         QCOMPARE(importe.value(u"utilisateur"_s).toString(), d.currentUser());
+    }
+
+    // An imported debtor owes its claim as the debtor file counts it (claim,
+    // fee and filing costs with their taxes), and its names are in capitals
+    // as the debtor file keeps them, so that its duplicate check finds them.
+    void importedAsTheDebtorFileCountsAndWritesIt()
+    {
+        TData1& d = fx->d();
+        Presents presents;
+        presents.fill(true);
+        LigneExcel l;
+        l[0] = u"Benali"_s;
+        l[1] = u"karim"_s;
+        l[2] = u"sarl atlas"_s;
+        l[3] = u"commerçant"_s;
+        l[4] = u"12 rue des oliviers"_s;
+        l[5] = u"oran"_s;
+        l[6] = u"es sénia"_s;
+        l[11] = u"k.benali@exemple.dz"_s;
+        l[29] = u"بن علي"_s;
+        l[ColMontant] = u"12500"_s;
+        l[ColFrais] = u"1000"_s;
+        ImportDebiteurStore(d, d.Client.value(u"Num_Client"_s)).importer(l, presents);
+
+        const QVariantList r = fx->row(
+            u"select Nom, Prenom, Societe, activite, adresse, Wilaya, region, email, Nom_AR, Dette, Penalite, "
+            "Creances_Total, Num_Client, Num_Debiteur from Debiteur"_s,
+            {tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text,
+             tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text,
+             tulm::db::Type::Text, tulm::db::Type::Money, tulm::db::Type::Money, tulm::db::Type::Money,
+             tulm::db::Type::Integer, tulm::db::Type::Integer});
+        QCOMPARE(r.mid(0, 9), (QVariantList{u"BENALI"_s, u"KARIM"_s, u"SARL ATLAS"_s, u"COMMERÇANT"_s,
+                                            u"12 RUE DES OLIVIERS"_s, u"ORAN"_s, u"ES SÉNIA"_s,
+                                            u"k.benali@exemple.dz"_s, u"بن علي"_s}));
+        // 12 500 + 10 % with 19 % VAT (1 487.50) + 1 000 of filing costs untaxed.
+        QCOMPARE(r[9].value<Money>(), m("14987.5"));
+        QCOMPARE(r[10].value<Money>(), Money());
+        QCOMPARE(r[11].value<Money>(), m("14987.5"));
+        QCOMPARE(DebiteurStore::resteAPayer(d.C1, r[12], r[13]), m("14987.5"));
+        QVERIFY(DebiteurStore::nomExiste(d.C1, u"BENALI"_s, u"KARIM"_s));
+    }
+
+    // An empty workbook is read in the template's order: its preview shows
+    // the first column, "A Nom".
+    void emptyWorkbook()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"vide.xlsx"_s));
+        const QAbstractItemModel* apercu = w.GrilleApercu->model();
+        QCOMPARE(apercu->columnCount(), 3);
+        QCOMPARE(apercu->headerData(1, Qt::Horizontal).toString(), u"A Nom"_s);
+        QCOMPARE(apercu->headerData(2, Qt::Horizontal).toString(), u"Contrôle"_s);
+        QVERIFY(memo(w).startsWith(u"Aucun titre de colonne reconnu"_s));
+        QVERIFY(memo(w).endsWith(AucuneLigne(2)));
     }
 
     // The debtor file's menu opens the window, with the right to import.

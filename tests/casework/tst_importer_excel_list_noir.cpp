@@ -131,6 +131,25 @@ private Q_SLOTS:
         QCOMPARE(compter(u"select count(*) from Client_List_Noir where coalesce(Nom, '') = '' and Prenom = 'ALI'"_s), 1);
     }
 
+    // A field mapped to a column past the sheet's last one keeps what a new
+    // entry is given (the day's contract date, the nature): only the columns
+    // the preview shows are written.
+    void colonneAuDelaDeLaFeuille()
+    {
+        TF_Importer_Excel_List_Noir d;
+        messages.answerFile(fichier(u"liste.xlsx"_s));
+        d.ImportClick();
+        colonne(d, u"Nom"_s, 1);
+        colonne(d, u"Date_Contrat"_s, 9);
+        colonne(d, u"Nature"_s, 12);
+        d.Debut_De_ligne->setText(u"1"_s);
+        d.Fin_De_ligne->setText(u"2"_s);
+        d.ValiderClick();
+        QCOMPARE(compter(u"select count(*) from Client_List_Noir where Nature = 'Persone Physique'"_s), 2);
+        QCOMPARE(fx->row(u"select Date_Contrat from Client_List_Noir where Nom = 'NOM1'"_s, {tulm::db::Type::Date}),
+                 QVariantList{QDate(2026, 3, 15)});
+    }
+
     // A long read shows its progress; "Annuler" stops it and nothing is
     // loaded, so nothing can be imported.
     void lectureAnnulee()
