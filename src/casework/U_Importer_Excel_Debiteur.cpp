@@ -143,9 +143,17 @@ QPushButton* bouton(const QString& nom, const QString& texte)
     return b;
 }
 
-QString texteClient()
+// The current client's number, invalid when the debtor file shows none.
+QVariant clientAffiche()
 {
     if (!Data1 || !Data1->Client.isActive() || Data1->Client.isEmpty())
+        return {};
+    return Data1->Client.value(u"Num_Client"_s);
+}
+
+QString texteClient()
+{
+    if (!clientAffiche().isValid())
         return {};
     QString nom = Data1->Client.value(u"Societe"_s).toString();
     if (nom.isEmpty())
@@ -301,14 +309,6 @@ void TF_Importer_Excel_Debiteur::viderLecture()
 }
 
 namespace {
-
-// The current client's number, invalid when the debtor file shows none.
-QVariant clientAffiche()
-{
-    if (!Data1 || !Data1->Client.isActive() || Data1->Client.isEmpty())
-        return {};
-    return Data1->Client.value(u"Num_Client"_s);
-}
 
 // How many of `numeros` an earlier import of the same rows stored.
 int dejaImportees(const QList<int>& numeros, const QString& empreinte)

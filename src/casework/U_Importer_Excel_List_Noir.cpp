@@ -76,13 +76,6 @@ public:
             return QString::number(l.numero);
         return l.texte(m_colonnes[index.column() - 1]);
     }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o != Qt::Horizontal || role != Qt::DisplayRole || section == 0)
-            return QAbstractTableModel::headerData(section, o, role);
-        return titre(section);
-    }
-
 private:
     QString titre(int section) const { return u"Colonne_"_s + QString::number(m_colonnes[section - 1]); }
 
@@ -167,6 +160,8 @@ TF_Importer_Excel_List_Noir::TF_Importer_Excel_List_Noir(QWidget* owner) : QDial
     Apercu = new QTableView;
     Apercu->setObjectName(u"Apercu"_s);
     Apercu->setModel(m_apercu);
+    // A grid whose first row holds the titles.
+    Apercu->horizontalHeader()->hide();
     Apercu->verticalHeader()->hide();
     Apercu->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const auto saisie = [](const QString& nom, const QString& texte) {
@@ -261,13 +256,20 @@ void TF_Importer_Excel_List_Noir::Charger(const QString& fichier)
     for (const ApercuFeuille::Ligne& l : lignes)
         derniere = std::max(derniere, l.numero);
     m_apercu->remplir(std::move(lignes), std::move(colonnes));
-    // Each column as wide as its longest text among the first lines.
+    // Each column as wide as its longest text among the first lines and the
+    // last one (the largest line number).
     constexpr int LignesMesurees = 1000;
     const QFontMetrics fm(Apercu->font());
-    for (int c = 1; c < m_apercu->columnCount(); ++c) {
+    const int lignesApercu = m_apercu->rowCount();
+    for (int c = 0; c < m_apercu->columnCount(); ++c) {
         int largeur = 0;
-        for (int r = 0; r < std::min(m_apercu->rowCount(), LignesMesurees + 1); ++r)
+        const auto mesurer = [&](int r) {
             largeur = std::max(largeur, fm.horizontalAdvance(m_apercu->index(r, c).data().toString()));
+        };
+        for (int r = 0; r < std::min(lignesApercu, LignesMesurees + 1); ++r)
+            mesurer(r);
+        if (lignesApercu > LignesMesurees + 1)
+            mesurer(lignesApercu - 1);
         Apercu->setColumnWidth(c, largeur + 12);
     }
     Fin_De_ligne->setText(QString::number(derniere));

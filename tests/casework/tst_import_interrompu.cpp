@@ -3,6 +3,7 @@
 // between two rows, the user's "Annuler"), then run again on the same file:
 // every row is there once, none twice, none lost.
 #include "../core/tst_data1_fixture.h"
+#include "classeur_python.h"
 
 #include "casework/ImportDebiteurStore.h"
 #include "casework/U_Importer_Excel_Debiteur.h"
@@ -34,20 +35,15 @@ namespace {
 
 const QDateTime Horloge(QDate(2026, 3, 15), QTime(10, 0));
 
-// A workbook of `n` debtors "DEBITEUR 00001"... with their amounts.
+// A workbook of `n` debtors "DEBITEUR 00000"... with their amounts.
 void ecrireClasseur(const QString& chemin, int n)
 {
-    QProcess p;
-    p.start(u"/usr/bin/python3"_s,
-            {u"-c"_s,
-             u"import sys, openpyxl\n"
-             "wb = openpyxl.Workbook(write_only=True); ws = wb.create_sheet()\n"
-             "ws.append(['Nom', 'Montant'])\n"
-             "for i in range(int(sys.argv[2])): ws.append(['DEBITEUR %05d' % i, 100 + i])\n"
-             "wb.save(sys.argv[1])\n"_s,
-             chemin, QString::number(n)});
-    QVERIFY(p.waitForFinished(60000));
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    importtest::classeur(chemin,
+                         u"wb = openpyxl.Workbook(write_only=True); ws = wb.create_sheet()\n"
+                         "ws.append(['Nom', 'Montant'])\n"
+                         "for i in range(int(sys.argv[2])): ws.append(['DEBITEUR %05d' % i, 100 + i])\n"
+                         "wb.save(sys.argv[1])\n"_s,
+                         {QString::number(n)});
 }
 
 // The other workstation: the same program on the same database, importing
@@ -232,6 +228,32 @@ private Q_SLOTS:
         QCOMPARE(r.deja, 1);
         QCOMPARE(compter(u"select count(*) from Debiteur where Nom = 'SECOND'"_s), 1);
         QCOMPARE(compter(u"select count(*) from Debiteur_Import"_s), 2);
+    }
+
+    // The same rows imported on another workstation at the same time: a row
+    // it recorded meanwhile is not stored a second time, and the rows after
+    // it are numbered as if it had not been tried.
+    void ligneEnregistreeParUnAutrePoste()
+    {
+        TData1& d = fx->d();
+        Presents presents;
+        presents.fill(true);
+        LigneExcel l;
+        l[ColMontant] = u"100"_s;
+        ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
+        l[ColNom] = u"PREMIER"_s;
+        QVERIFY(store.importer(l, presents, u"e"_s, 2));
+        fx->setup().exec(u"insert into Debiteur_Import (Num_Client, Empreinte, Ligne, Num_Debiteur) "
+                         "values (:c, 'e', 3, 1)"_s,
+                         {{u"c"_s, d.Client.value(u"Num_Client"_s)}});
+        l[ColNom] = u"AUTRE POSTE"_s;
+        QVERIFY(!store.importer(l, presents, u"e"_s, 3));
+        l[ColNom] = u"TROISIEME"_s;
+        QVERIFY(store.importer(l, presents, u"e"_s, 4));
+        QCOMPARE(compter(u"select count(*) from Debiteur"_s), 2);
+        QCOMPARE(compter(u"select Num_Debiteur from Debiteur where Nom = 'TROISIEME'"_s), 2);
+        QCOMPARE(fx->scalar(u"select Num_Code_Debiteur from Debiteur where Nom = 'TROISIEME'"_s).toString(),
+                 u"D202603003"_s);
     }
 
     // "Annuler" while the window imports: the rows stored so far stay, the

@@ -142,6 +142,7 @@ private Q_SLOTS:
         QCOMPARE(apercu->index(1, 0).data().toInt(), 4);
         QCOMPARE(apercu->index(1, 9).data().toString(), u"ERREUR : Nom ou Société manquant"_s);
         QVERIFY(w.BtnImporter->isEnabled());
+        QVERIFY(w.grab().save(tulm::test::screenshotFolder() + u"/importer_excel_debiteur.png"_s));
 
         // A "No" imports nothing.
         messages.answerConfirm(false);

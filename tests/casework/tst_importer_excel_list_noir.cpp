@@ -4,6 +4,7 @@
 // long read shows its progress and can be stopped; an import stopped part
 // way says where to go on from.
 #include "../core/tst_data1_fixture.h"
+#include "classeur_python.h"
 
 #include "casework/U_Importer_Excel_List_Noir.h"
 #include "widgets/Progression.h"
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -22,17 +22,9 @@ using namespace Qt::StringLiterals;
 using data1test::Fixture;
 using tulm::widgets::Progression;
 using tulm::widgets::ScriptedMessages;
+using importtest::classeur;
 
 namespace {
-
-// Runs a few lines of openpyxl writing the workbook `chemin` (sys.argv[1]).
-void classeur(const QString& chemin, const QString& corps)
-{
-    QProcess p;
-    p.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import sys, openpyxl\n"_s + corps, chemin});
-    QVERIFY(p.waitForFinished(60000));
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-}
 
 // The spreadsheet column typed for a field of the map.
 void colonne(TF_Importer_Excel_List_Noir& d, const QString& champ, int c)
@@ -120,6 +112,7 @@ private Q_SLOTS:
         QCOMPARE(apercu->index(2, 0).data().toString(), u"1048576"_s);
         QCOMPARE(apercu->index(2, 2).data().toString(), u"ALI"_s);
         QCOMPARE(d.Fin_De_ligne->text(), u"1048576"_s);
+        QVERIFY(d.grab().save(tulm::test::screenshotFolder() + u"/importer_excel_list_noir.png"_s));
 
         colonne(d, u"Nom"_s, 1);
         colonne(d, u"Prenom"_s, 16384);
