@@ -253,6 +253,7 @@ struct Office {
     void vider()
     {
         fx->setup().exec(u"delete from Debiteur"_s);
+        fx->setup().exec(u"delete from Debiteur_Import"_s);
         if (fx->setup().engine() == db::Engine::Postgres)
             fx->setup().exec(u"vacuum analyze Debiteur"_s);
     }
@@ -290,7 +291,8 @@ void BM_Import(benchmark::State& state)
         for (int t = 0; t < 10; ++t) {
             const Chrono dixiemes(o.c());
             const int n = store.importerTout(o.lignes.mid(t * dixieme, dixieme), o.numeros.mid(t * dixieme, dixieme),
-                                             o.lecture.presents, [](int, const QString&) {});
+                                             o.lecture.presents, o.lecture.empreinte, [](int, const QString&) {})
+                              .importes;
             if (n != dixieme)
                 state.SkipWithError("rows failed");
             if (t == 0 || t == 9)

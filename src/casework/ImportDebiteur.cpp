@@ -151,6 +151,12 @@ const std::array<ColonneImport, NbColonnesImport>& colonnesImport()
     return Colonnes;
 }
 
+bool EnMajusculesImport(int colonne)
+{
+    // Nom, Prénom, Société, Activité, Adresse, Wilaya, Région.
+    return colonne >= 0 && colonne <= 6;
+}
+
 QString LettreColonne(int n)
 {
     QString out;
@@ -407,17 +413,46 @@ QString QuestionImport(int lignes)
         + u"Les lignes en erreur sont ignorées."_s;
 }
 
-Bilan BilanImport(int importes, int echecs)
+Bilan BilanImport(int importes, int echecs, int deja, int restantes)
 {
     Bilan b;
     b.etat = QString::number(importes) + u" débiteur(s) importé(s)"_s;
+    if (deja > 0)
+        b.etat += u", "_s + QString::number(deja) + u" déjà importé(s) avant"_s;
     if (echecs > 0)
         b.etat += u", "_s + QString::number(echecs) + u" en échec"_s;
+    if (restantes > 0)
+        b.etat += u", "_s + QString::number(restantes) + u" restant(s) : importation interrompue"_s;
     b.etat += u"."_s;
     b.message = QString::number(importes) + u" débiteur(s) importé(s)."_s;
+    if (deja > 0)
+        b.message += u"\r\n"_s + QString::number(deja)
+            + u" ligne(s) de ce fichier étaient déjà importées pour ce client : elles ne sont pas ajoutées une "
+              "seconde fois."_s;
     if (echecs > 0)
         b.message += u"\r\n"_s + QString::number(echecs) + u" ligne(s) en échec : voir la liste en bas de la fenêtre."_s;
+    if (restantes > 0)
+        b.message += u"\r\n"_s + u"Importation interrompue : "_s + QString::number(restantes)
+            + u" ligne(s) restent à importer. Cliquez « 3) Importer » pour les ajouter : les lignes déjà importées "
+              "ne le seront pas deux fois."_s;
     return b;
+}
+
+QString DejaImportees(int deja, int correctes)
+{
+    if (deja <= 0)
+        return {};
+    if (deja >= correctes)
+        return RienAImporter(correctes);
+    return u"Ce fichier a déjà été importé en partie pour ce client : "_s + QString::number(deja) + u" ligne(s) sur "_s
+        + QString::number(correctes) + u" sont déjà enregistrées. « 3) Importer » ajoute seulement les "_s
+        + QString::number(correctes - deja) + u" autre(s)."_s;
+}
+
+QString RienAImporter(int correctes)
+{
+    return u"Ce fichier a déjà été importé pour ce client : ses "_s + QString::number(correctes)
+        + u" ligne(s) correcte(s) sont déjà enregistrées, il n'y a rien à importer."_s;
 }
 
 QString EchecLigneImport(int numero, const QString& erreur)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Money.h"
+#include "sheet/SheetRows.h"
 
 #include <QDate>
 #include <QString>
@@ -43,6 +44,12 @@ enum : int { ColNom = 0, ColSociete = 2, ColNaissance = 22, ColMontant = 24, Col
 // One workbook row as texts in template order (TLigneExcel).
 using LigneExcel = std::array<QString, NbColonnesImport>;
 using Presents = std::array<bool, NbColonnesImport>;
+
+// Whether the debtor file keeps the template column's text in capitals (its
+// editors upper-case the names, the company, the activity, the address, the
+// wilaya and the region): the import stores them the same way, so that the
+// debtor file's duplicate check finds the debtors it imported.
+bool EnMajusculesImport(int colonne);
 
 // "A".."Z", "AA".."ZZ", then "AAA" and on, for a column index from 0.
 QString LettreColonne(int n);
@@ -113,12 +120,21 @@ QString AucuneLigne(int depart);
 // The question before importing.
 QString QuestionImport(int lignes);
 
-// What the window says after an import.
+// What the window says after an import: the rows stored, those of the
+// file stored by an earlier import (skipped), those that failed, and those
+// left when the user stopped the import.
 struct Bilan {
     QString etat;
     QString message;
 };
-Bilan BilanImport(int importes, int echecs);
+Bilan BilanImport(int importes, int echecs, int deja = 0, int restantes = 0);
+
+// What the window says of a file whose rows were stored, `deja` of the
+// `correctes`, by an earlier import for the same client (empty when none).
+QString DejaImportees(int deja, int correctes);
+
+// The rows of a file all stored already: nothing to import.
+QString RienAImporter(int correctes);
 
 // A row whose import failed, in the message list.
 QString EchecLigneImport(int numero, const QString& erreur);
@@ -142,6 +158,10 @@ namespace tulm::casework {
 // A workbook read for the import: its columns recognised, every non-empty
 // row from the start row on as texts with its verdict.
 struct LectureImport {
+    // What identifies the rows read (their numbers and texts, hashed): the
+    // same rows read again, from the same file saved again or not, give the
+    // same print, so an import run again knows the rows it already stored.
+    QString empreinte;
     struct Ligne {
         int numero;        // the workbook's row number, from 1
         LigneExcel textes; // amounts and dates written back when accepted
@@ -156,8 +176,11 @@ struct LectureImport {
 };
 
 // Reads the sheet a file opens on (.xlsx streamed, .xls, CSV) from the
-// start row `depart`, recognises its columns and checks every row. Throws
+// start row `depart`, recognises its columns and checks every row. What it
+// keeps (41 texts a row) is bounded by `limite` cells; `progression` hears
+// how far the read has got and may stop it (sheet::ReadCancelled). Throws
 // std::runtime_error with a French text when the file cannot be read.
-LectureImport LireClasseurImport(const QString& fichier, int depart);
+LectureImport LireClasseurImport(const QString& fichier, int depart, const sheet::ReadProgress& progression = {},
+                                 qint64 limite = sheet::CellBudget::DefaultLimit);
 
 } // namespace tulm::casework

@@ -69,7 +69,7 @@ private:
 };
 
 ImportDebiteurStore::ImportDebiteurStore(TData1& data, const QVariant& numClient)
-    : m_c(data.C1), m_ligne(std::make_unique<Ligne>())
+    : m_c(data.C1), m_ligne(std::make_unique<Ligne>()), m_client(numClient)
 {
     // The data module's sources, those that do not change during an import
     // read once, the numbers counted on from the largest ones.
@@ -140,8 +140,9 @@ void ImportDebiteurStore::remplir(const LigneExcel& l, const Presents& presents)
             break;
         }
         default: {
+            const QString texte = EnMajusculesImport(i) ? l[i].toUpper() : l[i];
             const int taille = d.colonne(m_champ[i]).type == db::Type::Text ? d.colonne(m_champ[i]).size : 0;
-            d.fixer(m_champ[i], taille > 0 ? l[i].left(taille) : l[i]);
+            d.fixer(m_champ[i], taille > 0 ? texte.left(taille) : texte);
         }
         }
     }
@@ -162,6 +163,18 @@ void ImportDebiteurStore::remplir(const LigneExcel& l, const Presents& presents)
     d.fixer(u"HONORAIRES_HT"_s, argent(h.HONORAIRES_HT));
     d.fixer(u"HONORAIRES_TVA"_s, argent(h.HONORAIRES_TVA));
     d.fixer(u"HONORAIRES_TTC"_s, argent(h.HONORAIRES_TTC));
+    // The total claim, from the parts the row counts, as the debtor file
+    // computes it after a fee command.
+    PartsComptees parts;
+    parts.C_Montant_Creance = d.valeur(u"C_Montant_Creance"_s).toBool();
+    parts.C_HONORAIRES_TTC = d.valeur(u"C_HONORAIRES_TTC"_s).toBool();
+    parts.C_Frais_Depot_Dossier_TTC = d.valeur(u"C_Frais_Depot_Dossier_TTC"_s).toBool();
+    parts.C_Penalite = d.valeur(u"C_Penalite"_s).toBool();
+    const CreancesTotal total = creancesTotal(h.Montant_Creance, h.HONORAIRES_TTC, f.Frais_Depot_Dossier_TTC,
+                                              d.argent(u"Penalite"_s), parts);
+    d.fixer(u"Dette"_s, argent(total.Dette));
+    d.fixer(u"Penalite"_s, argent(total.Penalite));
+    d.fixer(u"Creances_Total"_s, argent(total.Creances_Total));
 }
 
 void ImportDebiteurStore::executer(Instruction& q, const QString& debut, const QString& fin)
@@ -215,20 +228,41 @@ void ImportDebiteurStore::ecrire(const LigneExcel& ligne, const Presents& presen
              u" where Num_Client = :cle_c and Num_Debiteur = :cle_d"_s);
 }
 
-void ImportDebiteurStore::importer(const LigneExcel& ligne, const Presents& presents)
+bool ImportDebiteurStore::importer(const LigneExcel& ligne, const Presents& presents, const QString& empreinte,
+                                   int numero)
 {
     for (int essai = 0;; ++essai) {
-        // The row and its confirmation: stored whole, confirmed, or not at all.
+        // The row, its confirmation and its record: stored whole, confirmed,
+        // or not at all.
         m_c.begin();
         try {
             ecrire(ligne, presents);
+            if (!empreinte.isEmpty()) {
+                if (!m_journal)
+                    m_journal = std::make_unique<db::Query>(
+                        m_c, u"insert into Debiteur_Import (Num_Client, Empreinte, Ligne, Num_Debiteur) "
+                             "values (:c, :e, :l, :d)"_s);
+                m_journal->bind(u"c"_s, m_client, db::Type::Integer)
+                    .bind(u"e"_s, empreinte, db::Type::Text)
+                    .bind(u"l"_s, numero, db::Type::Integer)
+                    .bind(u"d"_s, m_ligne->valeur(u"Num_Debiteur"_s), db::Type::Integer);
+                m_journal->exec();
+            }
             m_c.commit();
             break;
         } catch (const db::Error& e) {
             m_c.rollback();
+            if (!e.isUniqueViolation())
+                throw;
+            // The row stored meanwhile by another workstation reading the
+            // same rows: not a second time.
+            if (!empreinte.isEmpty() && lignesImportees(m_c, m_client, empreinte).contains(numero)) {
+                m_numeroDonne = m_codeDonne = true;
+                return false;
+            }
             // Another workstation took the number or the code meanwhile: the
             // rules read them again (what was handed out was not stored).
-            if (!e.isUniqueViolation() || essai >= db::Dataset::PostRetries)
+            if (essai >= db::Dataset::PostRetries)
                 throw;
         } catch (...) {
             m_c.rollback();
@@ -238,21 +272,57 @@ void ImportDebiteurStore::importer(const LigneExcel& ligne, const Presents& pres
     ++m_numero;
     ++m_code;
     m_numeroDonne = m_codeDonne = false;
+    return true;
 }
 
-int ImportDebiteurStore::importerTout(const QList<LigneExcel>& lignes, const QList<int>& numeros,
-                                      const Presents& presents,
-                                      const std::function<void(int, const QString&)>& echec, int lot)
+QSet<int> ImportDebiteurStore::lignesImportees(db::Connection& c, const QVariant& numClient, const QString& empreinte)
 {
-    int importes = 0;
-    for (qsizetype debut = 0; debut < lignes.size(); debut += lot) {
+    db::Query q(c, u"select i.Ligne from Debiteur_Import i where i.Num_Client = :c and i.Empreinte = :e "
+                   "and exists (select 1 from Debiteur d where d.Num_Debiteur = i.Num_Debiteur)"_s);
+    q.bind(u"c"_s, numClient, db::Type::Integer).bind(u"e"_s, empreinte, db::Type::Text);
+    q.exec();
+    QSet<int> lignes;
+    while (q.next())
+        lignes.insert(q.value(0).toInt());
+    return lignes;
+}
+
+ImportDebiteurStore::Resultat ImportDebiteurStore::importerTout(
+    const QList<LigneExcel>& lignes, const QList<int>& numeros, const Presents& presents, const QString& empreinte,
+    const std::function<void(int, const QString&)>& echec, const std::function<bool(int, int)>& avancement, int lot)
+{
+    Resultat r;
+    // The rows of this print stored before; a record whose debtor was
+    // deleted since no longer counts and makes room for the row again.
+    {
+        db::Transaction tr(m_c);
+        m_c.exec(u"delete from Debiteur_Import where Num_Client = :c and Empreinte = :e and not exists "
+                 "(select 1 from Debiteur d where d.Num_Debiteur = Debiteur_Import.Num_Debiteur)"_s,
+                 {{u"c"_s, m_client}, {u"e"_s, empreinte}});
+        tr.commit();
+    }
+    const QSet<int> deja = lignesImportees(m_c, m_client, empreinte);
+    const int total = int(lignes.size());
+    for (qsizetype debut = 0; debut < lignes.size() && !r.interrompu; debut += lot) {
         db::Transaction tr(m_c);
         for (qsizetype i = debut; i < std::min<qsizetype>(debut + lot, lignes.size()); ++i) {
-            try {
-                importer(lignes[i], presents);
-                ++importes;
-            } catch (const std::exception& e) {
-                echec(numeros.value(i), QString::fromUtf8(e.what()));
+            const int numero = numeros.value(i);
+            if (deja.contains(numero)) {
+                ++r.deja;
+            } else {
+                try {
+                    if (importer(lignes[i], presents, empreinte, numero))
+                        ++r.importes;
+                    else
+                        ++r.deja;
+                } catch (const std::exception& e) {
+                    ++r.echecs;
+                    echec(numero, QString::fromUtf8(e.what()));
+                }
+            }
+            if (avancement && !avancement(int(i) + 1, total)) {
+                r.interrompu = i + 1 < lignes.size();
+                break;
             }
         }
         tr.commit();
@@ -267,7 +337,7 @@ int ImportDebiteurStore::importerTout(const QList<LigneExcel>& lignes, const QLi
             m_statistiques = true;
         }
     }
-    return importes;
+    return r;
 }
 
 } // namespace tulm::casework

@@ -5,6 +5,7 @@
 #include "core/U_Data1.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,14 +36,33 @@ public:
     ~ImportDebiteurStore();
 
     // Stores one accepted row inside a savepoint of the caller's transaction:
-    // all of it, confirmed, or nothing (the error is thrown again).
-    void importer(const LigneExcel& ligne, const Presents& presents);
+    // all of it, confirmed, or nothing (the error is thrown again). Given the
+    // print of the rows read (LectureImport::empreinte), the row is recorded
+    // under it and its workbook row number `numero` in the same savepoint; a
+    // row recorded meanwhile (the same file imported on another workstation)
+    // is not stored again and false is returned.
+    bool importer(const LigneExcel& ligne, const Presents& presents, const QString& empreinte = {}, int numero = 0);
 
-    // The rows `lignes` (workbook row numbers `numeros`) in transactions of
-    // about `lot` rows; a failing row is reported through `echec` and the
-    // import goes on. Returns the number imported.
-    int importerTout(const QList<LigneExcel>& lignes, const QList<int>& numeros, const Presents& presents,
-                     const std::function<void(int numero, const QString& erreur)>& echec, int lot = 1000);
+    struct Resultat {
+        int importes = 0;
+        int deja = 0;    // rows of the print stored before (an import interrupted, run again)
+        int echecs = 0;
+        bool interrompu = false; // stopped by `avancement`
+    };
+    // The rows `lignes` (workbook row numbers `numeros`) read with the print
+    // `empreinte`, in transactions of about `lot` rows, each row recorded
+    // with its debtor: an import killed part way and run again skips the rows
+    // it stored and stores the others. A failing row is reported through
+    // `echec` and the import goes on. `avancement` hears after each row how
+    // many are handled of all; when it answers false the import stops there,
+    // the rows stored so far kept.
+    Resultat importerTout(const QList<LigneExcel>& lignes, const QList<int>& numeros, const Presents& presents,
+                          const QString& empreinte, const std::function<void(int numero, const QString& erreur)>& echec,
+                          const std::function<bool(int fait, int total)>& avancement = {}, int lot = 1000);
+
+    // The workbook rows of the print `empreinte` stored for the client whose
+    // debtor is still there.
+    static QSet<int> lignesImportees(db::Connection& c, const QVariant& numClient, const QString& empreinte);
 
     // The columns the post of a row writes (known once a row is stored).
     QStringList colonnesEcrites() const;
@@ -68,6 +88,8 @@ private:
     std::unique_ptr<Ligne> m_ligne;
     Instruction m_insert;
     Instruction m_confirme;
+    std::unique_ptr<db::Query> m_journal;
+    QVariant m_client;
     qint64 m_numero = 0;       // the next Num_Debiteur
     qint64 m_code = 0;         // the next number of a confirmed code
     bool m_numeroDonne = true; // handed to a row not yet stored: read again when asked again

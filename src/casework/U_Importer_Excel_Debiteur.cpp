@@ -2,8 +2,8 @@
 
 #include "casework/ImportDebiteurStore.h"
 #include "core/U_Data1.h"
-#include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
+#include "widgets/Progression.h"
 
 #include <QAbstractTableModel>
 #include <QFileInfo>
@@ -24,8 +24,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace tulm::casework;
-using tulm::widgets::AfficherChargement;
 using tulm::widgets::Messages;
+using tulm::widgets::Progression;
 
 TF_Importer_Excel_Debiteur* F_Importer_Excel_Debiteur = nullptr;
 
@@ -143,9 +143,17 @@ QPushButton* bouton(const QString& nom, const QString& texte)
     return b;
 }
 
-QString texteClient()
+// The current client's number, invalid when the debtor file shows none.
+QVariant clientAffiche()
 {
     if (!Data1 || !Data1->Client.isActive() || Data1->Client.isEmpty())
+        return {};
+    return Data1->Client.value(u"Num_Client"_s);
+}
+
+QString texteClient()
+{
+    if (!clientAffiche().isValid())
         return {};
     QString nom = Data1->Client.value(u"Societe"_s).toString();
     if (nom.isEmpty())
@@ -278,38 +286,64 @@ void TF_Importer_Excel_Debiteur::BtnFichierClick()
                                                                 u"Fichiers Excel (*.xlsx *.xls)"_s);
     if (fichier.isEmpty())
         return;
-    AfficherChargement(true, u"Lecture du fichier..."_s);
     try {
         ChargerFichier(fichier);
     } catch (const std::exception& e) {
-        AfficherChargement(false);
         viderLecture();
         BtnImporter->setEnabled(false);
         LblEtat->setText(u"Fichier illisible."_s);
         m_messages->setStringList({u"Impossible de lire ce fichier : "_s + QString::fromUtf8(e.what()),
                                    u"Vérifiez qu'il s'agit d'un classeur Excel (.xlsx ou .xls) non protégé et fermé "
                                    "dans Excel."_s});
-        return;
     }
-    AfficherChargement(false);
 }
 
 void TF_Importer_Excel_Debiteur::viderLecture()
 {
     m_lignes.clear();
     m_numeros.clear();
+    m_empreinte.clear();
     m_presents.fill(false);
     m_apercu->vider();
     m_messages->setStringList({});
 }
+
+namespace {
+
+// How many of `numeros` an earlier import of the same rows stored.
+int dejaImportees(const QList<int>& numeros, const QString& empreinte)
+{
+    const QVariant client = clientAffiche();
+    if (!client.isValid() || numeros.isEmpty())
+        return 0;
+    const QSet<int> stockees = ImportDebiteurStore::lignesImportees(Data1->C1, client, empreinte);
+    int n = 0;
+    for (const int numero : numeros)
+        n += stockees.contains(numero);
+    return n;
+}
+
+} // namespace
 
 void TF_Importer_Excel_Debiteur::ChargerFichier(const QString& fichier)
 {
     viderLecture();
     BtnImporter->setEnabled(false);
     const int depart = Depart(EdDepart->text());
-    LectureImport lecture = LireClasseurImport(fichier, depart);
+    LectureImport lecture;
+    {
+        Progression progression(u"Lecture du fichier..."_s, Progression::Mesure::Part, this);
+        try {
+            lecture = LireClasseurImport(fichier, depart, [&](qint64 fait, qint64 total) {
+                return progression.avancer(fait, total);
+            });
+        } catch (const tulm::sheet::ReadCancelled&) {
+            LblEtat->setText(u"Lecture du fichier annulée : aucune ligne n'est chargée."_s);
+            return;
+        }
+    }
     m_presents = lecture.presents;
+    m_empreinte = lecture.empreinte;
     QList<ApercuImport::Ligne> lignes;
     lignes.reserve(lecture.lignes.size());
     m_lignes.reserve(lecture.correctes);
@@ -325,6 +359,10 @@ void TF_Importer_Excel_Debiteur::ChargerFichier(const QString& fichier)
     m_apercu->remplir(std::move(lignes), lecture.colonnes, m_presents);
     for (int c = 0; c < m_apercu->columnCount(); ++c)
         GrilleApercu->setColumnWidth(c, m_apercu->largeur(c));
+    // How far an earlier import of the same rows got.
+    if (const QString deja = DejaImportees(dejaImportees(m_numeros, m_empreinte), int(m_numeros.size()));
+        !deja.isEmpty())
+        lecture.messages << deja;
     m_messages->setStringList(lecture.messages);
     LblEtat->setText(EtatApresControle(QFileInfo(fichier).fileName(), lecture.correctes, lecture.erreurs));
     BtnImporter->setEnabled(!m_lignes.isEmpty());
@@ -334,30 +372,40 @@ void TF_Importer_Excel_Debiteur::BtnImporterClick()
 {
     if (m_lignes.isEmpty())
         return;
-    if (!Messages::question(QuestionImport(int(m_lignes.size()))))
+    const int deja = dejaImportees(m_numeros, m_empreinte);
+    if (deja >= m_lignes.size()) {
+        Messages::information(RienAImporter(int(m_lignes.size())));
         return;
-    AfficherChargement(true, u"Importation..."_s);
-    int importes = 0;
+    }
+    if (!Messages::question(QuestionImport(int(m_lignes.size()) - deja)))
+        return;
+    ImportDebiteurStore::Resultat resultat;
     QStringList echecs;
+    const auto noter = [&] { m_messages->setStringList(m_messages->stringList() + echecs); };
     try {
-        ImportDebiteurStore store(*Data1, Data1->Client.value(u"Num_Client"_s));
-        importes = store.importerTout(m_lignes, m_numeros, m_presents, [&](int numero, const QString& erreur) {
-            echecs << EchecLigneImport(numero, erreur);
-        });
+        Progression progression(u"Importation..."_s, Progression::Mesure::Nombre, this);
+        ImportDebiteurStore store(*Data1, clientAffiche());
+        resultat = store.importerTout(
+            m_lignes, m_numeros, m_presents, m_empreinte,
+            [&](int numero, const QString& erreur) { echecs << EchecLigneImport(numero, erreur); },
+            [&](int fait, int total) { return progression.avancer(fait, total); });
         // The debtor list once, for every row imported.
         Data1->Debiteur.close();
         Data1->Debiteur.open();
     } catch (...) {
-        AfficherChargement(false);
-        m_messages->setStringList(m_messages->stringList() + echecs);
+        noter();
         throw;
     }
-    AfficherChargement(false);
-    m_messages->setStringList(m_messages->stringList() + echecs);
-    m_lignes.clear();
-    m_numeros.clear();
-    BtnImporter->setEnabled(false);
-    const Bilan bilan = BilanImport(importes, int(echecs.size()));
+    noter();
+    // Stopped part way, the rows stay ready: run again, it stores the others.
+    const int restantes =
+        resultat.interrompu ? int(m_lignes.size()) - resultat.importes - resultat.deja - resultat.echecs : 0;
+    if (!resultat.interrompu) {
+        m_lignes.clear();
+        m_numeros.clear();
+    }
+    BtnImporter->setEnabled(!m_lignes.isEmpty());
+    const Bilan bilan = BilanImport(resultat.importes, resultat.echecs, resultat.deja, restantes);
     LblEtat->setText(bilan.etat);
     Messages::information(bilan.message);
 }

@@ -36,7 +36,8 @@ public:
     void BtnModeleClick();
     void BtnFichierClick();
     void BtnImporterClick();
-    // Reads, recognises and checks a workbook; throws when it cannot be read.
+    // Reads, recognises and checks a workbook, with its progress shown and
+    // "Annuler" offered; throws when it cannot be read.
     void ChargerFichier(const QString& fichier);
 
     const QList<tulm::casework::LigneExcel>& FLignes() const { return m_lignes; }
@@ -64,6 +65,7 @@ private:
     tulm::casework::Presents m_presents{};
     QList<tulm::casework::LigneExcel> m_lignes;
     QList<int> m_numeros;
+    QString m_empreinte; // the print of the rows read
     tulm::casework::ApercuImport* m_apercu;
     QStringListModel* m_messages;
     tulm::widgets::SingleInstance<TF_Importer_Excel_Debiteur> m_instance{this, F_Importer_Excel_Debiteur};

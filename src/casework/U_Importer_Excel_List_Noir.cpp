@@ -5,23 +5,87 @@
 #include "core/schema/AppSchema.h"
 #include "db/Schema.h"
 #include "sheet/SheetRows.h"
-#include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
+#include "widgets/Progression.h"
 
+#include <QAbstractTableModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
-using tulm::widgets::AfficherChargement;
 using tulm::widgets::Messages;
+using tulm::widgets::Progression;
+
+namespace tulm::casework {
+
+// The sheet as the preview shows it: the lines that hold a value with their
+// texts, the columns that hold one. Row 0 holds the titles "Colonne_" + the
+// sheet's column number (from 1), column 0 each line's number in the sheet.
+class ApercuFeuille : public QAbstractTableModel {
+public:
+    struct Ligne {
+        int numero;                          // in the sheet, from 1
+        QList<std::pair<int, QString>> textes; // by column of the sheet, from 1, left to right
+        QString texte(int colonne) const
+        {
+            const auto it = std::lower_bound(textes.cbegin(), textes.cend(), colonne,
+                                             [](const auto& t, int c) { return t.first < c; });
+            return it != textes.cend() && it->first == colonne ? it->second : QString();
+        }
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void remplir(QList<Ligne> lignes, QList<int> colonnes)
+    {
+        beginResetModel();
+        m_lignes = std::move(lignes);
+        m_colonnes = std::move(colonnes);
+        endResetModel();
+    }
+    const QList<Ligne>& lignes() const { return m_lignes; }
+    const QList<int>& colonnes() const { return m_colonnes; }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_lignes.size()) + 1;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_colonnes.size()) + 1;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.column() == 0 && index.row() == 0)
+            return {};
+        if (index.row() == 0)
+            return titre(index.column());
+        const Ligne& l = m_lignes[index.row() - 1];
+        if (index.column() == 0)
+            return QString::number(l.numero);
+        return l.texte(m_colonnes[index.column() - 1]);
+    }
+private:
+    QString titre(int section) const { return u"Colonne_"_s + QString::number(m_colonnes[section - 1]); }
+
+    QList<Ligne> m_lignes;
+    QList<int> m_colonnes;
+};
+
+} // namespace tulm::casework
+
+using tulm::casework::ApercuFeuille;
 
 namespace {
 
@@ -92,8 +156,14 @@ TF_Importer_Excel_List_Noir::TF_Importer_Excel_List_Noir(QWidget* owner) : QDial
         Fields1->setItem(r, 1, new QTableWidgetItem);
     }
 
-    Apercu = new QTableWidget(1, 1);
+    m_apercu = new ApercuFeuille(this);
+    Apercu = new QTableView;
     Apercu->setObjectName(u"Apercu"_s);
+    Apercu->setModel(m_apercu);
+    // A grid whose first row holds the titles.
+    Apercu->horizontalHeader()->hide();
+    Apercu->verticalHeader()->hide();
+    Apercu->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const auto saisie = [](const QString& nom, const QString& texte) {
         auto* e = new QLineEdit(texte);
         e->setObjectName(nom);
@@ -141,50 +211,68 @@ void TF_Importer_Excel_List_Noir::ImportClick()
     if (fichier.isEmpty())
         return;
     Fichier->setText(fichier);
-    AfficherChargement(true, u"Chargement.."_s);
-    try {
-        Charger(fichier.trimmed());
-    } catch (...) {
-        AfficherChargement(false);
-        throw;
-    }
-    AfficherChargement(false);
+    Charger(fichier.trimmed());
 }
 
 void TF_Importer_Excel_List_Noir::Charger(const QString& fichier)
 {
-    Apercu->clear();
-    Apercu->setRowCount(1);
-    Apercu->setColumnCount(1);
-    m_lignes.clear();
-    // From A1 to the last used row and column: line k of the sheet is line k here.
-    int colonnes = 0;
-    tulm::sheet::forEachSheetRow(fichier, [&](int ligne, const QVariantList& valeurs) {
-        while (m_lignes.size() <= ligne)
-            m_lignes.append(QStringList());
-        QStringList& l = m_lignes[ligne];
-        for (const QVariant& v : valeurs)
-            l << tulm::casework::TexteCelluleImport(v, u'T');
-        colonnes = std::max(colonnes, int(valeurs.size()));
-    });
-    Apercu->setRowCount(int(m_lignes.size()) + 1);
-    Apercu->setColumnCount(colonnes + 1);
-    const QFontMetrics fm(Apercu->font());
-    for (int c = 1; c <= colonnes; ++c) {
-        const QString titre = u"Colonne_"_s + QString::number(c);
-        Apercu->setItem(0, c, new QTableWidgetItem(titre));
-        int largeur = fm.horizontalAdvance(titre);
-        for (int r = 0; r < m_lignes.size(); ++r) {
-            const QString t = m_lignes[r].value(c - 1);
-            Apercu->setItem(r + 1, c, new QTableWidgetItem(t));
-            largeur = std::max(largeur, fm.horizontalAdvance(t));
+    m_apercu->remplir({}, {});
+    // Only the lines and the cells that hold a value are kept, within the
+    // bound every import shares: a sheet that declares a huge extent costs
+    // what it holds.
+    QList<ApercuFeuille::Ligne> lignes;
+    std::vector<bool> presentes; // by column of the sheet, from 0
+    tulm::sheet::CellBudget budget(fichier);
+    {
+        Progression progression(u"Chargement.."_s, Progression::Mesure::Part, this);
+        try {
+            tulm::sheet::forEachSheetRow(
+                fichier,
+                [&](int ligne, const QList<tulm::sheet::SheetCell>& cellules) {
+                    budget.take(cellules.size());
+                    ApercuFeuille::Ligne l{ligne + 1, {}};
+                    l.textes.reserve(cellules.size());
+                    for (const tulm::sheet::SheetCell& c : cellules)
+                        l.textes.append({c.column + 1, tulm::casework::TexteCelluleImport(c.value, u'T')});
+                    if (presentes.size() <= size_t(cellules.back().column))
+                        presentes.resize(size_t(cellules.back().column) + 1, false);
+                    for (const tulm::sheet::SheetCell& c : cellules)
+                        presentes[size_t(c.column)] = true;
+                    lignes.append(std::move(l));
+                },
+                [&](qint64 fait, qint64 total) { return progression.avancer(fait, total); });
+        } catch (const tulm::sheet::ReadCancelled&) {
+            // Nothing is loaded: nothing can be imported.
+            Fichier->clear();
+            Fin_De_ligne->setText(u"2"_s);
+            return;
         }
+    }
+    QList<int> colonnes;
+    for (size_t c = 0; c < presentes.size(); ++c)
+        if (presentes[c])
+            colonnes.append(int(c) + 1);
+    int derniere = 0;
+    for (const ApercuFeuille::Ligne& l : lignes)
+        derniere = std::max(derniere, l.numero);
+    m_apercu->remplir(std::move(lignes), std::move(colonnes));
+    // Each column as wide as its longest text among the first lines and the
+    // last one (the largest line number).
+    constexpr int LignesMesurees = 1000;
+    const QFontMetrics fm(Apercu->font());
+    const int lignesApercu = m_apercu->rowCount();
+    for (int c = 0; c < m_apercu->columnCount(); ++c) {
+        int largeur = 0;
+        const auto mesurer = [&](int r) {
+            largeur = std::max(largeur, fm.horizontalAdvance(m_apercu->index(r, c).data().toString()));
+        };
+        for (int r = 0; r < std::min(lignesApercu, LignesMesurees + 1); ++r)
+            mesurer(r);
+        if (lignesApercu > LignesMesurees + 1)
+            mesurer(lignesApercu - 1);
         Apercu->setColumnWidth(c, largeur + 12);
     }
-    // The first column shows each line's own number in the sheet.
-    for (int r = 0; r < m_lignes.size(); ++r)
-        Apercu->setItem(r + 1, 0, new QTableWidgetItem(QString::number(r + 1)));
-    Fin_De_ligne->setText(QString::number(m_lignes.size()));
+    Fin_De_ligne->setText(QString::number(derniere));
 }
 
 void TF_Importer_Excel_List_Noir::ValiderClick()
@@ -202,17 +290,31 @@ void TF_Importer_Excel_List_Noir::ValiderClick()
         if (ok && c >= 1)
             champs[c] = Fields1->item(r, 0)->text();
     }
+    // The lines of the range that hold a value: an empty line is no entry.
+    QList<const ApercuFeuille::Ligne*> aImporter;
+    for (const ApercuFeuille::Ligne& l : m_apercu->lignes())
+        if (l.numero >= debut && l.numero <= fin)
+            aImporter.append(&l);
     Dataset& l = Data1->Client_List_Noir;
-    AfficherChargement(true, u"Chargement.."_s);
+    int faites = 0;
+    bool arretee = false;
     try {
+        Progression progression(u"Chargement.."_s, Progression::Mesure::Nombre, this);
         if (!l.isActive())
             l.open();
-        for (int ligne = std::max(debut, 1); ligne <= std::min<qsizetype>(fin, m_lignes.size()); ++ligne) {
-            const QStringList& textes = m_lignes[ligne - 1];
+        for (const ApercuFeuille::Ligne* ligne : aImporter) {
+            if (!progression.avancer(faites, aImporter.size())) {
+                arretee = true;
+                break;
+            }
             l.append();
-            for (auto it = champs.cbegin(); it != champs.cend(); ++it)
-                l[it.value()] = valeurChamp(it.value(), textes.value(it.key() - 1).trimmed(), ligne);
+            // Only the columns the preview shows: a field mapped past them
+            // keeps what a new entry is given.
+            for (const int c : m_apercu->colonnes())
+                if (const auto champ = champs.constFind(c); champ != champs.cend())
+                    l[*champ] = valeurChamp(*champ, ligne->texte(c).trimmed(), ligne->numero);
             l.post();
+            ++faites;
         }
     } catch (const std::exception& e) {
         // The lines before stay; the line in progress is not saved.
@@ -220,12 +322,22 @@ void TF_Importer_Excel_List_Noir::ValiderClick()
             l.cancel();
         l.close();
         l.open();
-        AfficherChargement(false);
         Messages::critical(QString::fromUtf8(e.what()));
         return;
     }
     l.close();
     l.open();
-    AfficherChargement(false);
+    if (arretee) {
+        // The next line to import is ready in "Debut De ligne".
+        const int suivante = aImporter[faites]->numero;
+        Debut_De_ligne->setText(QString::number(suivante));
+        Messages::information(u"Importation arrêtée : %1 ligne(s) importée(s) sur %2. Les lignes à partir de la "
+                              "ligne %3 ne sont pas importées : « Debut De ligne » vaut maintenant %3, « Valider » "
+                              "importe la suite."_s
+                                  .arg(faites)
+                                  .arg(aImporter.size())
+                                  .arg(suivante));
+        return;
+    }
     accept();
 }

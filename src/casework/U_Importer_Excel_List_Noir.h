@@ -6,7 +6,12 @@
 
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
+
+namespace tulm::casework {
+class ApercuFeuille;
+}
 
 // Fills the black list from a spreadsheet (.xlsx, .xls or CSV): the user
 // maps the sheet's columns (numbered from 1) to black-list fields and picks
@@ -22,7 +27,11 @@ public:
     void ValiderClick();
 
     QTableWidget* Fields1;   // field name, spreadsheet column
-    QTableWidget* Apercu;    // row 0 titles "Colonne_" + c, row k line k of the sheet
+    // Row 0 the titles "Colonne_" + c, then each line of the sheet that holds
+    // a value, numbered as the sheet numbers it; only the columns that hold
+    // a value are shown, so that the preview is the size of what the file
+    // holds and not of the extent it declares.
+    QTableView* Apercu;
     QLineEdit* Fichier;
     QLineEdit* Debut_De_ligne;
     QLineEdit* Fin_De_ligne;
@@ -32,5 +41,5 @@ public:
     QPushButton* Fermer;
 
 private:
-    QList<QStringList> m_lignes; // the sheet from A1, line k at index k - 1
+    tulm::casework::ApercuFeuille* m_apercu;
 };

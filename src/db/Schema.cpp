@@ -219,9 +219,11 @@ int Schema::version() const
     int v = 1;
     for (const Upgrade& u : m_upgrades)
         v = std::max(v, u.version);
-    for (const Table& t : m_tables)
+    for (const Table& t : m_tables) {
+        v = std::max(v, t.since);
         for (const Index& ix : t.indexes)
             v = std::max(v, ix.since);
+    }
     return v;
 }
 
@@ -232,28 +234,37 @@ QString Schema::indexStatement(const Table& table, const Index& index)
              index.columns.join(u", "));
 }
 
+namespace {
+
+// "<create> <table> (<columns and constraints>)".
+QString tableStatement(const Table& t, const Dialect& dialect, const QString& create)
+{
+    QStringList defs;
+    const Column* id = t.identity();
+    // SQLite declares an identity primary key inline, with its column.
+    const bool inlineIdentity = id && dialect.identityInline();
+    for (const Column& c : t.columns)
+        defs << dialect.columnDefinition(c, inlineIdentity && &c == id);
+    const std::vector<QStringList> keys = t.constraintKeys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i == 0 && !inlineIdentity)
+            defs << QStringLiteral("primary key (%1)").arg(keys[i].join(u", "));
+        else if (i > 0)
+            defs << QStringLiteral("unique (%1)").arg(keys[i].join(u", "));
+    }
+    return QStringLiteral("%1 %2 (\n  %3\n)").arg(create, t.name, defs.join(QStringLiteral(",\n  ")));
+}
+
+} // namespace
+
 QStringList Schema::createStatements(const Dialect& dialect) const
 {
     QStringList out;
     out << QStringLiteral("create table %1 (name %2 not null primary key, value %3)")
                .arg(MetaTable, dialect.engine() == Engine::Postgres ? QStringLiteral("VARCHAR(50)") : QStringLiteral("TEXT"),
                     QStringLiteral("TEXT"));
-    for (const Table& t : m_tables) {
-        QStringList defs;
-        const Column* id = t.identity();
-        // SQLite declares an identity primary key inline, with its column.
-        const bool inlineIdentity = id && dialect.identityInline();
-        for (const Column& c : t.columns)
-            defs << dialect.columnDefinition(c, inlineIdentity && &c == id);
-        const std::vector<QStringList> keys = t.constraintKeys();
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (i == 0 && !inlineIdentity)
-                defs << QStringLiteral("primary key (%1)").arg(keys[i].join(u", "));
-            else if (i > 0)
-                defs << QStringLiteral("unique (%1)").arg(keys[i].join(u", "));
-        }
-        out << QStringLiteral("create table %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
-    }
+    for (const Table& t : m_tables)
+        out << tableStatement(t, dialect, QStringLiteral("create table"));
     for (const Table& t : m_tables)
         for (const Index& ix : t.indexes)
             out << indexStatement(t, ix);
@@ -290,6 +301,10 @@ void Schema::upgrade(Connection& connection) const
         throw Error(QStringLiteral("La base de données a été créée par une version plus récente du programme."));
     for (int v = current + 1; v <= version(); ++v) {
         Transaction tx(connection);
+        // A step run again (an interrupted start) finds its tables made.
+        for (const Table& t : m_tables)
+            if (t.since == v)
+                connection.exec(tableStatement(t, connection.dialect(), QStringLiteral("create table if not exists")));
         for (const Upgrade& u : m_upgrades)
             if (u.version == v)
                 u.apply(connection);

@@ -95,6 +95,9 @@ struct Table {
     std::vector<Column> columns;
     std::vector<QStringList> uniques; // multi-column UNIQUE constraints
     std::vector<Index> indexes;       // secondary indexes, in declaration order
+    // The schema version that brought the table: an older database gets it
+    // by that version's upgrade.
+    int since = 1;
 
     // Declares a secondary index (chainable). Throws std::logic_error for an
     // unknown column, or for an index the engine would already have: one
@@ -141,7 +144,7 @@ public:
     const std::vector<Table>& tables() const { return m_tables; }
     const Table* table(QStringView name) const; // case-insensitive
     // The latest version: the highest of the upgrades and of the versions
-    // that brought an index (1 when there is none).
+    // that brought a table or an index (1 when there is none).
     int version() const;
 
     // Statements creating every table, then every secondary index, for the
@@ -156,8 +159,9 @@ public:
     // Stored version of the database (0 when it has no version table).
     static int storedVersion(Connection& connection);
     // Brings an older database up to version(), one numbered step at a time,
-    // each in its own transaction: the step's upgrades, then the indexes that
-    // version brought. Throws on a database newer than the program.
+    // each in its own transaction: the tables that version brought, the
+    // step's upgrades, then the indexes that version brought. Throws on a
+    // database newer than the program.
     void upgrade(Connection& connection) const;
     // Creates a new database or upgrades an existing one.
     void createOrUpgrade(Connection& connection) const;

@@ -75,7 +75,7 @@ SheetFormat sheetFormatOf(const QString& path)
     return SheetFormat::Csv;
 }
 
-void forEachXlsRow(const QString& path, const RowVisitor& visit)
+void forEachXlsRow(const QString& path, const CellRowVisitor& visit, const ReadProgress& progress)
 {
     const auto unreadable = [&] {
         fail(u"Le fichier « %1 » n'est pas un classeur Excel (.xls) lisible ou il est endommagé."_s.arg(path));
@@ -103,51 +103,62 @@ void forEachXlsRow(const QString& path, const RowVisitor& visit)
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(xls.handle, &rows, &columns) != FREEXL_OK)
         unreadable();
-    QVariantList values;
+    QList<SheetCell> cells;
     for (unsigned int r = 0; r < rows; ++r) {
-        values.resize(0);
+        cells.resize(0);
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(xls.handle, r, c, &cell) != FREEXL_OK)
                 unreadable();
             QVariant v = xlsValue(cell);
-            if (!v.isValid())
-                continue;
-            if (values.size() <= c)
-                values.resize(c + 1);
-            values[c] = std::move(v);
+            if (v.isValid())
+                cells.append({int(c), std::move(v)});
         }
-        if (!values.isEmpty())
-            visit(int(r), values);
+        if (!cells.isEmpty())
+            visit(int(r), cells);
+        if (progress && !progress(qint64(r) + 1, qint64(rows)))
+            throw ReadCancelled();
     }
 }
 
-void forEachSheetRow(const QString& path, const RowVisitor& visit)
+void forEachSheetRow(const QString& path, const CellRowVisitor& visit, const ReadProgress& progress)
 {
     switch (sheetFormatOf(path)) {
     case SheetFormat::Xlsx:
-        XlsxReader(path).forEachRowOfActiveSheet(visit);
+        XlsxReader(path).forEachRowCellsOfActiveSheet(visit, progress);
         return;
     case SheetFormat::Xls:
-        forEachXlsRow(path, visit);
+        forEachXlsRow(path, visit, progress);
         return;
     case SheetFormat::Csv: {
         CsvOptions options;
         options.keepBlankLines = true;
         const CsvTable table = readCsv(path, {}, options);
-        QVariantList values;
+        QList<SheetCell> cells;
         for (qsizetype r = 0; r < table.rows.size(); ++r) {
-            values.resize(0);
-            for (const QString& field : table.rows[r])
-                values << (field.isEmpty() ? QVariant() : QVariant(field));
-            while (!values.isEmpty() && !values.back().isValid())
-                values.removeLast();
-            if (!values.isEmpty())
-                visit(int(r), values);
+            cells.resize(0);
+            const QStringList& fields = table.rows[r];
+            for (qsizetype c = 0; c < fields.size(); ++c)
+                if (!fields[c].isEmpty())
+                    cells.append({int(c), fields[c]});
+            if (!cells.isEmpty())
+                visit(int(r), cells);
+            if (progress && !progress(r + 1, table.rows.size()))
+                throw ReadCancelled();
         }
         return;
     }
     }
+}
+
+void CellBudget::take(qint64 cells)
+{
+    m_taken += cells;
+    if (m_taken > m_limit)
+        fail(u"Le fichier « %1 » contient trop de données pour être lu en une fois (plus de %2 cellules) : "
+             "partagez-le en plusieurs fichiers."_s
+                 .arg(m_path)
+                 .arg(m_limit));
 }
 
 } // namespace tulm::sheet

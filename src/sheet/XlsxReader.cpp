@@ -11,6 +11,7 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -183,7 +184,7 @@ QString readRichText(QXmlStreamReader& xml)
 // stopped once it passes the size limit, whatever its header claims.
 class PartDevice final : public QIODevice {
 public:
-    PartDevice(unzFile zip, qint64 limit) : m_zip(zip), m_limit(limit)
+    PartDevice(unzFile zip, qint64 limit, qint64 announced) : m_zip(zip), m_limit(limit), m_announced(announced)
     {
         m_opened = unzOpenCurrentFile(zip) == UNZ_OK;
         if (m_opened)
@@ -197,6 +198,9 @@ public:
             unzCloseCurrentFile(m_zip);
     }
     bool isSequential() const override { return true; }
+    // Bytes inflated so far, and the size the entry's header announces.
+    qint64 inflated() const { return m_read; }
+    qint64 announced() const { return m_announced; }
     // Closes the entry; false when it read to its end and the checksum is wrong.
     bool finish()
     {
@@ -233,6 +237,7 @@ protected:
 private:
     unzFile m_zip;
     qint64 m_limit;
+    qint64 m_announced;
     qint64 m_read = 0;
     bool m_opened = false;
 };
@@ -253,6 +258,31 @@ QString resolvePart(const QString& folder, const QString& target)
     if (target.startsWith(u'/'))
         return QDir::cleanPath(target.mid(1));
     return QDir::cleanPath(folder.isEmpty() ? target : folder + u'/' + target);
+}
+
+// Cells come left to right; a file that names one twice or goes back
+// keeps the order, the last value of a cell winning.
+void place(QList<SheetCell>& cells, SheetCell cell)
+{
+    if (cells.isEmpty() || cells.back().column < cell.column) {
+        cells.append(std::move(cell));
+        return;
+    }
+    const auto at = std::lower_bound(cells.begin(), cells.end(), cell.column,
+                                      [](const SheetCell& c, int column) { return c.column < column; });
+    if (at->column == cell.column)
+        at->value = std::move(cell.value);
+    else
+        cells.insert(at, std::move(cell));
+}
+
+// A row as values by position, up to its last cell.
+void spread(const QList<SheetCell>& cells, QVariantList& values)
+{
+    values.resize(0);
+    values.resize(cells.back().column + 1);
+    for (const SheetCell& c : cells)
+        values[c.column] = c.value;
 }
 
 } // namespace
@@ -301,7 +331,7 @@ struct XlsxReader::Impl {
             failUnreadable();
         if (qint64(info.uncompressed_size) > limits.maxPartBytes || qint64(info.uncompressed_size) < 0)
             failTooBig();
-        PartDevice device(zip, limits.maxPartBytes);
+        PartDevice device(zip, limits.maxPartBytes, qint64(info.uncompressed_size));
         QXmlStreamReader xml(&device);
         if (!device.broken && xml.readNextStartElement()) {
             body(xml);
@@ -468,15 +498,17 @@ struct XlsxReader::Impl {
     }
 
     // Hands each <row> of the sheet to `visit` as it is parsed: its index
-    // from 0 and its values, which stop at its last cell. Rows without a cell
-    // are not handed over. Only one row is held at a time.
-    void streamSheet(const Sheet& sheet, const RowVisitor& visit)
+    // from 0 and the cells that hold a value, in column order. Rows without
+    // a value are not handed over. Only one row is held at a time; after each
+    // one `progress` hears how much of the sheet is read.
+    void streamSheet(const Sheet& sheet, const CellRowVisitor& visit, const ReadProgress& progress)
     {
         const auto badReference = [&](QStringView ref) {
             fail(u"Le classeur « %1 » est endommagé : référence de cellule invalide « %2 »."_s.arg(path, ref.toString()));
         };
-        QVariantList current;
+        QList<SheetCell> current;
         parsePart(sheet.part, true, [&](QXmlStreamReader& xml) {
+            const auto* device = static_cast<const PartDevice*>(xml.device());
             while (xml.readNextStartElement()) {
                 if (xml.name() != u"sheetData") {
                     xml.skipCurrentElement();
@@ -528,15 +560,18 @@ struct XlsxReader::Impl {
                                 xml.skipCurrentElement(); // formula text, extensions
                             }
                         }
-                        if (hasInline || (hasValue && !(v.isEmpty() && type != u"str"))) {
-                            if (current.size() <= column)
-                                current.resize(column + 1);
-                            current[column] = cellValue(type, v, hasInline, inlineText, style);
-                        }
+                        if (hasInline || (hasValue && !(v.isEmpty() && type != u"str")))
+                            place(current, {column, cellValue(type, v, hasInline, inlineText, style)});
                     }
                     if (!current.isEmpty())
                         visit(row, current);
+                    if (progress && !progress(device->inflated(), device->announced()))
+                        throw ReadCancelled();
                 }
+                // Read to its last row: the whole sheet, whatever is left of
+                // its text after the rows.
+                if (progress)
+                    progress(device->announced(), device->announced());
             }
         });
     }
@@ -555,26 +590,25 @@ struct XlsxReader::Impl {
                          .arg(sheet.name, path)
                          .arg(limits.maxSpan));
         };
-        streamSheet(sheet, [&](int row, const QVariantList& values) {
+        streamSheet(sheet, [&](int row, const QList<SheetCell>& values) {
             if (rows.size() <= row) {
                 widen(row + 1 - rows.size());
                 rows.resize(row + 1);
             }
             QVariantList& cellsOfRow = rows[row];
-            if (cellsOfRow.size() < values.size()) {
-                widen(values.size() - cellsOfRow.size());
-                cellsOfRow.resize(values.size());
+            const qsizetype width = values.back().column + 1;
+            if (cellsOfRow.size() < width) {
+                widen(width - cellsOfRow.size());
+                cellsOfRow.resize(width);
             }
-            for (qsizetype column = 0; column < values.size(); ++column) {
-                if (!values[column].isValid())
-                    continue;
-                if (!cellsOfRow[column].isValid() && ++cells > limits.maxCells)
+            for (const SheetCell& c : values) {
+                if (!cellsOfRow[c.column].isValid() && ++cells > limits.maxCells)
                     fail(u"La feuille « %1 » du classeur « %2 » contient trop de cellules pour être lue (plus de %3)."_s
                              .arg(sheet.name, path)
                              .arg(limits.maxCells));
-                cellsOfRow[column] = values[column];
+                cellsOfRow[c.column] = c.value;
             }
-        });
+        }, {});
         return rows;
     }
 
@@ -619,14 +653,38 @@ QList<QVariantList> XlsxReader::readActiveSheet() const
     return d->readSheet(d->sheets[d->active]);
 }
 
+namespace {
+
+CellRowVisitor spreadOut(const RowVisitor& visit)
+{
+    return [&visit, values = QVariantList()](int row, const QList<SheetCell>& cells) mutable {
+        spread(cells, values);
+        visit(row, values);
+    };
+}
+
+} // namespace
+
 void XlsxReader::forEachRow(const QString& name, const RowVisitor& visit) const
 {
-    d->streamSheet(d->sheetNamed(name), visit);
+    d->streamSheet(d->sheetNamed(name), spreadOut(visit), {});
 }
 
 void XlsxReader::forEachRowOfActiveSheet(const RowVisitor& visit) const
 {
-    d->streamSheet(d->sheets[d->active], visit);
+    d->streamSheet(d->sheets[d->active], spreadOut(visit), {});
 }
+
+void XlsxReader::forEachRowCells(const QString& name, const CellRowVisitor& visit, const ReadProgress& progress) const
+{
+    d->streamSheet(d->sheetNamed(name), visit, progress);
+}
+
+void XlsxReader::forEachRowCellsOfActiveSheet(const CellRowVisitor& visit, const ReadProgress& progress) const
+{
+    d->streamSheet(d->sheets[d->active], visit, progress);
+}
+
+ReadCancelled::ReadCancelled() : std::runtime_error("Lecture annulée.") {}
 
 } // namespace tulm::sheet

@@ -7,12 +7,36 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace tulm::sheet {
 
 // Receives one row of a sheet: its index from 0 and its values (value j is
 // column j + 1, invalid for an empty cell; the list stops at the last cell).
 using RowVisitor = std::function<void(int row, const QVariantList& values)>;
+
+// A cell that holds a value: its column from 0 and its value.
+struct SheetCell {
+    int column;
+    QVariant value;
+    bool operator==(const SheetCell&) const = default;
+};
+
+// Receives one row of a sheet as the cells that hold a value, left to right
+// (never empty): what it costs follows the cells the file holds, not the
+// places between them.
+using CellRowVisitor = std::function<void(int row, const QList<SheetCell>& cells)>;
+
+// Hears how far a read has got, `done` of `total` (bytes of the sheet's
+// text for an .xlsx, rows for .xls and CSV); returning false stops the read,
+// which then throws ReadCancelled.
+using ReadProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// A read stopped by its progress handler.
+class ReadCancelled : public std::runtime_error {
+public:
+    ReadCancelled();
+};
 
 // Bounds on what a workbook may cost to read, so that a hostile or broken
 // file (a "zip bomb", a value far away in column XFD on every row) is refused
@@ -63,6 +87,13 @@ public:
     // limit does.
     void forEachRow(const QString& name, const RowVisitor& visit) const;
     void forEachRowOfActiveSheet(const RowVisitor& visit) const;
+
+    // The same, each row handed over as its cells that hold a value (a value
+    // far away in column XFD is one cell, not 16 384 places), and `progress`
+    // told after each row how many bytes of the sheet are read of how many it
+    // holds.
+    void forEachRowCells(const QString& name, const CellRowVisitor& visit, const ReadProgress& progress = {}) const;
+    void forEachRowCellsOfActiveSheet(const CellRowVisitor& visit, const ReadProgress& progress = {}) const;
 
 private:
     struct Impl;

@@ -1,6 +1,6 @@
 # Writes the workbooks of tst_importer_excel_debiteur: a debtor list made by
 # openpyxl (titles in any order, an unknown column, a blank row, number,
-# date and text cells), a shorter one, and an .xls made by xlwt.
+# date and text cells), a shorter one, an empty one, and an .xls made by xlwt.
 import datetime, sys, openpyxl, xlwt
 
 folder = sys.argv[1]
@@ -21,6 +21,8 @@ ws = wb.active
 ws.append(["Nom", "Montant"])
 ws.append(["SEUL", 10])
 wb.save(folder + "/court.xlsx")
+
+openpyxl.Workbook().save(folder + "/vide.xlsx")
 
 book = xlwt.Workbook(encoding="utf-8")
 sheet = book.add_sheet("Feuil1")

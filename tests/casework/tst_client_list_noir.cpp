@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -244,9 +245,11 @@ private Q_SLOTS:
         d.ImportClick();
         QCOMPARE(d.Fichier->text(), path);
         QCOMPARE(d.Fin_De_ligne->text(), u"13"_s);
-        QCOMPARE(d.Apercu->item(0, 1)->text(), u"Colonne_1"_s);
-        QCOMPARE(d.Apercu->item(3, 1)->text(), u"Nom"_s); // line 3 of the sheet
-        QCOMPARE(d.Apercu->item(3, 0)->text(), u"3"_s);
+        const QAbstractItemModel* apercu = d.Apercu->model();
+        QCOMPARE(apercu->index(0, 1).data().toString(), u"Colonne_1"_s);
+        // The blank lines 1 and 2 are not shown: line 3 of the sheet comes first.
+        QCOMPARE(apercu->index(1, 1).data().toString(), u"Nom"_s);
+        QCOMPARE(apercu->index(1, 0).data().toString(), u"3"_s);
 
         const auto map = [&](const QString& champ, int colonne) {
             for (int r = 0; r < d.Fields1->rowCount(); ++r)

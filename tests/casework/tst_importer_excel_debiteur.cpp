@@ -5,11 +5,13 @@
 // second workbook replaces the first; an unreadable file is explained.
 #include "../core/tst_data1_fixture.h"
 
+#include "casework/DebiteurStore.h"
 #include "casework/ImportDebiteurStore.h"
 #include "casework/U_Debiteur.h"
 #include "casework/U_Importer_Excel_Debiteur.h"
 #include "db/Connection.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/Progression.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QAction>
@@ -140,6 +142,7 @@ private Q_SLOTS:
         QCOMPARE(apercu->index(1, 0).data().toInt(), 4);
         QCOMPARE(apercu->index(1, 9).data().toString(), u"ERREUR : Nom ou Société manquant"_s);
         QVERIFY(w.BtnImporter->isEnabled());
+        QVERIFY(w.grab().save(tulm::test::screenshotFolder() + u"/importer_excel_debiteur.png"_s));
 
         // A "No" imports nothing.
         messages.answerConfirm(false);
@@ -240,8 +243,9 @@ private Q_SLOTS:
         }
         QStringList echecs;
         ImportDebiteurStore store(d, d.Client.value(u"Num_Client"_s));
-        QCOMPARE(store.importerTout(lignes, numeros, presents,
-                                    [&](int n, const QString& e) { echecs << QString::number(n) + e; }, 500),
+        QCOMPARE(store.importerTout(lignes, numeros, presents, u"empreinte"_s,
+                                    [&](int n, const QString& e) { echecs << QString::number(n) + e; }, {}, 500)
+                     .importes,
                  1500);
         QCOMPARE(echecs, QStringList());
         const qlonglong scans = parcours() - avant;
@@ -289,6 +293,60 @@ private Q_SLOTS:
         QCOMPARE(d.C1.dialect().fromDb(importe.value(u"HONORAIRES_Taxe_Tva"_s), tulm::db::Type::Money).value<Money>(),
                  m("19"));
         QCOMPARE(importe.value(u"utilisateur"_s).toString(), d.currentUser());
+    }
+
+    // An imported debtor owes its claim as the debtor file counts it (claim,
+    // fee and filing costs with their taxes), and its names are in capitals
+    // as the debtor file keeps them, so that its duplicate check finds them.
+    void importedAsTheDebtorFileCountsAndWritesIt()
+    {
+        TData1& d = fx->d();
+        Presents presents;
+        presents.fill(true);
+        LigneExcel l;
+        l[0] = u"Benali"_s;
+        l[1] = u"karim"_s;
+        l[2] = u"sarl atlas"_s;
+        l[3] = u"commerçant"_s;
+        l[4] = u"12 rue des oliviers"_s;
+        l[5] = u"oran"_s;
+        l[6] = u"es sénia"_s;
+        l[11] = u"k.benali@exemple.dz"_s;
+        l[29] = u"بن علي"_s;
+        l[ColMontant] = u"12500"_s;
+        l[ColFrais] = u"1000"_s;
+        ImportDebiteurStore(d, d.Client.value(u"Num_Client"_s)).importer(l, presents);
+
+        const QVariantList r = fx->row(
+            u"select Nom, Prenom, Societe, activite, adresse, Wilaya, region, email, Nom_AR, Dette, Penalite, "
+            "Creances_Total, Num_Client, Num_Debiteur from Debiteur"_s,
+            {tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text,
+             tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text, tulm::db::Type::Text,
+             tulm::db::Type::Text, tulm::db::Type::Money, tulm::db::Type::Money, tulm::db::Type::Money,
+             tulm::db::Type::Integer, tulm::db::Type::Integer});
+        QCOMPARE(r.mid(0, 9), (QVariantList{u"BENALI"_s, u"KARIM"_s, u"SARL ATLAS"_s, u"COMMERÇANT"_s,
+                                            u"12 RUE DES OLIVIERS"_s, u"ORAN"_s, u"ES SÉNIA"_s,
+                                            u"k.benali@exemple.dz"_s, u"بن علي"_s}));
+        // 12 500 + 10 % with 19 % VAT (1 487.50) + 1 000 of filing costs untaxed.
+        QCOMPARE(r[9].value<Money>(), m("14987.5"));
+        QCOMPARE(r[10].value<Money>(), Money());
+        QCOMPARE(r[11].value<Money>(), m("14987.5"));
+        QCOMPARE(DebiteurStore::resteAPayer(d.C1, r[12], r[13]), m("14987.5"));
+        QVERIFY(DebiteurStore::nomExiste(d.C1, u"BENALI"_s, u"KARIM"_s));
+    }
+
+    // An empty workbook is read in the template's order: its preview shows
+    // the first column, "A Nom".
+    void emptyWorkbook()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"vide.xlsx"_s));
+        const QAbstractItemModel* apercu = w.GrilleApercu->model();
+        QCOMPARE(apercu->columnCount(), 3);
+        QCOMPARE(apercu->headerData(1, Qt::Horizontal).toString(), u"A Nom"_s);
+        QCOMPARE(apercu->headerData(2, Qt::Horizontal).toString(), u"Contrôle"_s);
+        QVERIFY(memo(w).startsWith(u"Aucun titre de colonne reconnu"_s));
+        QVERIFY(memo(w).endsWith(AucuneLigne(2)));
     }
 
     // The debtor file's menu opens the window, with the right to import.
@@ -340,6 +398,59 @@ private Q_SLOTS:
         QVERIFY(memo(w).startsWith(u"Aucun titre de colonne reconnu"_s));
         QCOMPARE(w.GrilleApercu->model()->rowCount(), 2);
         QVERIFY(w.FLignes().isEmpty()); // B holds no amount in the template's order
+    }
+
+    // The workbook holding only A1 and XFD1048576 reads as what it holds:
+    // no debtor row, said as for an empty sheet.
+    void declaredExtentWithoutCells()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"etendue.xlsx"_s));
+        QVERIFY(w.FLignes().isEmpty());
+        QCOMPARE(w.GrilleApercu->model()->rowCount(), 0);
+        QVERIFY(memo(w).startsWith(u"Aucun titre de colonne reconnu"_s));
+        QVERIFY(memo(w).endsWith(AucuneLigne(2)));
+        QVERIFY(!w.BtnImporter->isEnabled());
+    }
+
+    // What a read keeps is bounded: 41 texts a row kept, within the limit.
+    void readIsBounded()
+    {
+        QCOMPARE(LireClasseurImport(file(u"debiteurs.xlsx"_s), 2, {}, NbColonnesImport * 5).lignes.size(), 5);
+        try {
+            LireClasseurImport(file(u"debiteurs.xlsx"_s), 2, {}, NbColonnesImport * 5 - 1);
+            QFAIL("read past its bound");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     u"Le fichier « %1 » contient trop de données pour être lu en une fois (plus de 204 cellules) : "
+                     "partagez-le en plusieurs fichiers."_s.arg(file(u"debiteurs.xlsx"_s)));
+        }
+    }
+
+    // "Annuler" while the file is read: nothing loaded, nothing to import.
+    void readCancelled()
+    {
+        TF_Importer_Excel_Debiteur w;
+        w.ChargerFichier(file(u"court.xlsx"_s));
+        QVERIFY(w.BtnImporter->isEnabled());
+        QString texte;
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                auto* p = w.findChild<tulm::widgets::Progression*>();
+                QVERIFY(p && p->isVisible());
+                texte = p->Texte->text();
+                p->Annuler->click();
+            },
+            Qt::QueuedConnection);
+        messages.answerFile(file(u"debiteurs.xlsx"_s));
+        w.BtnFichierClick();
+        QCOMPARE(texte, u"Lecture du fichier..."_s);
+        QCOMPARE(w.LblEtat->text(), u"Lecture du fichier annulée : aucune ligne n'est chargée."_s);
+        QVERIFY(w.FLignes().isEmpty());
+        QCOMPARE(w.GrilleApercu->model()->rowCount(), 0);
+        QVERIFY(!w.BtnImporter->isEnabled());
+        QVERIFY(!w.findChild<tulm::widgets::Progression*>());
     }
 
     void unreadableFile()

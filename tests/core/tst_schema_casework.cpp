@@ -98,7 +98,7 @@ void TestSchemaCasework::everyTableIsCreated()
         "Client_Paiement_Liste_Noir", "Prospection", "Prospection_Reglement", "Reclamation",
         "Reclamation_Procedure", "Reclamation_SMS", "Message_SMS", "Nature_Creance", "Debiteur_Echeance",
         "Debiteur_Paiement", "Impression_Debiteur", "Avocat_Paiement", "Debiteur_Message_Admin",
-        "Debiteur_Banque_Echeance", "Versement_Client", "Client_Control"};
+        "Debiteur_Banque_Echeance", "Versement_Client", "Client_Control", "Debiteur_Import"};
     QStringList declared;
     for (const db::Table& t : m_schema.tables())
         declared << t.name;

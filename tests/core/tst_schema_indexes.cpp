@@ -43,6 +43,8 @@ db::Schema olderVersion(int version)
 {
     db::Schema s;
     for (db::Table t : app().tables()) {
+        if (t.since > version)
+            continue;
         std::erase_if(t.indexes, [version](const db::Index& ix) { return ix.since > version; });
         if (t.name == u"Debiteur"_s && version >= core::VersionIndex)
             t.index({"utilisateur"}, core::VersionIndex);

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void indexesComeWithANewDatabase();
     void upgradeAddsIndexesOnce();
     void upgradeThatCannotIndexChangesNothing();
+    void tableOfALaterVersion();
 };
 
 void TestSchema::tableKeys()
@@ -355,6 +356,38 @@ void TestSchema::upgradeThatCannotIndexChangesNothing()
     QCOMPARE(Schema::storedVersion(c), 1);
     QVERIFY(test::storedIndexes(c).isEmpty()); // the indexes made before the failure are undone
     QCOMPARE(c.scalar(u"select count(*) from Ligne"_s).toInt(), 2);
+}
+
+// A table brought by version 2: made by that version's step, before the
+// step's upgrades, with its indexes; a step run again finds it made; a new
+// database has it at once.
+void TestSchema::tableOfALaterVersion()
+{
+    const auto v2 = [] {
+        Schema s = baseSchema();
+        Table journal("Journal", {{"Num_Famille", Int, Key}, {"Ligne", Int, Key}, {"Note", Text(10)}});
+        journal.since = 2;
+        journal.index({"Note"}, 2);
+        s.add(std::move(journal));
+        s.addUpgrade({2, [](Connection& c) { c.exec(u"insert into Journal (Num_Famille, Ligne) values (1, 1)"_s); }});
+        return s;
+    };
+    QCOMPARE(v2().version(), 2);
+    test::TestDatabase t;
+    auto& c = t.connection();
+    baseSchema().create(c);
+    v2().upgrade(c);
+    QCOMPARE(Schema::storedVersion(c), 2);
+    QCOMPARE(c.scalar(u"select count(*) from Journal"_s).toInt(), 1);
+    QVERIFY(test::storedIndexes(c).contains(u"ix_journal_note"_s));
+    Schema::setMetaValue(c, u"schema_version"_s, u"1"_s);
+    c.exec(u"delete from Journal"_s);
+    v2().upgrade(c);
+    QCOMPARE(c.scalar(u"select count(*) from Journal"_s).toInt(), 1);
+
+    test::TestDatabase nouvelle(u"nouvelle"_s);
+    v2().createOrUpgrade(nouvelle.connection());
+    QCOMPARE(nouvelle.connection().scalar(u"select count(*) from Journal"_s).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -50,3 +50,9 @@ at = 4 + bof_size
 filepass = struct.pack("<HHHHH", 0x002F, 6, 0, 0x1234, 0x5678)
 with open(folder + "/protege.xls", "wb") as f:
     CompoundDoc.XlsDoc().save(f, data[:at] + filepass + data[at:])
+
+# Two cells, A1 and XFD1048576: a sheet that declares its whole extent.
+wb = openpyxl.Workbook()
+wb.active["A1"] = "HADDAD"
+wb.active["XFD1048576"] = "ALI"
+wb.save(folder + "/etendue.xlsx")

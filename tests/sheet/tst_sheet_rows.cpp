@@ -22,10 +22,16 @@ namespace {
 
 using Rows = QList<QPair<int, QVariantList>>;
 
+// The rows handed over, each spread out by position for comparison.
 Rows rowsOf(const QString& path)
 {
     Rows out;
-    forEachSheetRow(path, [&](int row, const QVariantList& values) { out.append({row, values}); });
+    forEachSheetRow(path, [&](int row, const QList<SheetCell>& cells) {
+        QVariantList values(cells.back().column + 1);
+        for (const SheetCell& c : cells)
+            values[c.column] = c.value;
+        out.append({row, values});
+    });
     return out;
 }
 
@@ -107,6 +113,74 @@ private Q_SLOTS:
                 cells += v.isValid();
         });
         QCOMPARE(cells, 12);
+    }
+
+    // A value in the sheet's last cell is one cell: rows come as the cells
+    // they hold, not as the places before them.
+    void rowsAreTheirCells()
+    {
+        QList<QPair<int, QList<SheetCell>>> rows;
+        forEachSheetRow(path(u"etendue.xlsx"_s),
+                        [&](int row, const QList<SheetCell>& cells) { rows.append({row, cells}); });
+        const QList<QPair<int, QList<SheetCell>>> expected{
+            {0, {{0, u"HADDAD"_s}}},
+            {1048575, {{16383, u"ALI"_s}}},
+        };
+        QCOMPARE(rows, expected);
+    }
+
+    // Every format tells how far its read has got, up to the whole; a
+    // handler that answers no stops the read at once.
+    void progressAndCancel_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("xlsx") << u"classeur.xlsx"_s << 3;
+        QTest::newRow("xls") << u"classeur.xls"_s << 3;
+        QTest::newRow("csv") << u"progression.csv"_s << 3;
+    }
+    void progressAndCancel()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, rows);
+        if (!QFile::exists(path(file)))
+            writeFile(path(file), "Nom;Montant\r\nA;1\r\n\r\nB;2\r\n");
+        QList<QPair<qint64, qint64>> heard;
+        int seen = 0;
+        forEachSheetRow(
+            path(file), [&](int, const QList<SheetCell>&) { ++seen; },
+            [&](qint64 done, qint64 total) {
+                heard.append({done, total});
+                return true;
+            });
+        QCOMPARE(seen, rows);
+        QVERIFY(!heard.isEmpty());
+        for (qsizetype i = 0; i < heard.size(); ++i) {
+            QVERIFY(heard[i].second > 0);
+            QVERIFY(heard[i].first <= heard[i].second);
+            QVERIFY(i == 0 || heard[i].first >= heard[i - 1].first);
+        }
+        QCOMPARE(heard.last().first, heard.last().second);
+
+        seen = 0;
+        int asked = 0;
+        QVERIFY_THROWS_EXCEPTION(ReadCancelled, forEachSheetRow(
+                                                    path(file), [&](int, const QList<SheetCell>&) { ++seen; },
+                                                    [&](qint64, qint64) { return ++asked < 1; }));
+        QCOMPARE(asked, 1);
+        QVERIFY(seen <= 1);
+    }
+
+    // The bound an import keeps to: past it, a French refusal.
+    void cellBudget()
+    {
+        CellBudget budget(u"gros.xlsx"_s, 10);
+        budget.take(6);
+        budget.take(4);
+        QCOMPARE(budget.taken(), 10);
+        QCOMPARE(errorOf([&] { budget.take(1); }),
+                 u"Le fichier « gros.xlsx » contient trop de données pour être lu en une fois (plus de 10 cellules) : "
+                 "partagez-le en plusieurs fichiers."_s);
     }
 
     void xlsReadsTheFirstSheet()

@@ -27,8 +27,10 @@ inline constexpr int VersionIndexPeriodes = 4;
 // alone, and the agent's files with their claims read from the agent's index
 // alone (which widens the agent's index of version 2: that one is dropped).
 inline constexpr int VersionIndexClassement = 5;
+// 6 brought the table of the workbook rows the debtor import stored.
+inline constexpr int VersionImportDebiteur = 6;
 // The version this program writes.
-inline constexpr int VersionSchema = VersionIndexClassement;
+inline constexpr int VersionSchema = VersionImportDebiteur;
 
 // The whole database of the application: every table with its seed rows.
 const db::Schema& appSchema();

@@ -274,6 +274,14 @@ void addCaseworkTables(Schema& s)
                  {"Date_Naissance", Date}, {"N_Cheque", Memo}, {"Montant", Currency}, {"Nom_Porteur", Text(100)},
                  {"Observation", Memo}, {"control1", Memo}}));
 
+    // The workbook rows the debtor import stored, by the print of the rows
+    // read (Empreinte) and the workbook's row number: a file imported again
+    // after an interrupted import skips the rows already stored.
+    Table importees("Debiteur_Import", {{"Num_Client", Int, Key}, {"Empreinte", Text(64), Key}, {"Ligne", Int, Key},
+                                        {"Num_Debiteur", Int, Required}});
+    importees.since = VersionImportDebiteur;
+    s.add(std::move(importees));
+
     s.addSeed([](Connection& c) {
         c.exec(QStringLiteral("insert into Taxe_Tva (Taxe_Tva) values (:rate)"),
                {{QStringLiteral("rate"), QVariant::fromValue(Money::fromUnits(DefaultVatRate))}});
