@@ -47,17 +47,17 @@ void journaliserDebiteurCourant(TData1& data, const QString& rapport)
     try {
         db::Transaction tr(data.C1);
         // The stamps first: the log row takes the same reading of the server clock.
-        data.stampDebiteurOf(d);
-        const QDateTime quand(d.value(u"Date_Modification"_s).toDate(), d.value(u"Heur_Modification"_s).toTime());
+        const QDateTime quand = data.stampDebiteurOf(d);
         journaliser(data.C1, d.value(u"Num_Client"_s), d.value(u"Num_Debiteur"_s), rapport, quand,
                     data.currentUser());
         tr.commit();
     } catch (...) {
-        // The stamps the row took were rolled back with the log row.
+        // A pending edit posted along was rolled back with the log row.
         if (!d.isEditing())
             d.refreshRow();
         throw;
     }
+    data.rereadStampedDebiteur();
 }
 
 } // namespace tulm::casework::ImpressionStore

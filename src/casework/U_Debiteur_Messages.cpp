@@ -54,7 +54,7 @@ void TF_Debiteur::construireMessageAdmin()
     tulm::core::defineDataset(*Debiteur_Message_Admin, &Data1->Debiteur, {u"Num_Client"_s, u"Num_Debiteur"_s},
                               u"date_Envoi"_s);
     // A note, and its reading, are written with the debtor's stamps or not at all.
-    Debiteur_Message_Admin->afterWrite([](Dataset& d) { Data1->stampDebiteurOf(d); });
+    Data1->stampsItsDebiteur(*Debiteur_Message_Admin);
 
     tulm::widgets::DetailTab notes =
         addDetailTab(u"Message_Admin"_s, *Debiteur_Message_Admin, u"hh"_s)

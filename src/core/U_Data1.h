@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tulm::core {
 // A debtor row as the debtor's record rules read and write it: a dataset's
@@ -230,10 +231,21 @@ public:
     // The fields a report name exposes (the mail password is never one).
     QStringList reportDatasetFields(const QString& bName);
 
-    // Stamps the debtor a row of its file belongs to, inside the caller's
-    // transaction: through the debtor dataset when that debtor is its current
-    // row (the row shows its new stamps), else by one statement.
-    void stampDebiteurOf(const Dataset& row);
+    // Stamps the debtor a row of its file belongs to (its Num_Client and
+    // Num_Debiteur), inside the caller's transaction, by one statement that
+    // sets the server's time whatever the debtor row shown holds: a debtor
+    // window open for hours, or a debtor changed meanwhile by another
+    // workstation, never makes it fail. A pending edit of that debtor in the
+    // debtor dataset is posted along instead (its post rule stamps it; a
+    // change made meanwhile elsewhere is reported as a conflict of that
+    // edit). Returns the stamp written.
+    QDateTime stampDebiteurOf(const Dataset& row);
+    // Once the stamps are committed: the debtor dataset's current row, when
+    // it is the debtor last stamped and not being edited, is read again.
+    void rereadStampedDebiteur();
+    // A dataset of a debtor's file: each write of one of its rows stamps the
+    // debtor with it, and the debtor shown is read again afterwards.
+    void stampsItsDebiteur(Dataset& file);
 
     // Gives the current debtor its confirmed "D" code, one above every code
     // number in use (a pending edit of the debtor is posted first). Only a
@@ -260,6 +272,8 @@ public:
     void C1AfterDisconnect();
 
 private:
+    // Whether the debtor dataset's current row is that debtor.
+    bool estDebiteurCourant(const QVariant& client, const QVariant& numero) const;
     void defineDatasets();
     void installRules();
     void installCaseworkRules();
@@ -276,6 +290,7 @@ private:
 
     QByteArray m_pass1Key;
     bool m_confirmation = false; // the debtor being posted is being confirmed
+    std::pair<QVariant, QVariant> m_debiteurTamponne; // Num_Client, Num_Debiteur of the debtor last stamped
     QDate m_rechToday; // server date of the last Debiteur_rech read
 };
 

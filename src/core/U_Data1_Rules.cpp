@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
@@ -140,27 +141,28 @@ bool TData1::confirmerDebiteur()
     return true;
 }
 
-void TData1::stampDebiteurOf(const Dataset& row)
+bool TData1::estDebiteurCourant(const QVariant& client, const QVariant& numero) const
 {
+    const Dataset& d = Debiteur;
+    return d.isActive() && !d.isEmpty() && !d.value(u"Num_Debiteur"_s).isNull()
+           && d.value(u"Num_Client"_s) == client && d.value(u"Num_Debiteur"_s) == numero;
+}
+
+QDateTime TData1::stampDebiteurOf(const Dataset& row)
+{
+    Dataset& d = Debiteur;
     const QVariant client = row.value(u"Num_Client"_s);
     const QVariant numero = row.value(u"Num_Debiteur"_s);
-    Dataset& d = Debiteur;
-    if (d.isActive() && !d.isEmpty() && d.value(u"Num_Client"_s) == client && d.value(u"Num_Debiteur"_s) == numero) {
-        // Its own post rule stamps it (and writes a pending edit of it along).
-        const bool enEdition = d.isEditing();
-        if (!enEdition)
-            d.edit();
-        try {
-            d.post();
-        } catch (...) {
-            // Written with the row or not at all: a debtor this rule put in
-            // edit shows again what it held.
-            if (!enEdition && d.isEditing())
-                d.cancel();
-            throw;
-        }
-        return;
+    m_debiteurTamponne = {client, numero};
+    if (d.isEditing() && estDebiteurCourant(client, numero)) {
+        // The user's own pending edit goes with the row, stamped by its post
+        // rule; a change of the debtor made meanwhile elsewhere is reported
+        // as a conflict of that edit.
+        d.post();
+        return QDateTime(d.value(u"Date_Modification"_s).toDate(), d.value(u"Heur_Modification"_s).toTime());
     }
+    // Whatever the row shown holds (read hours ago, changed since by another
+    // workstation), the stamps are set as they are: nothing to conflict with.
     const QDateTime now = GetDateHeureServer();
     tulm::db::Query q(C1, u"update Debiteur set Date_Modification = :d, Heur_Modification = :h "
                           "where Num_Client = :c and Num_Debiteur = :n"_s);
@@ -169,6 +171,23 @@ void TData1::stampDebiteurOf(const Dataset& row)
     q.bind(u"c"_s, client);
     q.bind(u"n"_s, numero);
     q.exec();
+    return now;
+}
+
+void TData1::rereadStampedDebiteur()
+{
+    const auto [client, numero] = std::exchange(m_debiteurTamponne, {});
+    if (!Debiteur.isEditing() && estDebiteurCourant(client, numero))
+        Debiteur.refreshRow();
+}
+
+void TData1::stampsItsDebiteur(Dataset& file)
+{
+    file.afterWrite([this](Dataset& d) { stampDebiteurOf(d); });
+    // Once written: the debtor shown takes the stamps (and whatever another
+    // workstation changed in it meanwhile).
+    file.afterPost([this](Dataset&) { rereadStampedDebiteur(); });
+    file.afterDelete([this](Dataset&) { rereadStampedDebiteur(); });
 }
 
 tulm::core::SourcesDebiteur TData1::sourcesDebiteur()
@@ -331,14 +350,14 @@ void TData1::installCaseworkRules()
                                          {{u"Num_Client"_s, d.value(u"Num_Client"_s)},
                                           {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)}});
         });
-        steps.afterWrite([this](Dataset& d) { stampDebiteurOf(d); });
+        stampsItsDebiteur(steps);
     };
     numberedInDebtor(Debiteur_P_amiable, u"Debiteur_P_amiable"_s);
     numberedInDebtor(Debiteur_P_judiciaires, u"Debiteur_P_judiciaires"_s);
     numberedInDebtor(Debiteur_Avocat1, u"Debiteur_Avocat"_s);
 
     Debiteur_Avocat.beforePost([this](Dataset& d) { d[u"utilisateur"_s] = currentUser(); });
-    Debiteur_Avocat.afterWrite([this](Dataset& d) { stampDebiteurOf(d); });
+    stampsItsDebiteur(Debiteur_Avocat);
 
     Debiteur_Avocat_judicaires.afterInsert([this](Dataset& d) {
         for (const QString& f : {u"Num_Client"_s, u"Num_Debiteur"_s, u"Num"_s})
@@ -355,7 +374,7 @@ void TData1::installCaseworkRules()
                                                   {u"Num_Debiteur"_s, d.value(u"Num_Debiteur"_s)},
                                                   {u"Num"_s, d.value(u"Num"_s)}});
     });
-    Debiteur_Avocat_judicaires.afterWrite([this](Dataset& d) { stampDebiteurOf(d); });
+    stampsItsDebiteur(Debiteur_Avocat_judicaires);
 
     // --- payments and instalments of the current debtor -------------------------
     // Both are numbered within their debtor and carry the agent's commission:
@@ -397,7 +416,6 @@ void TData1::installCaseworkRules()
         d[u"Somme_utilisateur"_s] =
             d[montant].toMoney().percent(d[u"Taux_utilisateur"_s].toMoney(), Money::Round::FourDecimals);
     };
-    const auto tamponDuDebiteur = [this](Dataset& d) { stampDebiteurOf(d); };
 
     Debiteur_Paiement.afterInsert([this, ligneDuDossier](Dataset& d) {
         d[u"Date_paiement"_s] = GetDateServer();
@@ -409,7 +427,7 @@ void TData1::installCaseworkRules()
         numeroDansLeDebiteur(d, u"Debiteur_Paiement"_s, u"Num_Paiement"_s);
         commission(d, u"Montant"_s);
     });
-    Debiteur_Paiement.afterWrite(tamponDuDebiteur);
+    stampsItsDebiteur(Debiteur_Paiement);
 
     Debiteur_Echeance.afterInsert(ligneDuDossier);
     Debiteur_Echeance.beforePost([numeroDansLeDebiteur, commission](Dataset& d) {
@@ -417,7 +435,7 @@ void TData1::installCaseworkRules()
         numeroDansLeDebiteur(d, u"Debiteur_Echeance"_s, u"Num"_s);
         commission(d, u"Somme"_s);
     });
-    Debiteur_Echeance.afterWrite(tamponDuDebiteur);
+    stampsItsDebiteur(Debiteur_Echeance);
     Debiteur_Echeance.onCalc([](Dataset& d, int row) {
         const tulm::db::RowView v(d, row);
         const QVariant somme = v.value(u"Somme"_s);
@@ -451,7 +469,7 @@ void TData1::installCaseworkRules()
             numbers << q.value(0).toString();
         d[u"Num_Facture"_s] = tulm::core::numeroFacture(GetDateServer(), tulm::core::nextInvoiceRunning(numbers));
     });
-    Debiteur_Facture_Client.afterWrite(tamponDuDebiteur);
+    stampsItsDebiteur(Debiteur_Facture_Client);
 
     // --- lawyers -------------------------------------------------------------------
     Avocat.afterInsert([this](Dataset& d) {

@@ -14,6 +14,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace tulm::db {
 
@@ -172,6 +173,29 @@ struct Dataset::Private {
     // the outermost operation under way ends (at once outside of one).
     int operations = 0;
     bool touched = false;
+
+    // A write (post, remove) under way: its handlers may post or re-read
+    // other datasets, but the row being written stays where it is until the
+    // write ends.
+    bool writing = false;
+    // This dataset's own UPDATE matched no row: another workstation changed
+    // or deleted it. Only then is a conflict the post's own to handle.
+    bool ownConflict = false;
+    // The master moved or was read again while this dataset was posting: it
+    // reads its rows again once the post is over.
+    bool followDeferred = false;
+
+    // Marks the write of a row (post, remove) under way.
+    class Writing {
+    public:
+        explicit Writing(Private& d) : m_d(d) { m_d.writing = true; }
+        Writing(const Writing&) = delete;
+        Writing& operator=(const Writing&) = delete;
+        ~Writing() { m_d.writing = false; }
+
+    private:
+        Private& m_d;
+    };
 
     void touch()
     {
@@ -705,6 +729,10 @@ struct Dataset::Private {
     void postDetails()
     {
         for (Dataset* detail : std::vector<Dataset*>(details)) {
+            // A detail whose post is under way (the master is moved or read
+            // again by one of its handlers) is written by that post.
+            if (detail->d->writing)
+                continue;
             detail->d->postDetails();
             if (detail->isEditing())
                 detail->post();
@@ -752,6 +780,13 @@ struct Dataset::Private {
         // login must not read every debtor of the user).
         if (!q->isActive())
             return;
+        // The rows of a post under way are not replaced under it: they are
+        // read again when it ends (or on the master's next move when it fails).
+        if (writing) {
+            followDeferred = true;
+            linkKnown = false;
+            return;
+        }
         if (how == Follow::Scroll && linkKnown) {
             QVariantList link;
             const bool has = masterLink(link);
@@ -877,15 +912,20 @@ struct Dataset::Private {
 
     // Another workstation changed or deleted the row being posted, so the
     // update matched nothing: the row is read again from the database, the
-    // edit ends and the user is told; their changes are not written.
+    // edit ends and the user is told; their changes are not written. The row
+    // is found by the key it had when the edit began.
     [[noreturn]] void conflict(int buffer)
     {
-        const auto key = keyOf(original.data());
+        const QString table = q->m_table->name;
+        const bool known = buffer >= 0 && size_t(buffer) < rows.size();
+        std::optional<std::vector<std::pair<int, QVariant>>> key;
+        if (known)
+            key = keyOf(original.size() == size_t(fieldCount()) ? original.data() : rows[size_t(buffer)].get());
         q->m_state = Browse;
         original.clear();
         Q_EMIT q->stateChanged(q->m_state);
         const bool exists = key && replaceFromDatabase(buffer, *key);
-        const QString table = q->m_table->name;
+        followPendingQuietly();
         if (exists)
             throw Error(QStringLiteral("Un autre poste a modifié cet enregistrement (« %1 ») pendant votre "
                                        "modification : vos changements n'ont pas été enregistrés. "
@@ -896,6 +936,36 @@ struct Dataset::Private {
                                    "modification : vos changements n'ont pas été enregistrés.")
                         .arg(table),
                     Error::Kind::Conflict);
+    }
+
+    // A post that failed while the master moved leaves the row in edit on
+    // the rows read before; they follow the master once the edit ends.
+    // Returns whether they were read again.
+    bool followPending()
+    {
+        if (q->isEditing() || !std::exchange(followDeferred, false))
+            return false;
+        followMaster(Follow::Scroll);
+        return true;
+    }
+
+    // The same on the way of a failure to the user, which matters more.
+    void followPendingQuietly()
+    {
+        try {
+            followPending();
+        } catch (...) {
+        }
+    }
+
+    // A re-read (or another change) of this dataset's rows while its own
+    // write is under way would take the row being written from under it.
+    void checkNotWriting() const
+    {
+        if (writing)
+            fail(QStringLiteral("« %1 » est en cours d'enregistrement : ses lignes ne peuvent pas être relues ni "
+                                "changées avant la fin de l'enregistrement.")
+                     .arg(q->m_name));
     }
 
     void rollbackQuietly()
@@ -1070,8 +1140,10 @@ void Dataset::Private::write(int buffer)
     for (int i : changed)
         query.addBindValue(dialect.toDb(original[size_t(i)], q->m_fields[size_t(i)].type));
     statement.exec();
-    if (query.numRowsAffected() == 0)
+    if (query.numRowsAffected() == 0) {
+        ownConflict = true;
         throw Error(QString(), Error::Kind::Conflict, sql);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1281,6 +1353,7 @@ void Dataset::close()
     const Private::Operation operation(*d);
     if (!isActive())
         return;
+    d->checkNotWriting();
     Q_EMIT rowsAboutToBeReset();
     d->rows.clear();
     d->visible.clear();
@@ -1300,6 +1373,7 @@ void Dataset::refresh()
     const Private::Operation operation(*d);
     if (!isActive())
         return;
+    d->checkNotWriting();
     d->leaveRow();
     // The current row is found again by its write key, else by its place.
     std::vector<int> keyFields;
@@ -1352,7 +1426,11 @@ void Dataset::refreshRow()
     const Private::Operation operation(*d);
     if (!isActive())
         return;
-    d->leaveRow();
+    d->checkNotWriting();
+    // The details stay linked to the same key: their own edits are theirs
+    // to post (they are posted when the row leaves).
+    if (isEditing())
+        post();
     const QVariant* row = d->currentRow();
     if (!row)
         return;
@@ -1649,7 +1727,8 @@ void Dataset::edit()
 void Dataset::post()
 {
     const Private::Operation operation(*d);
-    if (!isEditing())
+    // Asked again by one of its own handlers: the post under way writes the row.
+    if (!isEditing() || d->writing)
         return;
     d->checkWritable();
     if (m_state == Edit)
@@ -1660,6 +1739,8 @@ void Dataset::post()
     // user) starts again from them.
     const std::vector<QVariant> userValues(row, row + d->fieldCount());
     for (int attempt = 0;; ++attempt) {
+        std::optional<Private::Writing> posting(std::in_place, *d);
+        d->ownConflict = false;
         m_connection.begin();
         try {
             const QString lock = m_connection.dialect().insertLockSql();
@@ -1675,9 +1756,13 @@ void Dataset::post()
             m_connection.commit();
             break;
         } catch (const Error& e) {
+            posting.reset();
             d->rollbackQuietly();
             d->restoreRow(b, userValues);
-            if (e.isConflict())
+            // Only this dataset's own UPDATE that matched nothing is its
+            // conflict; one met by a post its handlers made was handled there
+            // and goes on to the user as it is.
+            if (e.isConflict() && std::exchange(d->ownConflict, false))
                 d->conflict(b);
             if (!e.isUniqueViolation())
                 throw;
@@ -1688,6 +1773,7 @@ void Dataset::post()
                             .arg(m_table->name, e.message()),
                         Error::Kind::UniqueViolation, e.statement());
         } catch (...) {
+            posting.reset();
             d->rollbackQuietly();
             d->restoreRow(b, userValues);
             throw;
@@ -1700,8 +1786,15 @@ void Dataset::post()
     Q_EMIT stateChanged(m_state);
     // A row that no longer passes the filter leaves the visible rows.
     const bool hidden = d->hideIfFiltered(b);
-    d->notifyDetails(Private::Follow::Scroll);
+    const bool follow = std::exchange(d->followDeferred, false);
+    if (!follow)
+        d->notifyDetails(Private::Follow::Scroll);
     d->run(d->onAfterPost);
+    if (follow) {
+        // The master moved while the row was written: the rows follow it now.
+        d->followMaster(Private::Follow::Scroll);
+        return;
+    }
     if (hidden) {
         d->run(d->onAfterScroll);
         Q_EMIT currentChanged(m_current);
@@ -1713,6 +1806,7 @@ void Dataset::cancel()
     const Private::Operation operation(*d);
     if (!isEditing())
         return;
+    d->checkNotWriting();
     const int b = d->currentBuffer();
     if (m_state == Insert) {
         const int v = m_current;
@@ -1725,7 +1819,8 @@ void Dataset::cancel()
             m_bof = m_eof = false;
         Q_EMIT stateChanged(m_state);
         d->run(d->onAfterCancel);
-        d->afterMove();
+        if (!d->followPending())
+            d->afterMove();
         return;
     }
     d->restoreRow(b, d->original);
@@ -1735,6 +1830,7 @@ void Dataset::cancel()
     Q_EMIT rowChanged(m_current);
     Q_EMIT stateChanged(m_state);
     d->run(d->onAfterCancel);
+    d->followPending();
 }
 
 void Dataset::remove()
@@ -1742,6 +1838,7 @@ void Dataset::remove()
     const Private::Operation operation(*d);
     d->checkActive();
     d->checkWritable();
+    d->checkNotWriting();
     if (m_state == Insert) {
         cancel();
         return;
@@ -1769,6 +1866,7 @@ void Dataset::remove()
     }
     const QString sql =
         QStringLiteral("delete from %1 where %2").arg(m_table->name, where.join(QStringLiteral(" and ")));
+    std::optional<Private::Writing> removing(std::in_place, *d);
     m_connection.begin();
     try {
         {
@@ -1780,9 +1878,12 @@ void Dataset::remove()
         d->run(d->onAfterWrite);
         m_connection.commit();
     } catch (...) {
+        removing.reset();
         d->rollbackQuietly();
+        d->followPendingQuietly();
         throw;
     }
+    removing.reset();
     const int v = m_current;
     Q_EMIT rowAboutToBeRemoved(v);
     d->eraseBuffer(b);
@@ -1790,8 +1891,14 @@ void Dataset::remove()
     d->clampCursor(v);
     if (m_current >= 0)
         m_bof = m_eof = false;
-    d->notifyDetails(Private::Follow::Scroll);
+    const bool follow = std::exchange(d->followDeferred, false);
+    if (!follow)
+        d->notifyDetails(Private::Follow::Scroll);
     d->run(d->onAfterDelete);
+    if (follow) {
+        d->followMaster(Private::Follow::Scroll);
+        return;
+    }
     d->run(d->onAfterScroll);
     Q_EMIT currentChanged(m_current);
 }

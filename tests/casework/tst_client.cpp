@@ -15,6 +15,8 @@
 #include "report/ReportLayout.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
+#include "core/U_Data1.h"
+#include "db/Connection.h"
 #include "db/Error.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ModalRunner.h"
@@ -492,28 +494,48 @@ void TestClient::creditsFromTwoWorkstationsAddUp()
     r.show();
     QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 0);
 
-    // Another workstation credits 3 points to the client this window shows.
+    // Another workstation, on its own connection, with the client window's
+    // datasets of its own: it credits as the window does (the credit posted
+    // under the insert lock, the points raised by an increment, together).
     auto other = r.fx->database().openAnother(u"poste2"_s);
-    {
+    tulm::db::Dataset clients(*other, u"Client"_s);
+    tulm::core::defineDataset(clients, nullptr, {}, u"Num_Client"_s);
+    tulm::db::Dataset credits(*other, u"Client_Paiement_Liste_Noir"_s);
+    tulm::core::defineDataset(credits, &clients, {u"Num_Client"_s});
+    clients.open();
+    credits.open();
+    const auto crediterAilleurs = [&](int points) {
         tulm::db::Transaction tx(*other);
-        tulm::db::Query(*other, u"insert into Client_Paiement_Liste_Noir (Num_Client, Datep, Montant, Point) "
-                                "values (1, :d, :m, 3)"_s)
-            .bind(u"d"_s, QDate(2026, 3, 15))
-            .bind(u"m"_s, QVariant::fromValue(Money::fromUnits(300)))
+        credits.append();
+        credits[u"Datep"_s] = QDate(2026, 3, 15);
+        credits[u"Montant"_s] = Money::fromUnits(100 * points);
+        credits[u"Point"_s] = points;
+        credits.post();
+        tulm::db::Query(*other, u"update Client set Point_List_Noir = Point_List_Noir + :p where Num_Client = 1"_s)
+            .bind(u"p"_s, points)
             .exec();
-        other->exec(u"update Client set Point_List_Noir = Point_List_Noir + 3 where Num_Client = 1"_s);
         tx.commit();
-    }
-    // This one credits 2 from what it read before: both credits count.
+    };
+
+    // It credits 3 points to the client this window shows; this one then
+    // credits 2 from what it read before: both credits count.
+    crediterAilleurs(3);
     r.creditOf(u"200"_s);
     QVERIFY(r.messages.said().isEmpty());
     QCOMPARE(r.points(1), 5);
-    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 2);
-    QCOMPARE(r.count(u"select sum(Point) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 5);
+    // Read again (by COPY on PostgreSQL), credited elsewhere, credited here.
+    r.d().Client.refresh();
+    crediterAilleurs(4);
+    r.creditOf(u"100"_s);
+    QVERIFY(r.messages.said().isEmpty());
+    QCOMPARE(r.points(1), 10);
+    QCOMPARE(r.count(u"select count(*) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 4);
+    QCOMPARE(r.count(u"select sum(Point) from Client_Paiement_Liste_Noir where Num_Client = 1"_s), 10);
     // The window shows what is stored.
-    QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 5);
-    QCOMPARE(r.h.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"5"_s);
+    QCOMPARE(r.d().Client.value(u"Point_List_Noir"_s).toInt(), 10);
+    QCOMPARE(r.h.child<QLabel>(u"Credit_En_Cours"_s)->text(), u"10"_s);
     QVERIFY(!r.d().Client.isEditing());
+    QCOMPARE(r.d().C1.transactionDepth(), 0);
 }
 
 void TestClient::printsTheCurrentClient()

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void paymentsAndInstalmentsStampTheirDebtor_data();
     void paymentsAndInstalmentsStampTheirDebtor();
     void paymentAndStampsInOneTransaction();
+    void stampsFromAStaleDebtorWindow_data();
+    void stampsFromAStaleDebtorWindow();
     void paymentsAndInstalmentsNumberedWithinTheirDebtor();
     void commission_data();
     void commission();
@@ -526,6 +528,100 @@ void TestData1Rules::paymentAndStampsInOneTransaction()
     QCOMPARE(d.Debiteur_Paiement.recordCount(), 1);
     // The debtor is not left in edit by the stamp that failed.
     QCOMPARE(d.Debiteur.state(), Dataset::Browse);
+}
+
+void TestData1Rules::stampsFromAStaleDebtorWindow_data()
+{
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("ownEdit"); // the user's own edit of the debtor is pending
+    QTest::newRow("payment") << "Debiteur_Paiement" << false << false;
+    QTest::newRow("invoice") << "Debiteur_Facture_Client" << false << false;
+    QTest::newRow("instalment") << "Debiteur_Echeance" << false << false;
+    QTest::newRow("amicable step") << "Debiteur_P_amiable" << false << false;
+    QTest::newRow("payment deleted") << "Debiteur_Paiement" << true << false;
+    QTest::newRow("payment, the debtor's own edit pending") << "Debiteur_Paiement" << false << true;
+    QTest::newRow("invoice, the debtor's own edit pending") << "Debiteur_Facture_Client" << false << true;
+}
+
+// The debtor window was read before another workstation changed the debtor
+// (its payment stamped it): a row added or deleted here still stamps the
+// debtor, keeps the other workstation's change and shows it. Only the user's
+// own pending edit of the debtor can conflict, and it is said.
+void TestData1Rules::stampsFromAStaleDebtorWindow()
+{
+    QFETCH(QString, dataset);
+    QFETCH(bool, remove);
+    QFETCH(bool, ownEdit);
+    Fixture f;
+    TData1& d = f.d();
+    f.setClock(QDateTime(QDate(2026, 1, 10), QTime(9, 0)));
+    f.addClientAndDebtor();
+    Dataset& ds = byName(d, dataset);
+    const QString table = ds.table()->name;
+    const auto ajouter = [&] {
+        ds.append();
+        if (ds.hasField(u"date_ech"))
+            ds[QStringLiteral("date_ech")] = QDate(2026, 3, 1);
+        ds.post();
+    };
+    if (remove)
+        ajouter();
+
+    // Another workstation, on its own connection.
+    Query other(f.setup(), QStringLiteral("update Debiteur set Nom = 'Vu ailleurs', Date_Modification = :d, "
+                                          "Heur_Modification = :h where Num_Client = 1 and Num_Debiteur = 1"));
+    other.bind(QStringLiteral("d"), QDate(2026, 1, 20), Type::Date);
+    other.bind(QStringLiteral("h"), QTime(11, 0), Type::Time);
+    other.exec();
+
+    f.setClock(QDateTime(QDate(2026, 2, 11), QTime(15, 30, 5)));
+    if (ownEdit) {
+        d.Debiteur.edit();
+        d.Debiteur[QStringLiteral("Prenom")] = QStringLiteral("Saisi ici");
+    }
+    const auto stampOfDebtor = [&] {
+        return f.row(QStringLiteral("select Date_Modification, Heur_Modification, Nom, Prenom from Debiteur"),
+                     {Type::Date, Type::Time, Type::Text, Type::Text});
+    };
+    if (ownEdit) {
+        ds.append();
+        try {
+            ds.post();
+            QFAIL("the debtor's pending edit overwrote the other workstation's change");
+        } catch (const tulm::db::Error& e) {
+            QVERIFY(e.isConflict());
+            QCOMPARE(e.message(), QStringLiteral("Un autre poste a modifié cet enregistrement (« Debiteur ») pendant "
+                                                 "votre modification : vos changements n'ont pas été enregistrés. "
+                                                 "L'enregistrement affiche maintenant les valeurs de la base."));
+        }
+        QCOMPARE(f.count(QStringLiteral("select count(*) from %1").arg(table)), 0);
+        QCOMPARE(stampOfDebtor().value(0).toDate(), QDate(2026, 1, 20));
+        QVERIFY(stampOfDebtor().value(3).isNull());
+        QCOMPARE(d.Debiteur.state(), Dataset::Browse);
+        QCOMPARE(d.Debiteur.value(QStringLiteral("Nom")).toString(), QStringLiteral("Vu ailleurs"));
+        // The row stays as entered; posted again over the debtor as it now stands, it is written.
+        QCOMPARE(ds.state(), Dataset::Insert);
+        ds.post();
+        QCOMPARE(f.count(QStringLiteral("select count(*) from %1").arg(table)), 1);
+    } else if (remove) {
+        ds.remove();
+        QCOMPARE(f.count(QStringLiteral("select count(*) from %1").arg(table)), 0);
+    } else {
+        ajouter();
+        QCOMPARE(f.count(QStringLiteral("select count(*) from %1").arg(table)), 1);
+    }
+    const QVariantList stamp = stampOfDebtor();
+    QCOMPARE(stamp.value(0).toDate(), QDate(2026, 2, 11));
+    QCOMPARE(stamp.value(1).toTime().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("15:30:05"));
+    QCOMPARE(stamp.value(2).toString(), QStringLiteral("Vu ailleurs"));
+    // The window shows the debtor as stored.
+    QCOMPARE(d.Debiteur.state(), Dataset::Browse);
+    QCOMPARE(d.Debiteur.value(QStringLiteral("Nom")).toString(), QStringLiteral("Vu ailleurs"));
+    QCOMPARE(d.Debiteur.value(QStringLiteral("Date_Modification")).toDate(), QDate(2026, 2, 11));
+    QCOMPARE(ds.state(), Dataset::Browse);
+    QCOMPARE(ds.recordCount(), int(f.count(QStringLiteral("select count(*) from %1").arg(table))));
+    QCOMPARE(d.C1.transactionDepth(), 0);
 }
 
 void TestData1Rules::paymentsAndInstalmentsNumberedWithinTheirDebtor()

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void failedPostKeepsEditAndRollsBack();
+    void conflictsMetInsideAPost_data();
+    void conflictsMetInsideAPost();
     void navigationPostsAndSetsEofBof();
     void masterDetailCascade();
     void filterAndLocate();
@@ -536,6 +538,163 @@ void TestDataset::failedPostKeepsEditAndRollsBack()
     clients->post();
     QCOMPARE(e.scalar(u"select Nom || '/' || Ville from Client where Num_Client = 1"_s).toString(),
              u"Saisi/par la règle"_s);
+}
+
+void TestDataset::conflictsMetInsideAPost_data()
+{
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QString>("handler"); // what the payment's after-write handler does
+    QTest::addColumn<QString>("other");   // what another workstation did first
+    QTest::addColumn<QString>("message"); // what the post says; empty when it succeeds
+    QTest::addColumn<bool>("editedBefore"); // a payment was edited and posted first
+    const QString changed = u"Un autre poste a modifié cet enregistrement (« %1 ») pendant votre modification : vos "
+                            "changements n'ont pas été enregistrés. L'enregistrement affiche maintenant les valeurs "
+                            "de la base."_s;
+    const QString deleted = u"Un autre poste a supprimé cet enregistrement (« %1 ») pendant votre modification : "
+                            "vos changements n'ont pas été enregistrés."_s;
+    const QString foreign = u"Ce débiteur n'existe plus : rien n'a été enregistré."_s;
+    const QString debtor = u"Debiteur"_s, payment = u"Paiement"_s;
+    QTest::newRow("insert, the debtor's pending edit changed elsewhere")
+        << true << u"post master"_s << u"master changed"_s << changed.arg(debtor) << false;
+    QTest::newRow("insert after an edit, the debtor's pending edit changed elsewhere")
+        << true << u"post master"_s << u"master changed"_s << changed.arg(debtor) << true;
+    QTest::newRow("insert, the debtor deleted elsewhere")
+        << true << u"post master"_s << u"master deleted"_s << deleted.arg(debtor) << false;
+    QTest::newRow("edit, the debtor's pending edit changed elsewhere")
+        << false << u"post master"_s << u"master changed"_s << changed.arg(debtor) << false;
+    QTest::newRow("edit, its own row changed elsewhere")
+        << false << u"none"_s << u"payment changed"_s << changed.arg(payment) << false;
+    QTest::newRow("edit, its own row deleted elsewhere")
+        << false << u"none"_s << u"payment deleted"_s << deleted.arg(payment) << false;
+    QTest::newRow("insert, a handler's own conflict")
+        << true << u"foreign conflict"_s << QString() << foreign << false;
+    QTest::newRow("insert after an edit, a handler's own conflict")
+        << true << u"foreign conflict"_s << QString() << foreign << true;
+    QTest::newRow("edit, a handler's own conflict")
+        << false << u"foreign conflict"_s << QString() << foreign << false;
+    QTest::newRow("insert, the debtor read again by a handler")
+        << true << u"reread master"_s << u"master changed"_s << QString() << false;
+}
+
+// A conflict is handled by the dataset whose own UPDATE matched nothing; one
+// met by a post (or a statement) of a handler reaches the user as it is, and
+// every dataset is left in a state the user can go on from.
+void TestDataset::conflictsMetInsideAPost()
+{
+    QFETCH(bool, inserting);
+    QFETCH(QString, handler);
+    QFETCH(QString, other);
+    QFETCH(QString, message);
+    QFETCH(bool, editedBefore);
+    Env e;
+    auto b = e.db.openAnother(u"B"_s);
+    auto debtors = e.dataset("Debiteur", u"select * from Debiteur order by Num_Client, Num_Debiteur"_s);
+    auto payments = e.dataset("Paiement", u"select * from Paiement where Num_Client = :Num_Client and "
+                                          "Num_Debiteur = :Num_Debiteur order by Num_Paiement"_s);
+    payments->setMaster(debtors.get(), {u"Num_Client"_s, u"Num_Debiteur"_s});
+    bool armed = false;
+    payments->afterWrite([&](Dataset&) {
+        if (!armed)
+            return;
+        if (handler == u"post master")
+            debtors->post();
+        else if (handler == u"foreign conflict")
+            throw db::Error(u"Ce débiteur n'existe plus : rien n'a été enregistré."_s, db::Error::Kind::Conflict);
+        else if (handler == u"reread master")
+            debtors->refresh();
+    });
+    debtors->open();
+    payments->open();
+    if (editedBefore) {
+        QVERIFY(payments->locate(u"Num_Paiement"_s, 2));
+        payments->edit();
+        payments->setValue(u"Montant"_s, QVariant::fromValue(Money::fromUnits(21)));
+        payments->post();
+    }
+    if (handler == u"post master") {
+        debtors->edit();
+        debtors->setValue(u"Montant"_s, QVariant::fromValue(Money::fromUnits(5555)));
+    }
+    const QString debtorOne = u" where Num_Client = 1 and Num_Debiteur = 1"_s;
+    if (other == u"master changed")
+        b->exec(u"update Debiteur set Montant = 10000"_s + debtorOne); // one unit
+    else if (other == u"master deleted")
+        b->exec(u"delete from Debiteur"_s + debtorOne);
+    else if (other == u"payment changed")
+        b->exec(u"update Paiement set Montant = 10000"_s + debtorOne + u" and Num_Paiement = 1"_s);
+    else if (other == u"payment deleted")
+        b->exec(u"delete from Paiement"_s + debtorOne + u" and Num_Paiement = 1"_s);
+
+    const QVariant mine = QVariant::fromValue(Money::fromUnits(77));
+    const auto enter = [&] {
+        if (inserting) {
+            payments->append();
+            payments->setValue(u"Num_Client"_s, 1);
+            payments->setValue(u"Num_Debiteur"_s, 1);
+            payments->setValue(u"Num_Paiement"_s, 9);
+        } else {
+            QVERIFY(payments->locate(u"Num_Paiement"_s, 1));
+            payments->edit();
+        }
+        payments->setValue(u"Montant"_s, mine);
+    };
+    // Amounts are stored as ten-thousandths.
+    const auto stored = [&] { return e.scalar(u"select count(*) from Paiement where Montant = 770000"_s).toInt(); };
+    // The payments shown are those the database holds for the debtor shown.
+    const auto shownAsStored = [&] {
+        const int held = e.scalar(u"select count(*) from Paiement where Num_Client = :c and Num_Debiteur = :d"_s,
+                                  {{u"c"_s, debtors->value(u"Num_Client"_s)},
+                                   {u"d"_s, debtors->value(u"Num_Debiteur"_s)}})
+                             .toInt();
+        return payments->recordCount() == held;
+    };
+    armed = true;
+    enter();
+    QString said;
+    try {
+        payments->post();
+    } catch (const db::Error& error) {
+        QVERIFY(error.isConflict());
+        said = error.message();
+    }
+    QCOMPARE(said, message);
+    QCOMPARE(e.c().transactionDepth(), 0);
+    QCOMPARE(debtors->state(), Dataset::Browse);
+    if (other == u"master changed")
+        QCOMPARE(debtors->value(u"Montant"_s).value<Money>(), Money::fromUnits(1));
+    if (other == u"master deleted") {
+        QCOMPARE(debtors->recordCount(), 2);
+        QCOMPARE(debtors->value(u"Num_Debiteur"_s), QVariant(2));
+    }
+    if (message.isEmpty()) {
+        QCOMPARE(stored(), 1);
+        QCOMPARE(payments->state(), Dataset::Browse);
+        QVERIFY(shownAsStored());
+        QVERIFY(payments->locate(u"Num_Paiement"_s, 9));
+        return;
+    }
+    QCOMPARE(stored(), 0);
+    if (other.startsWith(u"payment")) {
+        // Its own conflict: the row shows the database's values, or is gone.
+        QCOMPARE(payments->state(), Dataset::Browse);
+        QVERIFY(shownAsStored());
+        QCOMPARE(payments->locate(u"Num_Paiement"_s, 1), other == u"payment changed");
+        if (other == u"payment changed")
+            QCOMPARE(payments->value(u"Montant"_s).value<Money>(), Money::fromUnits(1));
+        return;
+    }
+    // Another's conflict: the payment stays as the user typed it.
+    QCOMPARE(payments->state(), inserting ? Dataset::Insert : Dataset::Edit);
+    QCOMPARE(payments->value(u"Montant"_s).value<Money>(), Money::fromUnits(77));
+    payments->cancel();
+    QVERIFY(shownAsStored());
+    if (handler == u"post master" && other == u"master changed") {
+        // Entered again over the debtor as it now stands, it is written.
+        enter();
+        payments->post();
+        QCOMPARE(stored(), 1);
+        QVERIFY(shownAsStored());
+    }
 }
 
 void TestDataset::navigationPostsAndSetsEofBof()
