@@ -262,8 +262,8 @@ void TF_Debiteur::construireOngletsSuivants()
                           &TF_Debiteur::Imprimer_Facture_Facturation_ClientClick));
     G_Facture = factures;
 
-    // SMS: the list is shown, its commands (and the SMS gateway) come with a
-    // later version.
+    // SMS: the texts sent to the debtor, the text to send and its commands;
+    // the text goes through the office's SMS gateway.
     auto* message = new QPlainTextEdit;
     message->setObjectName(u"Message1"_s);
     const tulm::widgets::DetailTab sms =

@@ -39,12 +39,11 @@ void EnvoyerSMS(const QString& kind, db::Dataset& record, const QString& phoneFi
         Messages::information(u"Charger le Message"_s);
         return;
     }
-    const auto table = SmsStore::historyTable(kind);
-    if (!table)
-        return;
+    // A kind without a history is still sent; only its history row is left out.
     HandOver h{kind, {}, telephoneNormalise(phone), message};
-    for (const QString& key : table->keyColumns)
-        h.keys << record.value(key);
+    if (const auto table = SmsStore::historyTable(kind))
+        for (const QString& key : table->keyColumns)
+            h.keys << record.value(key);
 
     const auto gateway = SmsStore::readGateway(Data1->C1);
     const QString lanDefaut = tulm::sys::Settings().value(tulm::sys::keys::Server_LAN_Defaut);

@@ -13,7 +13,8 @@ namespace tulm::sms {
 // finds the gateway and hands the text to it through F_Send_SMS. The record
 // (kind and keys) is captured now: the history row goes to it once the
 // gateway says the text was sent, whatever the user does meanwhile.
-//   kind          "Debiteur", "Client", "Avocat" or "Reclamation"
+//   kind          "Debiteur", "Client", "Avocat" or "Reclamation"; another kind
+//                 is sent all the same, with no history row
 //   record        the window's dataset, on the record the text is about
 //   phoneField    its phone column ("tel1", "Tel")
 //   phoneMessage  what the user is told when the phone is not usable

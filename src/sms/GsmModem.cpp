@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tulm::sms {
 
 namespace {
@@ -34,10 +36,12 @@ QString identityValue(const GsmModem::Reply& r)
 
 } // namespace
 
-GsmModem::GsmModem(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
+GsmModem::GsmModem(QObject* parent) : QObject(parent), m_timer(new QTimer(this)), m_settle(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &GsmModem::onTimeout);
+    m_settle->setSingleShot(true);
+    connect(m_settle, &QTimer::timeout, this, &GsmModem::endResync);
 }
 
 GsmModem::~GsmModem()
@@ -80,6 +84,9 @@ void GsmModem::close()
 {
     ++m_generation;
     m_timer->stop();
+    m_settle->stop();
+    m_resyncing = false;
+    m_lateOpen = false;
     m_waitingPin = false;
     const std::deque<Pending> dropped = std::exchange(m_queue, {});
     const bool wasBusy = std::exchange(m_busy, false);
@@ -132,16 +139,18 @@ void GsmModem::sendSms(const QString& phone, const QString& text, bool statusRep
         return;
     }
     const SubmitPdu pdu = encodeSubmit(phone, text, statusReport);
-    enqueue({"AT+CMGS=" + QByteArray::number(pdu.tpduLength), pdu.hex, [this, done](const Reply& r) {
-                 int reference = -1;
-                 for (const QString& l : r.lines)
-                     if (l.startsWith(u"+CMGS:"))
-                         reference = l.mid(6).trimmed().toInt();
-                 const bool sent = r.ok && reference >= 0;
-                 if (sent)
-                     Q_EMIT smsSent(reference);
-                 done(sent, sent ? QString() : (r.error.isEmpty() ? QStringLiteral("pas de +CMGS") : r.error));
-             }});
+    Pending p{"AT+CMGS=" + QByteArray::number(pdu.tpduLength), pdu.hex, [this, done](const Reply& r) {
+                  int reference = -1;
+                  for (const QString& l : r.lines)
+                      if (l.startsWith(u"+CMGS:"))
+                          reference = l.mid(6).trimmed().toInt();
+                  const bool sent = r.ok && reference >= 0;
+                  if (sent)
+                      Q_EMIT smsSent(reference);
+                  done(sent, sent ? QString() : (r.error.isEmpty() ? QStringLiteral("pas de +CMGS") : r.error));
+              }};
+    p.ownLine = "+CMGS:";
+    enqueue(std::move(p));
 }
 
 void GsmModem::dialUssd(const QString& code, std::function<void(bool, const QString&)> done)
@@ -195,16 +204,132 @@ void GsmModem::finish(Reply reply)
 
 void GsmModem::onTimeout()
 {
+    if (m_resyncing) {
+        // The probe itself went unanswered.
+        if (m_probes < MaxProbes)
+            sendProbe();
+        else
+            giveUp();
+        return;
+    }
     if (!m_busy)
         return;
-    // A late answer must not be taken for the next command's.
-    m_buffer.clear();
     if (!m_current.pdu.isEmpty() && !m_current.promptSeen)
-        m_port->write("\x1B"); // a late prompt must not take the next command as the text
+        m_port->write("\x1B"); // a late prompt must not take what follows as the text
+    m_resyncing = true;
+    m_lateOpen = true;
+    m_lateFinal = false;
+    m_lastWasFinal = false;
+    m_probes = 0;
+    m_finals = 0;
+    sendProbe();
+}
+
+void GsmModem::sendProbe()
+{
+    ++m_probes;
+    m_settle->stop();
+    m_port->write("AT\r");
+    m_timer->start(m_timeoutMs);
+}
+
+void GsmModem::resyncLine(const QByteArray& line)
+{
+    if (line == "AT" || line == m_current.line)
+        return; // echoes
+    bool ok = false;
+    m_lastWasFinal = isFinal(line, ok);
+    if (m_lastWasFinal) {
+        ++m_finals;
+        // A probe is answered by a bare final result: a final that follows the
+        // command's own information line is the command's late answer.
+        const bool own = m_lateOpen && !m_current.ownLine.isEmpty() &&
+                         std::any_of(m_reply.lines.cbegin(), m_reply.lines.cend(), [this](const QString& l) {
+                             return l.startsWith(QString::fromLatin1(m_current.ownLine));
+                         });
+        if (own) {
+            m_lateFinal = true;
+            Reply r = m_reply;
+            r.ok = ok;
+            if (!ok)
+                r.error = QString::fromLatin1(line);
+            const quint64 generation = m_generation;
+            resolveLate(r);
+            if (generation != m_generation)
+                return;
+        }
+    } else if (m_lateOpen) {
+        m_reply.lines << QString::fromLatin1(line);
+    }
+    // In step again once every probe and the late answer (when it came) have
+    // their final result and nothing followed.
+    if (m_lastWasFinal && m_finals >= m_probes + (m_lateFinal ? 1 : 0)) {
+        m_timer->stop();
+        m_settle->start(SettleMs);
+    } else {
+        m_settle->stop();
+        if (!m_timer->isActive())
+            m_timer->start(m_timeoutMs);
+    }
+}
+
+void GsmModem::resolveLate(Reply reply)
+{
+    m_lateOpen = false;
+    Pending done = std::move(m_current);
+    m_current = {};
+    // Still busy while the callback runs: what it queues waits for the end of the probing.
+    if (done.done)
+        done.done(reply);
+}
+
+void GsmModem::failLate()
+{
+    if (!m_lateOpen)
+        return;
     Reply r = m_reply;
     r.ok = false;
     r.error = QStringLiteral("délai dépassé");
-    finish(r);
+    resolveLate(r);
+}
+
+void GsmModem::endResync()
+{
+    const quint64 generation = m_generation;
+    m_timer->stop();
+    failLate();
+    if (generation != m_generation)
+        return;
+    leaveResync();
+}
+
+void GsmModem::leaveResync()
+{
+    m_resyncing = false;
+    m_busy = false;
+    startNext();
+}
+
+void GsmModem::giveUp()
+{
+    const quint64 generation = m_generation;
+    m_timer->stop();
+    m_settle->stop();
+    Q_EMIT gsmError(QStringLiteral("le modem ne répond plus"));
+    if (generation != m_generation)
+        return;
+    failLate();
+    if (generation != m_generation)
+        return;
+    // What waits behind it would wait as long for nothing.
+    const std::deque<Pending> dropped = std::exchange(m_queue, {});
+    for (const Pending& p : dropped) {
+        if (p.done)
+            p.done({false, {}, QStringLiteral("le modem ne répond plus")});
+        if (generation != m_generation)
+            return;
+    }
+    leaveResync();
 }
 
 void GsmModem::onReadyRead()
@@ -214,7 +339,19 @@ void GsmModem::onReadyRead()
     m_buffer += m_port->readAll();
     const quint64 generation = m_generation;
     for (;;) {
-        if (m_busy && !m_current.pdu.isEmpty() && !m_current.promptSeen) {
+        if (m_resyncing) {
+            // A prompt now belongs to no text of ours: it is cancelled.
+            int i = 0;
+            while (i < m_buffer.size() && (m_buffer[i] == '\r' || m_buffer[i] == '\n'))
+                ++i;
+            if (i < m_buffer.size() && m_buffer[i] == '>') {
+                m_buffer.remove(0, i + 1);
+                if (m_buffer.startsWith(' '))
+                    m_buffer.remove(0, 1);
+                m_port->write("\x1B");
+                continue;
+            }
+        } else if (m_busy && !m_current.pdu.isEmpty() && !m_current.promptSeen) {
             int i = 0;
             while (i < m_buffer.size() && (m_buffer[i] == '\r' || m_buffer[i] == '\n'))
                 ++i;
@@ -255,6 +392,10 @@ void GsmModem::handleLine(const QByteArray& line)
         return;
     if (!m_busy)
         return;
+    if (m_resyncing) {
+        resyncLine(line);
+        return;
+    }
     if (line == m_current.line)
         return; // echo, before ATE0 has been taken
     bool ok = false;

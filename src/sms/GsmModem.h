@@ -20,6 +20,14 @@ namespace tulm::sms {
 // command is on the line at a time; the others wait in a queue and every
 // answer comes back through a callback on the caller's thread. Unsolicited
 // lines (RING, new texts, delivery reports, USSD answers) become signals.
+//
+// A command the modem leaves unanswered past the time-out is not followed at
+// once by the next one: the modem may still be working on it and its answer
+// would be taken for the next command's. It is probed with "AT" until its
+// own answer has come and the line has been quiet for a short while; only
+// then does the next command go. An answer that comes meanwhile goes to the
+// command it belongs to when it carries that command's own line (the
+// "+CMGS:" of a text); otherwise the command fails with "délai dépassé".
 class GsmModem : public QObject {
     Q_OBJECT
 public:
@@ -45,8 +53,15 @@ public:
     bool isOpen() const;
     QString portName() const;
 
-    // Milliseconds a command may wait for its final result (10 000 by default).
+    // Milliseconds a command may wait for its final result (10 000 by default);
+    // also what each "AT" probe after a time-out may wait.
     void setCommandTimeout(int ms) { m_timeoutMs = ms; }
+    // How long the line must stay quiet after the probe's answer before the
+    // next command goes.
+    static constexpr int SettleMs = 200;
+    // Probes left unanswered before the modem is taken for dead: the command
+    // and those waiting behind it fail, and gsmError says so.
+    static constexpr int MaxProbes = 3;
     // The SIM's PIN. A PIN the SIM refused is not sent again until another one
     // is given here.
     // refusedBefore: the SIM refused this PIN in an earlier run.
@@ -96,6 +111,7 @@ private:
         QByteArray pdu;       // sent after the "> " prompt, when not empty
         Callback done;
         bool promptSeen = false;
+        QByteArray ownLine{}; // the information line only this command's answer holds
     };
 
     void enqueue(Pending p);
@@ -103,6 +119,14 @@ private:
     void finish(Reply reply);
     void onReadyRead();
     void onTimeout();
+    // After a time-out: the modem is probed until it is in step again.
+    void sendProbe();
+    void resyncLine(const QByteArray& line);
+    void resolveLate(Reply reply);
+    void failLate(); // the timed-out command, when its answer has not come
+    void endResync();
+    void leaveResync();
+    void giveUp();
     void handleLine(const QByteArray& line);
     bool handleUnsolicited(const QByteArray& line);
     void readStored(const QString& memory, int index);
@@ -113,10 +137,17 @@ private:
 
     QSerialPort* m_port = nullptr;
     QTimer* m_timer = nullptr;
+    QTimer* m_settle = nullptr;
     std::deque<Pending> m_queue;
     Pending m_current;
     bool m_busy = false;
     Reply m_reply;
+    bool m_resyncing = false;   // probing after a time-out
+    bool m_lateOpen = false;    // the timed-out command still waits for its answer
+    bool m_lateFinal = false;   // a final result was its late answer
+    bool m_lastWasFinal = false;
+    int m_probes = 0;
+    int m_finals = 0;           // final results heard since the time-out
     QByteArray m_buffer;
     bool m_reportFollows = false;   // the next line is the PDU of a +CDS
     int m_timeoutMs = 10000;

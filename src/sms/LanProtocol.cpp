@@ -1,5 +1,7 @@
 #include "LanProtocol.h"
 
+#include "Pdu.h"
+
 namespace tulm::sms {
 
 namespace {
@@ -38,6 +40,16 @@ LanRequest DecoderMessageLAN(const QString& request)
     if (text.endsWith(u'#'))
         text = trimControls(text.chopped(1));
     return {trimControls(request.mid(1, second - 1)), text};
+}
+
+QString sentText(const QString& text)
+{
+    // Through the request twice: the cut may leave a blank at the end, which
+    // the gateway trims as well.
+    const auto asRequest = [](const QString& t) {
+        return DecoderMessageLAN(EncoderMessageLAN(QStringLiteral("0"), t)).text;
+    };
+    return asRequest(fitOneMessage(asRequest(text)).text);
 }
 
 bool isAllowedPeer(const QHostAddress& peer, const QStringList& allowed)

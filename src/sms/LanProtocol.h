@@ -31,6 +31,11 @@ struct LanRequest {
 // second "#" gives an empty phone and text.
 LanRequest DecoderMessageLAN(const QString& request);
 
+// The text the gateway sends for `text`: as the request carries it (trimmed
+// of blanks and control characters) and cut to one message. A text handed
+// over as this comes out unchanged.
+QString sentText(const QString& text);
+
 // Private IPv4 (10/8, 172.16/12, 192.168/16), this machine (loopback), or one
 // of the further allowed peers (addresses as text).
 bool isAllowedPeer(const QHostAddress& peer, const QStringList& allowed);

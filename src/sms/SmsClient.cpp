@@ -23,21 +23,66 @@ SmsClient::SmsClient(QObject* parent)
     });
     connect(m_gap, &QTimer::timeout, this, &SmsClient::onAnswer);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (!m_pending)
+            return; // the gateway closing a finished exchange, or a late word about it
+        m_pending = false;
+        m_gap->stop();
+        m_buffer.clear();
+        m_socket->abort();
         switch (e) {
         case QAbstractSocket::ConnectionRefusedError:
         case QAbstractSocket::RemoteHostClosedError:
-        case QAbstractSocket::HostNotFoundError:
         case QAbstractSocket::NetworkError:
-            if (m_pending) {
-                m_pending = false;
-                m_socket->abort();
-                Q_EMIT noServer();
-            }
+            Q_EMIT noServer();
             break;
-        default: // a time-out and the rest are not "no server"
+        default:
+            Q_EMIT failed(networkErrorMessage(e, m_host));
             break;
         }
     });
+}
+
+QString SmsClient::networkErrorMessage(QAbstractSocket::SocketError error, const QString& host)
+{
+    if (error == QAbstractSocket::HostNotFoundError)
+        return QStringLiteral("Le SMS n'a pas été envoyé : le serveur SMS « %1 » est introuvable sur le réseau "
+                              "(nom d'hôte inconnu). Vérifiez le nom du serveur, puis envoyez le message à nouveau.")
+            .arg(host);
+    QString name;
+    switch (error) {
+    case QAbstractSocket::SocketTimeoutError:
+        name = QStringLiteral("délai de connexion dépassé");
+        break;
+    case QAbstractSocket::SocketAccessError:
+        name = QStringLiteral("accès au réseau refusé");
+        break;
+    case QAbstractSocket::SocketResourceError:
+        name = QStringLiteral("ressources réseau épuisées sur ce poste");
+        break;
+    case QAbstractSocket::AddressInUseError:
+        name = QStringLiteral("adresse déjà utilisée");
+        break;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        name = QStringLiteral("adresse non disponible sur ce poste");
+        break;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        name = QStringLiteral("opération réseau non prise en charge");
+        break;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+        name = QStringLiteral("erreur du proxy");
+        break;
+    default:
+        name = QStringLiteral("erreur réseau n° %1").arg(int(error));
+        break;
+    }
+    return QStringLiteral("Le SMS n'a pas été envoyé : %1 en joignant le serveur SMS « %2 ». "
+                          "Vérifiez le réseau, puis envoyez le message à nouveau.")
+        .arg(name, host);
 }
 
 void SmsClient::handOver(const QString& host, quint16 port, const HandOver& h)
@@ -46,6 +91,8 @@ void SmsClient::handOver(const QString& host, quint16 port, const HandOver& h)
     m_buffer.clear();
     m_socket->abort();
     m_last = h;
+    m_last.text = sentText(h.text);
+    m_host = host.trimmed();
     m_hasLast = true;
     m_pending = true;
     if (host.trimmed().isEmpty() || port == 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -22,7 +23,9 @@ struct HandOver {
 
 // The workstation side of the local-network protocol. A hand-over closes the
 // previous connection, connects, asks "Is Connnected", sends the request on
-// "Connnected Oui" and reports delivered() on "SMS has been sent".
+// "Connnected Oui" and reports delivered() on "SMS has been sent". The text
+// handed over is the one the gateway sends (sentText): trimmed and cut to
+// one message, so that the history holds what the recipient got.
 class SmsClient : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +44,13 @@ Q_SIGNALS:
     // No gateway answered while a hand-over was pending (refused, reset,
     // network gone), or no gateway is known yet.
     void noServer();
+    // Any other network error while a hand-over was pending: what to tell
+    // the user (networkErrorMessage).
+    void failed(const QString& message);
+
+public:
+    // The French message for a network error other than "no server", naming it.
+    static QString networkErrorMessage(QAbstractSocket::SocketError error, const QString& host);
 
 private:
     void onAnswer();
@@ -49,6 +59,7 @@ private:
     QTimer* m_gap;
     QByteArray m_buffer;
     HandOver m_last;
+    QString m_host;
     bool m_hasLast = false;
     bool m_pending = false;
     int m_quietGapMs;

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace tulm::sms {
 
 SmsGateway::SmsGateway(GsmModem* modem, QObject* parent)
@@ -37,40 +39,83 @@ quint16 SmsGateway::port() const
     return m_server->serverPort();
 }
 
+struct SmsGateway::Peer {
+    QByteArray buffer;
+    QTimer* gap = nullptr;       // the request is whole once the peer is quiet this long
+    QTimer* idle = nullptr;      // nothing said and nothing awaited: closed
+    QTimer* deadline = nullptr;  // a request still coming after its time: closed
+    int waiting = 0;             // this peer's texts with the modem
+
+    // Closes the connection; what it had begun is dropped, nothing is sent.
+    void close(QTcpSocket* socket)
+    {
+        gap->stop();
+        idle->stop();
+        deadline->stop();
+        buffer.clear();
+        socket->abort();
+        socket->deleteLater();
+    }
+};
+
+namespace {
+
+QTimer* singleShot(QObject* parent)
+{
+    auto* t = new QTimer(parent);
+    t->setSingleShot(true);
+    return t;
+}
+
+
+} // namespace
+
 void SmsGateway::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // A peer outside the office gets no answer at all.
-        if (!isAllowedPeer(socket->peerAddress(), m_allowedPeers)) {
+        // A peer outside the office gets no answer at all; past the cap, nor does anyone.
+        if (!isAllowedPeer(socket->peerAddress(), m_allowedPeers) || m_connections >= m_limits.maxConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        auto* gap = new QTimer(socket);
-        gap->setSingleShot(true);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, gap, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->size() > MaxRequestBytes) {
+        ++m_connections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto peer = std::make_shared<Peer>();
+        peer->gap = singleShot(socket);
+        peer->idle = singleShot(socket);
+        peer->deadline = singleShot(socket);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, peer] {
+            const bool starts = peer->buffer.isEmpty();
+            peer->buffer += socket->readAll();
+            if (peer->buffer.size() > MaxRequestBytes) {
                 // Not a request of ours: dropped whole, nothing sent.
-                buffer->clear();
-                socket->abort();
-                socket->deleteLater();
+                peer->close(socket);
                 return;
             }
-            gap->start(m_quietGapMs);
+            if (starts && !peer->buffer.isEmpty())
+                peer->deadline->start(m_limits.requestMs);
+            peer->idle->start(m_limits.idleMs);
+            peer->gap->start(m_quietGapMs);
         });
-        connect(gap, &QTimer::timeout, socket, [this, socket, buffer] {
-            const QString request = QString::fromUtf8(*buffer);
-            buffer->clear();
-            handle(socket, request);
+        connect(peer->gap, &QTimer::timeout, socket, [this, socket, peer] {
+            peer->deadline->stop();
+            const QString request = QString::fromUtf8(peer->buffer);
+            peer->buffer.clear();
+            handle(socket, *peer, request);
         });
+        connect(peer->idle, &QTimer::timeout, socket, [socket, peer] {
+            if (peer->waiting == 0)
+                peer->close(socket);
+        });
+        connect(peer->deadline, &QTimer::timeout, socket, [socket, peer] { peer->close(socket); });
+        peer->idle->start(m_limits.idleMs);
     }
 }
 
-void SmsGateway::handle(QTcpSocket* socket, const QString& request)
+void SmsGateway::handle(QTcpSocket* socket, Peer& peer, const QString& request)
 {
     Q_EMIT received(request);
     if (request == IsConnected) {
@@ -78,14 +123,26 @@ void SmsGateway::handle(QTcpSocket* socket, const QString& request)
         return;
     }
     const LanRequest r = DecoderMessageLAN(request);
-    if (!request.startsWith(u'#') || r.text.isEmpty() || !isValidPhone(r.phone) || !m_modem) {
+    if (!request.startsWith(u'#') || r.text.isEmpty() || !isValidPhone(r.phone) || !m_modem ||
+        m_queued >= m_limits.maxQueued) {
         socket->write(SmsNotSent.toUtf8());
         return;
     }
+    ++m_queued;
+    ++peer.waiting;
+    peer.idle->stop();
+    QPointer<SmsGateway> self(this);
     QPointer<QTcpSocket> guard(socket);
-    m_modem->sendSms(r.phone, r.text, false, [guard](bool ok, const QString&) {
-        if (guard && guard->state() == QAbstractSocket::ConnectedState)
+    m_modem->sendSms(r.phone, r.text, false, [self, guard, &peer](bool ok, const QString&) {
+        if (self)
+            --self->m_queued;
+        // The peer's state lives as long as its socket.
+        if (!self || !guard)
+            return;
+        if (guard->state() == QAbstractSocket::ConnectedState)
             guard->write((ok ? SmsSent : SmsNotSent).toUtf8());
+        if (--peer.waiting == 0)
+            peer.idle->start(self->m_limits.idleMs);
     });
 }
 

@@ -100,6 +100,7 @@ TF_Send_SMS::TF_Send_SMS(Options options, QWidget* parent)
     Memo4 = new QPlainTextEdit;
     Memo4->setObjectName(u"Memo4"_s);
     Memo4->setReadOnly(true);
+    Memo4->setMaximumBlockCount(m_options.lignesJournal);
     ListBox1 = new QListWidget;
     ListBox1->setObjectName(u"ListBox1"_s);
     lvInfo = new QTreeWidget;
@@ -176,6 +177,7 @@ TF_Send_SMS::TF_Send_SMS(Options options, QWidget* parent)
     connect(ClientSocket1, &tulm::sms::SmsClient::delivered, this, &TF_Send_SMS::ClientSocket1Delivered);
     connect(ClientSocket1, &tulm::sms::SmsClient::noServer, this,
             [] { Messages::warning(u"Pas De Serveur  \"Telephone\""_s); });
+    connect(ClientSocket1, &tulm::sms::SmsClient::failed, this, [](const QString& m) { Messages::warning(m); });
 
     connect(B_Send_message, &QPushButton::clicked, this,
             [this] { Send_message_SMS(Send_to->text(), message1->toPlainText(), ch_Confirm->isChecked()); });
@@ -339,6 +341,8 @@ void TF_Send_SMS::envoyer(const QString& host, quint16 port, const HandOver& h)
 void TF_Send_SMS::journal(const QString& line)
 {
     ListBox1->addItem(line);
+    while (ListBox1->count() > m_options.lignesJournal)
+        delete ListBox1->takeItem(0);
     ListBox1->setCurrentRow(ListBox1->count() - 1);
     ListBox1->scrollToBottom();
 }

@@ -61,6 +61,7 @@ public:
         bool watchDevices = true;   // follow tty devices appearing and going
         int commandTimeoutMs = 10000;
         int quietGapMs = 100;
+        int lignesJournal = 500;    // Memo4 and ListBox1 keep their last lines only
     };
 
     explicit TF_Send_SMS(QWidget* parent = nullptr);

@@ -65,6 +65,15 @@ private Q_SLOTS:
     void splitRequestIsOneSms();
     void twoRequestsAtOnce();
     void oversizedRequestIsDropped();
+    void lateModemAnswerGoesToItsOwnPeer();
+    void peersAreNotHeld_data();
+    void peersAreNotHeld();
+    void peerWaitingForTheModemIsKept();
+    void connectionsAreCapped();
+    void queuedTextsAreCapped();
+    void historyHoldsTheTextSent_data();
+    void historyHoldsTheTextSent();
+    void clientTimeOutIsTold();
     void clientDeliversCapturedRecord();
     void clientAnswers_data();
     void clientAnswers();
@@ -247,6 +256,176 @@ void TstGateway::oversizedRequestIsDropped()
     QVERIFY(fake->submitted.isEmpty());
     // The gateway still serves the next peer.
     QCOMPARE(answerTo(gateway->port(), {"Is Connnected"}), ConnectedYes);
+}
+
+// The modem answers the first text after the time-out; the second text,
+// which the modem refuses, comes meanwhile from another workstation.
+void TstGateway::lateModemAnswerGoesToItsOwnPeer()
+{
+    modem->setCommandTimeout(150);
+    fake->sendDelayMs = 400;
+    connect(fake.get(), &FakeModem::commandReceived, this, [this](const QByteArray& line) {
+        if (line.startsWith("AT+CMGS") && fake->count("AT+CMGS") == 2) {
+            fake->sendOutcome = FakeModem::SendOutcome::CmsError;
+            fake->sendDelayMs = 0;
+        }
+    });
+    QTcpSocket a, b;
+    a.connectToHost(QHostAddress::LocalHost, gateway->port());
+    b.connectToHost(QHostAddress::LocalHost, gateway->port());
+    QVERIFY(a.waitForConnected(2000) && b.waitForConnected(2000));
+    a.write("#0661234567#premier#");
+    QTRY_COMPARE_WITH_TIMEOUT(fake->submitted.size(), 1, 3000);
+    b.write("#0771234567#second#");
+    QTRY_VERIFY_WITH_TIMEOUT(a.bytesAvailable() > 0 && b.bytesAvailable() > 0, 3000);
+    QCOMPARE(QString::fromUtf8(a.readAll()), SmsSent);
+    QCOMPARE(QString::fromUtf8(b.readAll()), SmsNotSent);
+    QCOMPARE(fake->submitted.size(), 2);
+    QCOMPARE(fake->submitted[1].text, u"second"_qs);
+}
+
+void TstGateway::peersAreNotHeld_data()
+{
+    QTest::addColumn<QByteArray>("request"); // sent one byte at a time
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("says nothing") << QByteArray() << 0;
+    QTest::newRow("one byte every 20 ms") << QByteArray("#0661234567#" + QByteArray(60, 'a') + '#') << 20;
+}
+
+// A peer that says nothing, or drips a request slower than it may take, is
+// closed after its time; nothing is sent and its place is freed.
+void TstGateway::peersAreNotHeld()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, pauseMs);
+    SmsGateway::Limits l;
+    l.idleMs = 200;
+    l.requestMs = 400;
+    gateway->setLimits(l);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, gateway->port());
+    QVERIFY(s.waitForConnected(2000));
+    QElapsedTimer t;
+    t.start();
+    for (char c : request) {
+        if (s.state() != QAbstractSocket::ConnectedState)
+            break;
+        s.write(QByteArray(1, c));
+        s.flush();
+        QTest::qWait(pauseMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.state(), QAbstractSocket::UnconnectedState, 3000);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(s.readAll().isEmpty());
+    QVERIFY(fake->submitted.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(gateway->connectionCount(), 0, 1000);
+}
+
+// Quiet while its text is with the modem is not idle: the peer gets its answer.
+void TstGateway::peerWaitingForTheModemIsKept()
+{
+    SmsGateway::Limits l;
+    l.idleMs = 100;
+    gateway->setLimits(l);
+    fake->sendDelayMs = 300;
+    QCOMPARE(answerTo(gateway->port(), {"#0661234567#bonjour#"}), SmsSent);
+    QCOMPARE(fake->submitted.size(), 1);
+}
+
+void TstGateway::connectionsAreCapped()
+{
+    SmsGateway::Limits l;
+    l.maxConnections = 2;
+    gateway->setLimits(l);
+    QTcpSocket a, b, c;
+    for (QTcpSocket* s : {&a, &b}) {
+        s->connectToHost(QHostAddress::LocalHost, gateway->port());
+        QVERIFY(s->waitForConnected(2000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(gateway->connectionCount(), 2, 2000);
+    c.connectToHost(QHostAddress::LocalHost, gateway->port());
+    QTRY_COMPARE_WITH_TIMEOUT(c.state(), QAbstractSocket::UnconnectedState, 2000);
+    // A place freed is taken again.
+    a.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(gateway->connectionCount(), 1, 2000);
+    QCOMPARE(answerTo(gateway->port(), {"Is Connnected"}), ConnectedYes);
+    QCOMPARE(b.state(), QAbstractSocket::ConnectedState);
+}
+
+void TstGateway::queuedTextsAreCapped()
+{
+    SmsGateway::Limits l;
+    l.maxQueued = 2;
+    gateway->setLimits(l);
+    fake->sendDelayMs = 100;
+    QTcpSocket peers[3];
+    for (QTcpSocket& s : peers) {
+        s.connectToHost(QHostAddress::LocalHost, gateway->port());
+        QVERIFY(s.waitForConnected(2000));
+    }
+    for (QTcpSocket& s : peers)
+        s.write("#0661234567#bonjour#");
+    const auto allAnswered = [&peers] {
+        return std::all_of(std::begin(peers), std::end(peers), [](QTcpSocket& s) { return s.bytesAvailable() > 0; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(), 3000);
+    QStringList answers;
+    for (QTcpSocket& s : peers)
+        answers << QString::fromUtf8(s.readAll());
+    answers.sort();
+    QCOMPARE(answers, (QStringList{SmsSent, SmsSent, SmsNotSent}));
+    QCOMPARE(fake->submitted.size(), 2);
+    // Answered, the places are free again.
+    QCOMPARE(answerTo(gateway->port(), {"#0661234567#encore#"}), SmsSent);
+}
+
+void TstGateway::historyHoldsTheTextSent_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    const QString a160(160, u'a');
+    QTest::newRow("fits") << u"Rappel: échéance du 15"_qs << u"Rappel: échéance du 15"_qs;
+    QTest::newRow("longer than one message") << a160 + u"suite"_qs << a160;
+    QTest::newRow("arabic, longer") << QString(75, QChar(0x0645)) << QString(70, QChar(0x0645));
+    QTest::newRow("blanks around") << u"  Rappel\n \n"_qs << u"Rappel"_qs;
+    QTest::newRow("cut after a blank") << QString(159, u'a') + u" fin"_qs << QString(159, u'a');
+}
+
+// The workstation logs what the modem sent, not what was typed.
+void TstGateway::historyHoldsTheTextSent()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    SmsClient client;
+    client.setQuietGap(20);
+    QSignalSpy delivered(&client, &SmsClient::delivered);
+    client.handOver(u"127.0.0.1"_qs, gateway->port(), {u"Client"_qs, {5}, u"0661234567"_qs, typed});
+    QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 1, 3000);
+    QCOMPARE(fake->submitted.size(), 1);
+    QCOMPARE(fake->submitted[0].text, sent);
+    QCOMPARE(delivered[0][0].value<HandOver>().text, sent);
+}
+
+// A network error other than "no server" is told, in French, by its name.
+void TstGateway::clientTimeOutIsTold()
+{
+    QTcpServer silent; // accepts and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    SmsClient client;
+    QSignalSpy noServer(&client, &SmsClient::noServer);
+    QSignalSpy failed(&client, &SmsClient::failed);
+    client.handOver(u"127.0.0.1"_qs, silent.serverPort(), {u"Client"_qs, {5}, u"0661234567"_qs, u"x"_qs});
+    auto* socket = client.findChild<QTcpSocket*>();
+    QVERIFY(socket);
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::ConnectedState, 2000);
+    // What the system reports when a connection times out.
+    Q_EMIT socket->errorOccurred(QAbstractSocket::SocketTimeoutError);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][0].toString(),
+             u"Le SMS n'a pas été envoyé : délai de connexion dépassé en joignant le serveur SMS « 127.0.0.1 ». "
+             "Vérifiez le réseau, puis envoyez le message à nouveau."_qs);
+    QCOMPARE(noServer.size(), 0);
+    QVERIFY(!client.isPending());
 }
 
 void TstGateway::clientDeliversCapturedRecord()

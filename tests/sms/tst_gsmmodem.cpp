@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <optional>
+
 using namespace tulm::sms;
 using tulm::test::FakeModem;
 
@@ -37,6 +39,9 @@ private Q_SLOTS:
     void sendsOnePdu_data();
     void sendsOnePdu();
     void commandsNeverOverlap();
+    void lateAnswerGoesToItsOwnText_data();
+    void lateAnswerGoesToItsOwnText();
+    void modemThatStopsAnswering();
     void refusesBadNumbersAndCodes();
     void pinIsSentOnceWhenRefused();
     void pinAskedHoldsTheQueue();
@@ -138,6 +143,91 @@ void TstGsmModem::commandsNeverOverlap()
     QVERIFY(!fake->overlapped);
     QCOMPARE(fake->submitted.size(), 2);
     QCOMPARE(fake->submitted[1].text, u"deux"_qs);
+}
+
+void TstGsmModem::lateAnswerGoesToItsOwnText_data()
+{
+    QTest::addColumn<int>("first");  // answered after the time-out
+    QTest::addColumn<int>("second"); // answered at once
+    QTest::addColumn<bool>("firstOk");
+    QTest::addColumn<bool>("secondOk");
+    QTest::newRow("sent late, next refused") << int(FakeModem::SendOutcome::Sent)
+                                             << int(FakeModem::SendOutcome::CmsError) << true << false;
+    QTest::newRow("refused late, next sent") << int(FakeModem::SendOutcome::CmsError)
+                                             << int(FakeModem::SendOutcome::Sent) << false << true;
+}
+
+// The modem answers the first text after the time-out: that answer is the
+// first text's, and the next text goes only once the modem is in step again.
+void TstGsmModem::lateAnswerGoesToItsOwnText()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, firstOk);
+    QFETCH(bool, secondOk);
+    QVERIFY(openInitialised());
+    modem->setCommandTimeout(150);
+    fake->sendOutcome = FakeModem::SendOutcome(first);
+    fake->sendDelayMs = 400;
+    Outcome a, b;
+    std::optional<Outcome> firstWhenNextCame;
+    connect(fake, &FakeModem::commandReceived, this, [&](const QByteArray& line) {
+        if (line.startsWith("AT+CMGS") && fake->count("AT+CMGS") == 2) {
+            firstWhenNextCame = a;
+            fake->sendOutcome = FakeModem::SendOutcome(second);
+            fake->sendDelayMs = 0;
+        }
+    });
+    QSignalSpy sent(modem, &GsmModem::smsSent);
+    modem->sendSms(u"0661234567"_qs, u"un"_qs, false, recorder(a));
+    modem->sendSms(u"0771234567"_qs, u"deux"_qs, false, recorder(b));
+    QTRY_VERIFY_WITH_TIMEOUT(a.done && b.done, 3000);
+    QCOMPARE(a.ok, firstOk);
+    QCOMPARE(b.ok, secondOk);
+    QCOMPARE(fake->submitted.size(), 2);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0][0].toInt(), firstOk ? 1 : 2);
+    // The first text had its own outcome before the next one reached the modem.
+    QVERIFY(firstWhenNextCame.has_value());
+    QVERIFY(firstWhenNextCame->done);
+    QCOMPARE(firstWhenNextCame->ok, firstOk);
+    // And the line is in step for what follows.
+    Outcome c;
+    modem->dialUssd(u"*222#"_qs, recorder(c));
+    QTRY_VERIFY_WITH_TIMEOUT(c.done, 3000);
+    QVERIFY(c.ok);
+}
+
+// A modem that answers nothing, not even "AT": the wait ends, and the texts
+// queued behind fail at once instead of each waiting its turn for nothing.
+void TstGsmModem::modemThatStopsAnswering()
+{
+    QVERIFY(openInitialised());
+    modem->setCommandTimeout(100);
+    fake->sendOutcome = FakeModem::SendOutcome::Silent;
+    fake->replies.insert("AT", QByteArray()); // a blank line, no result
+    QSignalSpy errors(modem, &GsmModem::gsmError);
+    Outcome a, b;
+    QElapsedTimer t;
+    t.start();
+    modem->sendSms(u"0661234567"_qs, u"un"_qs, false, recorder(a));
+    modem->sendSms(u"0661234567"_qs, u"deux"_qs, false, recorder(b));
+    QTRY_VERIFY_WITH_TIMEOUT(a.done && b.done, 3000);
+    QVERIFY(!a.ok && !b.ok);
+    QCOMPARE(a.error, u"délai dépassé"_qs);
+    QCOMPARE(b.error, u"le modem ne répond plus"_qs);
+    QCOMPARE(fake->submitted.size(), 1);
+    QCOMPARE(fake->count("AT+CMGS"), 1);
+    QCOMPARE(fake->commands.count(QByteArray("AT")), GsmModem::MaxProbes);
+    QVERIFY(t.elapsed() < 100 * (GsmModem::MaxProbes + 1) + 1000);
+    QCOMPARE(errors.size(), 1);
+    // The modem back to life: the next text is sent.
+    fake->replies.remove("AT");
+    fake->sendOutcome = FakeModem::SendOutcome::Sent;
+    Outcome c;
+    modem->sendSms(u"0661234567"_qs, u"trois"_qs, false, recorder(c));
+    QTRY_VERIFY_WITH_TIMEOUT(c.done, 3000);
+    QVERIFY(c.ok);
 }
 
 void TstGsmModem::refusesBadNumbersAndCodes()

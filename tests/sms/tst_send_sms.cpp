@@ -7,6 +7,7 @@
 
 #include "casework/U_Client.h"
 #include "casework/U_Debiteur.h"
+#include "sms/EnvoiSMS.h"
 #include "sms/GsmModem.h"
 #include "sms/LanProtocol.h"
 #include "sms/SmsGateway.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -119,6 +121,13 @@ struct Bureau {
         deb[u"tel1"_s] = tel;
         deb.post();
     }
+    // A debtor whose mobile is `tel`, and the gateway listening.
+    void pretAvecDebiteur(const QString& tel = u"0661234567"_s)
+    {
+        clientEtDebiteur(tel);
+        startGateway();
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 5000);
+    }
     // A record window, shown.
     template <typename Form>
     std::unique_ptr<Form> ouvrir(tulm::test::FormHarness& h)
@@ -126,6 +135,14 @@ struct Bureau {
         auto form = std::make_unique<Form>();
         h.setForm(form.get());
         h.show();
+        return form;
+    }
+    // The debtor window, shown, sending `texte` from its SMS tab.
+    std::unique_ptr<TF_Debiteur> envoyerDuDebiteur(tulm::test::FormHarness& h, const QString& texte)
+    {
+        auto form = ouvrir<TF_Debiteur>(h);
+        h.child<QPlainTextEdit>(u"Message1"_s)->setPlainText(texte);
+        h.click(u"B_Sens_Message_SMS"_s);
         return form;
     }
     qlonglong smsRows(const QString& table) { return fx->count(u"select count(*) from "_s + table); }
@@ -207,6 +224,9 @@ private Q_SLOTS:
     void senderRefusals();
     void clientText();
     void noGatewayPublished();
+    void serverNameNotFound();
+    void unknownKindIsSentWithoutHistory();
+    void logPanesKeepTheirLastLines();
     void refusedPinIsNotRetriedAtNextStart();
     void pinTypedWhenNoneUsable_data();
     void pinTypedWhenNoneUsable();
@@ -327,9 +347,7 @@ void TstSendSms::modemEventsAndBalance()
 void TstSendSms::debtorTextReachesModemAndHistory()
 {
     Bureau b;
-    b.clientEtDebiteur(u"0661234567"_s);
-    b.startGateway();
-    QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
+    b.pretAvecDebiteur();
     tulm::test::FormHarness h;
     auto form = b.ouvrir<TF_Debiteur>(h);
     auto* memo = h.child<QPlainTextEdit>(u"Message1"_s);
@@ -364,9 +382,7 @@ void TstSendSms::historyGoesToTheRecordOfTheHandOver()
     QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
     b.fake.sendDelayMs = 300;
     tulm::test::FormHarness h;
-    auto form = b.ouvrir<TF_Debiteur>(h);
-    h.child<QPlainTextEdit>(u"Message1"_s)->setPlainText(u"Premier"_s);
-    h.click(u"B_Sens_Message_SMS"_s);
+    auto form = b.envoyerDuDebiteur(h, u"Premier"_s);
     // The user closes the window and works on another debtor meanwhile.
     form.reset();
     Dataset& deb = b.d().Debiteur;
@@ -399,14 +415,10 @@ void TstSendSms::senderRefusals()
     QFETCH(QString, text);
     QFETCH(QString, said);
     Bureau b;
-    b.clientEtDebiteur(tel);
-    b.startGateway();
-    QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
+    b.pretAvecDebiteur(tel);
     QSignalSpy requests(b.gateway->serveur(), &tulm::sms::SmsGateway::received);
     tulm::test::FormHarness h;
-    auto form = b.ouvrir<TF_Debiteur>(h);
-    h.child<QPlainTextEdit>(u"Message1"_s)->setPlainText(text);
-    h.click(u"B_Sens_Message_SMS"_s);
+    auto form = b.envoyerDuDebiteur(h, text);
     QCOMPARE(b.messages.said(), (QList<ScriptedMessages::Said>{{ScriptedMessages::Inform, said}}));
     QTest::qWait(150);
     QCOMPARE(requests.size(), 0);
@@ -417,9 +429,7 @@ void TstSendSms::senderRefusals()
 void TstSendSms::clientText()
 {
     Bureau b;
-    b.clientEtDebiteur(u"0661234567"_s);
-    b.startGateway();
-    QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
+    b.pretAvecDebiteur();
     tulm::test::FormHarness h;
     auto form = b.ouvrir<TF_Client>(h);
     form->Message->setPlainText(u"مرحبا"_s);
@@ -438,13 +448,66 @@ void TstSendSms::noGatewayPublished()
     // This workstation is a client only and no gateway has published itself.
     b.startGateway({u"TULM"_s, u"d"_s});
     tulm::test::FormHarness h;
-    auto form = b.ouvrir<TF_Debiteur>(h);
-    h.child<QPlainTextEdit>(u"Message1"_s)->setPlainText(u"Bonjour"_s);
-    h.click(u"B_Sens_Message_SMS"_s);
+    auto form = b.envoyerDuDebiteur(h, u"Bonjour"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!b.messages.said().isEmpty(), 2000);
     QCOMPARE(b.messages.said().last().text, PasDeServeur);
     QCOMPARE(b.smsRows(u"Debiteur_SMS"_s), 0);
     QVERIFY(b.fake.commands.isEmpty());
+}
+
+// The server name in use is not known on the network: said so by name, not
+// taken for a gateway that is not there.
+void TstSendSms::serverNameNotFound()
+{
+    Bureau b;
+    b.pretAvecDebiteur();
+    b.d().Server_tulm = u"serveur inconnu"_s; // not a host name: refused without asking any resolver
+    tulm::test::FormHarness h;
+    auto form = b.envoyerDuDebiteur(h, u"Bonjour"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.messages.said().isEmpty(), 3000);
+    QCOMPARE(b.messages.said().last().text,
+             u"Le SMS n'a pas été envoyé : le serveur SMS « serveur inconnu » est introuvable sur le réseau (nom "
+             "d'hôte inconnu). Vérifiez le nom du serveur, puis envoyez le message à nouveau."_s);
+    QCOMPARE(b.messages.said().size(), 1);
+    QVERIFY(!b.gateway->client()->isPending());
+    QVERIFY(b.fake.submitted.isEmpty());
+}
+
+// A record kind without a history of its own: the text goes all the same.
+void TstSendSms::unknownKindIsSentWithoutHistory()
+{
+    Bureau b;
+    b.pretAvecDebiteur();
+    tulm::sms::EnvoyerSMS(u"Personnel"_s, b.d().Debiteur, u"tel1"_s, u"Bonjour"_s, u"Charger le Mobil"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(b.fake.submitted.size(), 1, 3000);
+    QCOMPARE(b.fake.submitted[0].text, u"Bonjour"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.gateway->client()->isPending(), 3000);
+    for (const QString& t : {u"Debiteur_SMS"_s, u"Client_SMS"_s, u"Avocat_SMS"_s, u"Reclamation_SMS"_s})
+        QCOMPARE(b.smsRows(t), 0);
+    QVERIFY(b.messages.said().isEmpty());
+}
+
+void TstSendSms::logPanesKeepTheirLastLines()
+{
+    Bureau b;
+    TF_Send_SMS::Options o = b.options({u"TULM"_s}, {{u"Modem USB"_s, b.fake.slavePath()}});
+    o.lignesJournal = 3;
+    b.gateway = std::make_unique<TF_Send_SMS>(o);
+    QTRY_VERIFY_WITH_TIMEOUT(b.listening(), 5000);
+    QSignalSpy requests(b.gateway->serveur(), &tulm::sms::SmsGateway::received);
+    for (int i = 1; i <= 5; ++i) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, b.gateway->serveur()->port());
+        QVERIFY(s.waitForConnected(2000));
+        s.write(u"ligne %1"_s.arg(i).toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), i, 2000);
+    }
+    QCOMPARE(b.gateway->Memo4->toPlainText(), u"ligne 3\nligne 4\nligne 5"_s);
+    for (int i = 1; i <= 5; ++i)
+        b.fake.push("RING");
+    QTRY_COMPARE_WITH_TIMEOUT(lignes(b.gateway->ListBox1), (QStringList{u"RING: RING"_s, u"RING: RING"_s, u"RING: RING"_s}),
+                              3000);
+    QCOMPARE(b.gateway->ListBox1->currentRow(), 2);
 }
 
 void TstSendSms::refusedPinIsNotRetriedAtNextStart()

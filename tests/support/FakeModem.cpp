@@ -100,6 +100,7 @@ void FakeModem::answerLater(const QByteArray& text, int delayMs)
     QTimer::singleShot(delayMs, this, [this, text] {
         m_answerPending = false;
         answer(text);
+        processInput(); // what came meanwhile, in turn
     });
 }
 
@@ -112,6 +113,11 @@ void FakeModem::onReadable()
             break;
         m_in.append(buf, n);
     }
+    processInput();
+}
+
+void FakeModem::processInput()
+{
     for (;;) {
         if (m_inPdu) {
             const int end = m_in.indexOf('\x1A');
@@ -132,6 +138,11 @@ void FakeModem::onReadable()
         const int cr = m_in.indexOf('\r');
         if (cr < 0)
             return;
+        // Like a real modem, one command at a time: the next waits for the answer.
+        if (m_answerPending) {
+            overlapped = true;
+            return;
+        }
         const QByteArray line = m_in.left(cr).replace('\x1B', "").trimmed(); // escape: ignored in command mode
         m_in.remove(0, cr + 1);
         if (!line.isEmpty())

@@ -48,7 +48,7 @@ public:
     // What happened.
     QList<QByteArray> commands;     // every command line, without its carriage return
     QList<Submitted> submitted;
-    bool overlapped = false;        // a command came while the previous one was unanswered
+    bool overlapped = false;        // a command came while the previous one was unanswered (it waits its turn)
     int pinAttempts = 0;
     bool pinAccepted = false;
 
@@ -63,6 +63,7 @@ Q_SIGNALS:
 
 private:
     void onReadable();
+    void processInput();
     void handleCommand(const QByteArray& line);
     void handlePdu(const QByteArray& hex);
     void answer(const QByteArray& text);
