@@ -6,11 +6,14 @@
 #include "core/U_Data1.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/Money.h"
 #include "report/ReportData.h"
+#include "report/ReportExpression.h"
 #include "report/ReportLayout.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
 #include "widgets/Application.h"
+#include "widgets/DataGrid.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
@@ -19,10 +22,12 @@
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
 
@@ -227,6 +232,72 @@ void imprimerParChoix(QWidget* owner, const std::function<Donnees()>& donnees,
     if (chemin.isEmpty())
         return;
     apercu(owner, chemin, picker.dossier(), donnees(), images ? images() : QMap<QString, QImage>());
+}
+
+QString texteTaux(const QVariant& taux, const QString& format)
+{
+    if (taux.isNull())
+        return {};
+    return tulm::report::formatValue(taux, format);
+}
+
+void colonneTaux(tulm::widgets::DataGrid* grille, const QString& champ, const QString& format)
+{
+    grille->setColumnFormat(champ, [format](const QVariant& taux) { return texteTaux(taux, format); });
+}
+
+namespace {
+
+// Keeps a rate's editor in its display form while it has not the focus:
+// whatever puts the plain value in it (the field binder at every move or
+// re-read) is followed by the display form, and the focus brings back
+// the plain value to type over.
+class AffichageTaux final : public QObject {
+public:
+    AffichageTaux(QLineEdit* editeur, const QString& format) : QObject(editeur), m_editeur(editeur), m_format(format)
+    {
+        editeur->installEventFilter(this);
+        connect(editeur, &QLineEdit::textChanged, this, [this] { formater(); });
+        connect(editeur, &QLineEdit::editingFinished, this, [this] { formater(); });
+        formater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_editeur && event->type() == QEvent::FocusIn && !m_affiche.isEmpty()
+            && m_editeur->text() == m_affiche) {
+            m_affiche.clear();
+            m_editeur->setText(m_brut);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void formater()
+    {
+        const QString texte = m_editeur->text();
+        if (m_editeur->hasFocus() || texte.isEmpty() || texte == m_affiche)
+            return;
+        const auto taux = tulm::db::Money::parse(texte);
+        if (!taux)
+            return;
+        m_brut = texte;
+        m_affiche = texteTaux(QVariant::fromValue(*taux), m_format);
+        m_editeur->setText(m_affiche);
+    }
+
+    QLineEdit* m_editeur;
+    QString m_format;
+    QString m_brut;    // the plain value the display form stands for
+    QString m_affiche; // the display form shown, empty when none
+};
+
+} // namespace
+
+void editeurTaux(QLineEdit* editeur, const QString& format)
+{
+    new AffichageTaux(editeur, format);
 }
 
 } // namespace tulm::backoffice

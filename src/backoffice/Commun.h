@@ -13,11 +13,15 @@
 class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
+class QLineEdit;
 
 namespace tulm::db {
 class Connection;
 class Dataset;
 } // namespace tulm::db
+namespace tulm::widgets {
+class DataGrid;
+} // namespace tulm::widgets
 namespace tulm::report {
 class ReportDataset;
 class ReportDataRegistry;
@@ -45,6 +49,14 @@ QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::f
 // dataset, lets `parametres` set the period, opens it; a failing open leaves
 // the list empty, without a message.
 void relirePeriode(tulm::db::Dataset& d, const std::function<void()>& parametres);
+// A rate in percent written with `format`, "###.00%" or ".00%" (19 is
+// "19.00%", 0.5 is ".50%"); NULL is empty.
+QString texteTaux(const QVariant& taux, const QString& format);
+// The rates of a grid's column shown that way.
+void colonneTaux(tulm::widgets::DataGrid* grille, const QString& champ, const QString& format);
+// A rate's editor shows it that way while the user is not typing in it;
+// typing starts from the plain number.
+void editeurTaux(QLineEdit* editeur, const QString& format);
 // The list of the months 1 to 12 (each item's data its number), none chosen.
 QComboBox* listeMois();
 // The labels of the agency's bank accounts (the data module's Compte).

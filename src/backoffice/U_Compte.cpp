@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using tulm::db::Dataset;
@@ -88,6 +89,9 @@ TF_Compte::TF_Compte(QWidget* owner) : RecordForm(owner, Data1->Compte)
                         {u"CODE_AGENCE"_s, u"CODE_AGENCE"_s},
                         {u"NUM_COMPTE"_s, u"NUM_COMPTE"_s}});
     grid()->setFindPanelVisible(true);
+    auto* titre = new QLabel(u"Liste des Comptes  "_s);
+    titre->setObjectName(u"Titre"_s);
+    static_cast<QVBoxLayout*>(grid()->parentWidget()->layout())->insertWidget(0, titre);
     auto* page = addTab(u"Compte"_s);
     for (const QString& f : {u"LIBELE_COMPTE"_s, u"DETENTEUR_COMPTE"_s, u"BANQUE"_s, u"CODE_AGENCE"_s, u"NUM_COMPTE"_s})
         page->field(f, f);

@@ -33,6 +33,7 @@ TF_ADD_MODIFIER_COMPTES::TF_ADD_MODIFIER_COMPTES(QWidget* owner)
     Type1->addItems({u"Espéce"_s, u"Chéque"_s, u"Virement"_s, u"Versement"_s});
     ajouter(u"Type"_s, Type1, u"Type1"_s, u"Type1"_s);
     ajouterChamp(u"Date Création"_s, c, u"Date_creation"_s);
+    Valider->setText(u"OK"_s);
     lier(c);
 }
 

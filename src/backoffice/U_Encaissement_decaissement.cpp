@@ -292,7 +292,7 @@ void TF_Encaissement_decaissement::showEvent(QShowEvent* event)
     mouvements().open();
     chargerListes();
     // The three rights.
-    Ajouter_Categorie->setVisible(Data1->Ajouter_Catégorie);
+    Ajouter_Categorie->setEnabled(Data1->Ajouter_Catégorie);
     Compte1->setEnabled(Data1->Decaissement_Compte);
     Decaissement_Supprimer->setVisible(Data1->Decaissement_Supprimer);
     afficher();

@@ -38,9 +38,12 @@ TF_Order_Virement::TF_Order_Virement(QWidget* owner) : RecordForm(owner, Data1->
     renameCommand(u"Supprimer"_s, u"Virement_Supprimer"_s);
     addCommand(u"Imprimer_Virement"_s, u"Imprimer"_s, [this] { Imprimer_VirementClick(); });
 
-    // --- the period over the list
-    static_cast<QVBoxLayout*>(grid()->parentWidget()->layout())
-        ->insertLayout(0, barrePeriode(this, D1, D2, [this] { B_FilterClick(); }));
+    // --- the title and the period over the list
+    auto* titre = new QLabel(u"Liste des Virements  "_s);
+    titre->setObjectName(u"Titre"_s);
+    auto* liste = static_cast<QVBoxLayout*>(grid()->parentWidget()->layout());
+    liste->insertLayout(0, barrePeriode(this, D1, D2, [this] { B_FilterClick(); }));
+    liste->insertWidget(0, titre);
 
     grid()->setColumns({{u"Num"_s, u"Num"_s},
                         {u"Datep"_s, u"Date"_s},

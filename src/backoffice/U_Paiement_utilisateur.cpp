@@ -17,10 +17,10 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -35,31 +35,12 @@ namespace Store = tulm::backoffice::CommissionStore;
 
 TF_Paiement_utilisateur* F_Paiement_utilisateur = nullptr;
 
-namespace {
-
-// The agent's rate as a percentage ("###.00%": 10 is "10.00%").
-class TauxDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant taux = index.data(Qt::EditRole);
-        if (taux.metaType() == QMetaType::fromType<tulm::db::Money>())
-            option->text = tulm::report::formatValue(taux, u"###.00%"_s);
-    }
-};
-
-} // namespace
-
 TF_Paiement_utilisateur::TF_Paiement_utilisateur(QWidget* owner)
     : QDialog(owner), Paiement_utilisateur(Data1->C1, u"Paiement_utilisateur"_s, this),
       P_Print(Data1->C1, u"P_Print"_s, this)
 {
     setObjectName(u"F_Paiement_utilisateur"_s);
-    setWindowTitle(u"Paiement_utilisateur"_s);
+    setWindowTitle(u"F_Paiement_utilisateur"_s);
     Store::definirListe(Paiement_utilisateur, QString());
 
     auto bouton = [this](const QString& name, const QString& caption, std::function<void()> action) {
@@ -78,9 +59,11 @@ TF_Paiement_utilisateur::TF_Paiement_utilisateur(QWidget* owner)
     Imprimer = MenuRecherche->addAction(u"Imprimer"_s);
     Imprimer->setObjectName(u"Imprimer"_s);
     connect(Imprimer, &QAction::triggered, this, [this] { tulm::widgets::runGuarded([this] { ImprimerClick(); }); });
+    auto* titre = new QLabel(u"Paiement_utilisateur"_s, this);
+    titre->setObjectName(u"Titre"_s);
     haut->addWidget(Quitter);
     haut->addWidget(Recherche);
-    haut->addStretch(1);
+    haut->addWidget(titre, 1, Qt::AlignCenter);
 
     // --- filter bar
     auto* filtre = new QHBoxLayout;
@@ -112,9 +95,8 @@ TF_Paiement_utilisateur::TF_Paiement_utilisateur(QWidget* owner)
     Grid->setFooter(u"utilisateur"_s, Summary::Count);
     Grid->setFooter(u"Somme_utilisateur"_s, Summary::Sum);
     Grid->setFooter(u"Montant"_s, Summary::Sum);
-    for (int c = 0; c < Grid->model()->columnCount(); ++c)
-        if (Grid->model()->fieldName(c) == u"Taux_utilisateur"_s)
-            Grid->view()->setItemDelegateForColumn(c, new TauxDelegate(Grid->view()));
+    // The agent's rate as a percentage ("###.00%": 10 is "10.00%").
+    tulm::backoffice::colonneTaux(Grid, u"Taux_utilisateur"_s, u"###.00%"_s);
     // The printed rows are those the filter keeps: no find text beside it.
     Grid->setFindPanelVisible(false);
 

@@ -1,5 +1,6 @@
 #include "backoffice/U_Taux_Taxe.h"
 
+#include "backoffice/Commun.h"
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -23,6 +25,9 @@ using tulm::db::Dataset;
 TF_Taux_Taxe* F_Taux_Taxe = nullptr;
 
 namespace {
+
+// Every rate of the window, in percent.
+const QString FormatTaux = u".00%"_s;
 
 // A field's editor, bound once the binder of its container is made.
 QWidget* editeur(const Dataset& d, const QString& champ)
@@ -56,7 +61,9 @@ TF_Taux_Taxe::TF_Taux_Taxe(QWidget* owner) : QDialog(owner)
     auto* formeTva = new QFormLayout(boiteTva);
     Sauvgarder_Tva = bouton(u"Sauvgarder_Tva"_s, u"Sauvgarder Tva"_s, tva);
     auto* ligneTva = new QHBoxLayout;
-    ligneTva->addWidget(editeur(tva, u"Taxe_Tva"_s));
+    QWidget* taxe = editeur(tva, u"Taxe_Tva"_s);
+    tulm::backoffice::editeurTaux(qobject_cast<QLineEdit*>(taxe), FormatTaux);
+    ligneTva->addWidget(taxe);
     ligneTva->addWidget(Sauvgarder_Tva);
     formeTva->addRow(u"Taxe_Tva"_s, ligneTva);
     new tulm::widgets::FieldBinder(boiteTva, tva);
@@ -68,7 +75,10 @@ TF_Taux_Taxe::TF_Taux_Taxe(QWidget* owner) : QDialog(owner)
     Montant_Point = bouton(u"Montant_Point"_s, u"Montant_Point"_s, config);
     for (auto [champ, b] : {std::pair{u"Taux_utilisateur"_s, Sauvgarder_Taux}, std::pair{u"Montant_Point"_s, Montant_Point}}) {
         auto* ligne = new QHBoxLayout;
-        ligne->addWidget(editeur(config, champ));
+        QWidget* e = editeur(config, champ);
+        if (champ == u"Taux_utilisateur"_s)
+            tulm::backoffice::editeurTaux(qobject_cast<QLineEdit*>(e), FormatTaux);
+        ligne->addWidget(e);
         ligne->addWidget(b);
         formeConfig->addRow(champ, ligne);
     }
@@ -78,6 +88,7 @@ TF_Taux_Taxe::TF_Taux_Taxe(QWidget* owner) : QDialog(owner)
     Grid = new tulm::widgets::DataGrid(&Data1->Taux_HONORAIRES, this);
     Grid->setObjectName(u"Grid"_s);
     Grid->setColumns({{u"De"_s, u"De"_s}, {u"A"_s, u"A"_s}, {u"Taux_HONORAIRES"_s, u"Taux_HONORAIRES"_s}});
+    tulm::backoffice::colonneTaux(Grid, u"Taux_HONORAIRES"_s, FormatTaux);
     Grid->setEnterMovesToNextCell(true);
     Grid->setFindPanelVisible(false);
     Grid->view()->installEventFilter(this);

@@ -24,5 +24,6 @@ TF_Ajoutter_Paiement_Client::TF_Ajoutter_Paiement_Client(QWidget* owner, tulm::d
     Montant = ajouterMontant(u"Montant"_s, u"Montant"_s, u"Montant"_s);
     Observation = static_cast<QPlainTextEdit*>(
         ajouter(u"Observation"_s, new QPlainTextEdit, u"Observation"_s, u"Observation"_s));
+    noteSurUneLigne(Observation);
     lier(versements);
 }

@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QCursor>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QShowEvent>
@@ -60,7 +61,11 @@ TF_Reclamation::TF_Reclamation(QWidget* owner) : RecordForm(owner, Data1->Reclam
         editor(f)->setEnabled(false);
     auto* g1 = general->group(QString());
     boite(g1, u"G1"_s);
-    g1->field(u"Adresse"_s, u"Adresse"_s)
+    // The address is one line in capitals, like the names: Enter moves on.
+    auto* adresse = new QLineEdit;
+    adresse->setObjectName(u"Adresse"_s);
+    adresse->setProperty("dataField", u"Adresse"_s);
+    g1->widget(u"Adresse"_s, adresse)
         .field(u"Nom"_s, u"Nom"_s)
         .field(u"Prenom"_s, u"Prenom"_s)
         .field(u"Tel"_s, u"Tel"_s)

@@ -200,8 +200,8 @@ void TF_Versement_Client_Local::showEvent(QShowEvent* event)
         Q.open();
         Versement_Client.open();
         chargerClients();
-        Versement_Modifier->setVisible(Data1->Versement_Modifier);
-        Versement_Supprimer->setVisible(Data1->Versement_Supprimer);
+        Versement_Modifier->setEnabled(Data1->Versement_Modifier);
+        Versement_Supprimer->setEnabled(Data1->Versement_Supprimer);
         calculer();
     });
 }

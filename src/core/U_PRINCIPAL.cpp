@@ -629,6 +629,8 @@ void TF_PRINCIPAL::FormShow()
 
 void TF_PRINCIPAL::appel_user()
 {
+    // The administration tab is not handed on to whoever logs in next.
+    montrerAdministration(false);
     TData1& data = donnees();
     TF_User& dialog = dialogueUtilisateur();
     dialog.OLD_user->setText(data.currentUser());

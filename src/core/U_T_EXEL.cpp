@@ -138,6 +138,7 @@ void TF_T_EXEL::ExportGridToXLSX(const QString& AFileName, tulm::widgets::DataGr
     writeRows(path, sheetName(QFileInfo(path).completeBaseName()), AGrid->exportRows());
 
     const QString shown = QDir::toNativeSeparators(path);
-    if (Messages::instance().confirm(u"Open file "_s + shown + u"?"_s) && !m_opener(QUrl::fromLocalFile(path)))
+    if (Messages::instance().confirmInformation(u"Confirm"_s, u"Open file "_s + shown + u"?"_s)
+        && !m_opener(QUrl::fromLocalFile(path)))
         Messages::instance().warn(u"Impossible d'ouvrir le fichier « %1 » : aucun programme n'est associé aux classeurs Excel."_s.arg(shown));
 }

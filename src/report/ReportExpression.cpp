@@ -159,6 +159,9 @@ std::optional<NumberPattern> parseNumberPattern(QStringView f)
     }
     if (first < 0)
         return {};
+    // ".00" has decimals only: the point belongs to the number.
+    if (first > 0 && f[first - 1] == u'.')
+        --first;
     NumberPattern p;
     p.prefix = f.left(first).toString();
     p.suffix = f.mid(last + 1).toString();

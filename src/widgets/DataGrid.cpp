@@ -860,6 +860,11 @@ QStringList DataGrid::pickList(const QString& field) const
     return m_pickLists.value(field.toLower());
 }
 
+void DataGrid::setColumnFormat(const QString& field, GridModel::FormatFn format)
+{
+    m_model->setColumnFormat(field, std::move(format));
+}
+
 void DataGrid::setColumnReadOnly(const QString& field, bool readOnly)
 {
     m_model->setColumnReadOnly(field, readOnly);

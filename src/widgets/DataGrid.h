@@ -121,6 +121,8 @@ public:
     void setPickList(const QString& field, const QStringList& items);
     QStringList pickList(const QString& field) const;
     void setColumnReadOnly(const QString& field, bool readOnly = true);
+    // How a column shows its values (see GridModel::setColumnFormat).
+    void setColumnFormat(const QString& field, GridModel::FormatFn format);
     // Which rows may be edited, by the dataset's row number; empty: all.
     void setRowEditable(std::function<bool(int datasetRow)> editable);
     // Which cells may be edited, by the dataset's row number and the field;

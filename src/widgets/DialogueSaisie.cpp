@@ -88,6 +88,12 @@ void DialogueSaisie::montrerLigne(QWidget* widget, bool visible)
     m_champs->setRowVisible(widget, visible);
 }
 
+void DialogueSaisie::noteSurUneLigne(QWidget* note)
+{
+    m_notesSurUneLigne.append(note);
+    note->installEventFilter(this);
+}
+
 void DialogueSaisie::lier(tulm::db::Dataset& dataset)
 {
     m_binder = new FieldBinder(this, dataset);
@@ -105,7 +111,15 @@ bool DialogueSaisie::eventFilter(QObject* watched, QEvent* event)
 {
     // Seen before the box itself handles the event, that is before the
     // binder reacts to the box being left.
-    if (event->type() == QEvent::FocusIn) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && widget && m_notesSurUneLigne.contains(widget)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool entree = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (entree && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            focusNextChild();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn) {
         m_quitteInvalide = nullptr;
     } else if (event->type() == QEvent::FocusOut) {
         auto* edit = qobject_cast<QLineEdit*>(watched);

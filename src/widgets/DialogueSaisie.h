@@ -51,6 +51,9 @@ protected:
     void ajouterLigne(const QString& caption, const QList<QWidget*>& widgets);
     // Shows or hides a row added by ajouter() (the widget and its caption).
     void montrerLigne(QWidget* widget, bool visible);
+    // A multi-line note that Enter leaves like any other field instead of
+    // starting a new line in it.
+    void noteSurUneLigne(QWidget* note);
     // Binds the fields added so far to the current row of the dataset.
     void lier(tulm::db::Dataset& dataset);
     FieldBinder* binder() const { return m_binder; }
@@ -80,6 +83,7 @@ private:
     // then said so and put the field's value back), until a box takes the
     // focus again.
     QPointer<QLineEdit> m_quitteInvalide;
+    QList<QPointer<QWidget>> m_notesSurUneLigne;
 };
 
 } // namespace tulm::widgets

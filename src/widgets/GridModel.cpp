@@ -478,6 +478,16 @@ void GridModel::setColumnReadOnly(const QString& field, bool readOnly)
         m_readOnlyFields.remove(field.toLower());
 }
 
+void GridModel::setColumnFormat(const QString& field, FormatFn format)
+{
+    if (format)
+        m_formats.insert(field.toLower(), std::move(format));
+    else
+        m_formats.remove(field.toLower());
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 void GridModel::setCellEditable(CellFn editable)
 {
     m_cellEditable = std::move(editable);
@@ -555,6 +565,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
+    case Qt::DisplayRole:
+        if (!m_formats.isEmpty()) {
+            const auto format = m_formats.constFind(fieldName(index.column()).toLower());
+            if (format != m_formats.cend()) {
+                const QVariant value = m_source->data(m_source->index(row, sourceColumn(index.column())), Qt::EditRole);
+                const QString text = value.isNull() ? QString() : (*format)(value);
+                return text.isEmpty() ? QVariant() : QVariant(text);
+            }
+        }
+        [[fallthrough]];
     default: return m_source->data(m_source->index(row, sourceColumn(index.column())), role);
     }
 }

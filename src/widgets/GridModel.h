@@ -67,6 +67,10 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setColumnReadOnly(const QString& field, bool readOnly);
     bool isColumnReadOnly(int column) const;
+    // How a column shows its values (a rate as "19.00%"); empty: as the
+    // dataset shows them. Editing still starts from the value itself.
+    using FormatFn = std::function<QString(const QVariant&)>;
+    void setColumnFormat(const QString& field, FormatFn format);
     // Which cells may be edited, by the dataset's row number and field name,
     // beyond the read-only grid, columns and rows; empty: all.
     using CellFn = std::function<bool(int sourceRow, const QString& field)>;
@@ -150,6 +154,7 @@ private:
     StyleFn m_style;
     bool m_readOnly = false;
     QSet<QString> m_readOnlyFields; // lower-cased field names
+    QHash<QString, FormatFn> m_formats; // by lower-cased field name
     CellFn m_cellEditable;
     QHash<QString, EditFn> m_editHandlers; // by lower-cased field name
     RowFilterFn m_rowFilter;

@@ -66,6 +66,10 @@ public:
     {
         return ask(QMessageBox::Warning, QStringLiteral("Attention"), text);
     }
+    bool confirmInformation(const QString& title, const QString& text) override
+    {
+        return ask(QMessageBox::Information, title, text);
+    }
 
     QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override
     {

@@ -21,6 +21,8 @@ public:
     virtual bool confirm(const QString& text) = 0; // question, Yes / No; true on Yes
     // The same question in a warning box, for an action that may lose data.
     virtual bool confirmWarning(const QString& text) { return confirm(text); }
+    // The same question in an information box with a title of its own.
+    virtual bool confirmInformation(const QString& /*title*/, const QString& text) { return confirm(text); }
 
     // File dialogs; an empty result means the user cancelled.
     virtual QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) = 0;

@@ -27,20 +27,27 @@ void ScriptedMessages::error(const QString& text)
     m_said.append({Error, text});
 }
 
+bool ScriptedMessages::answer(const Said& said)
+{
+    m_said.append(said);
+    if (m_confirms.isEmpty())
+        unscripted("Question", said.text);
+    return m_confirms.dequeue();
+}
+
 bool ScriptedMessages::confirm(const QString& text)
 {
-    m_said.append({Confirm, text});
-    if (m_confirms.isEmpty())
-        unscripted("Question", text);
-    return m_confirms.dequeue();
+    return answer({Confirm, text});
 }
 
 bool ScriptedMessages::confirmWarning(const QString& text)
 {
-    m_said.append({WarnConfirm, text});
-    if (m_confirms.isEmpty())
-        unscripted("Question", text);
-    return m_confirms.dequeue();
+    return answer({WarnConfirm, text});
+}
+
+bool ScriptedMessages::confirmInformation(const QString& title, const QString& text)
+{
+    return answer({InfoConfirm, text, title});
 }
 
 QString ScriptedMessages::chooseFile(Kind kind, const QString& caption)
@@ -69,8 +76,11 @@ QString ScriptedMessages::chooseFolder(const QString& caption, const QString&)
 char* toString(const ScriptedMessages::Said& said)
 {
     static const char* const names[] = {"inform", "warn", "error", "confirm", "open file", "save file", "folder",
-                                         "warning question"};
-    const QByteArray text = QByteArray(names[said.kind]) + ": " + said.text.toUtf8();
+                                         "warning question", "information question"};
+    QByteArray text = QByteArray(names[said.kind]);
+    if (!said.title.isEmpty())
+        text += " (" + said.title.toUtf8() + ")";
+    text += ": " + said.text.toUtf8();
     return qstrdup(text.constData());
 }
 

@@ -15,10 +15,11 @@ namespace tulm::widgets {
 // turns that into an error message, which then shows up in said().)
 class ScriptedMessages final : public Messages {
 public:
-    enum Kind { Inform, Warn, Error, Confirm, OpenFile, SaveFile, Folder, WarnConfirm };
+    enum Kind { Inform, Warn, Error, Confirm, OpenFile, SaveFile, Folder, WarnConfirm, InfoConfirm };
     struct Said {
         Kind kind;
-        QString text; // the message, the question, or the file dialog's caption
+        QString text;  // the message, the question, or the file dialog's caption
+        QString title = {}; // the box's own title, when it has one (InfoConfirm)
         friend bool operator==(const Said&, const Said&) = default;
     };
 
@@ -27,6 +28,7 @@ public:
     void error(const QString& text) override;
     bool confirm(const QString& text) override;
     bool confirmWarning(const QString& text) override; // said as WarnConfirm, answered like confirm
+    bool confirmInformation(const QString& title, const QString& text) override; // said as InfoConfirm
     QString chooseOpenFile(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
@@ -40,6 +42,7 @@ public:
     qsizetype pendingAnswers() const { return m_confirms.size() + m_files.size(); }
 
 private:
+    bool answer(const Said& said);
     QString chooseFile(Kind kind, const QString& caption);
 
     QList<Said> m_said;

@@ -26,6 +26,13 @@ QRect fittedGeometry(const QRect& wanted, const QRect& available, int margin)
     return out;
 }
 
+QRect centredGeometry(const QSize& size, const QRect& owner, const QRect& available, int margin)
+{
+    QRect out(QPoint(0, 0), size);
+    out.moveCenter(owner.isValid() ? owner.center() : available.center());
+    return fittedGeometry(out, available, margin);
+}
+
 void fitToScreen(QWidget* window, int margin)
 {
     if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen())
@@ -36,7 +43,17 @@ void fitToScreen(QWidget* window, int margin)
     // The frame counts: the title bar and borders must fit too.
     const QRect frame = window->frameGeometry();
     const QSize extra = frame.size() - window->geometry().size();
-    const QRect fitted = fittedGeometry(frame, screen->availableGeometry(), margin);
+    const QRect available = screen->availableGeometry();
+    QRect fitted;
+    if (window->testAttribute(Qt::WA_Moved)) {
+        // Placed by the program or by the user: kept there as far as it fits.
+        fitted = fittedGeometry(frame, available, margin);
+    } else {
+        // Never placed: centred over the window it belongs to, else on the screen.
+        const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        const QRect owner = parent && parent->isVisible() ? parent->frameGeometry() : QRect();
+        fitted = centredGeometry(fittedGeometry(frame, available, margin).size(), owner, available, margin);
+    }
     if (fitted == frame)
         return;
     window->resize(fitted.size() - extra);

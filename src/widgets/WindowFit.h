@@ -16,8 +16,15 @@ constexpr int ScreenMargin = 16;
 // centred when it came from outside the area) to fit.
 QRect fittedGeometry(const QRect& wanted, const QRect& available, int margin = ScreenMargin);
 
+// Where a window of frame size `size` opens when nothing placed it: centred
+// over its owner's frame (invalid: none) or else over the available area,
+// then fitted to that area.
+QRect centredGeometry(const QSize& size, const QRect& owner, const QRect& available, int margin = ScreenMargin);
+
 // Shrinks and moves a top-level window so that its frame fits the available
-// area of its screen (a maximised window is left to the window system).
+// area of its screen (a maximised window is left to the window system). A
+// window that neither the program nor the user placed is centred as
+// centredGeometry() says.
 void fitToScreen(QWidget* window, int margin = ScreenMargin);
 
 // From now on every window and dialog of the application is fitted to its

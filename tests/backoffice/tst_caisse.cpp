@@ -256,7 +256,9 @@ void TestCaisse::reopenAndRights()
     QVERIFY(f.mv().locate(u"Num"_s, num));
     QVERIFY(!f.form->Valider->isEnabled());
     QVERIFY(!f.form->Decaissement_Supprimer->isVisible());
-    QVERIFY(!f.form->Ajouter_Categorie->isVisible());
+    // Shown, greyed whatever the state of the movement's panel.
+    QVERIFY(!f.form->Ajouter_Categorie->isHidden());
+    QVERIFY(!f.form->Ajouter_Categorie->isEnabledTo(f.form->Panel_Record));
     QVERIFY(!f.form->Compte1->isEnabled());
     f.form->ValiderClick();
     QVERIFY(f.ligne(num).at(0).toBool());
@@ -462,7 +464,9 @@ void TestCaisse::accounts()
     QCOMPARE(q[u"Solde"_s].toMoney(), m("169.50"));
 
     // A new account, through the dialog.
+    QString bouton;
     f.runner.on(u"F_ADD_MODIFIER_COMPTES"_s, [&](QDialog& dialog) {
+        bouton = dialog.findChild<QPushButton*>(u"Valider"_s)->text();
         auto* nom = dialog.findChild<QLineEdit*>(u"Compte1"_s);
         nom->setFocus();
         QTest::keyClicks(nom, u"caisse"_s);
@@ -473,6 +477,7 @@ void TestCaisse::accounts()
     });
     f.h.click(u"Ajoutter"_s);
     QCOMPARE(f.fx->count(u"select count(*) from Comptes where Compte1 = 'caisse'"_s), 1);
+    QCOMPARE(bouton, u"OK"_s);
     // Listed only once it has a validated movement.
     QCOMPARE(q.recordCount(), 1);
     f.mouvement(u"caisse"_s, false, m("5"));

@@ -269,6 +269,7 @@ void TestCommissions::periodFilter()
 {
     Commissions f;
     f.show();
+    QCOMPARE(f.form->windowTitle(), u"F_Paiement_utilisateur"_s);
     auto filtrer = [&f](QDate du, QDate au) {
         f.form->D1->setDate(du);
         f.form->D2->setDate(au);

@@ -84,6 +84,7 @@ class TestTauxTaxe : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void ratesAndTheirButtons();
+    void ratesShownInPercent();
     void failingSaveIsShown();
     void feeScaleKeys();
     void closing_data();
@@ -95,7 +96,7 @@ void TestTauxTaxe::ratesAndTheirButtons()
     Tarifs f;
     f.show();
     // The lowest VAT row is the one edited.
-    QCOMPARE(f.affiche(u"Taxe_Tva"_s), u"9.00"_s);
+    QCOMPARE(f.affiche(u"Taxe_Tva"_s), u"9.00"_s); // focused: the number to type over
     QCOMPARE(f.boutons(), (QList<bool>{false, false, false}));
 
     f.h.type(u"Taxe_Tva"_s, u"7"_s, true);
@@ -115,6 +116,50 @@ void TestTauxTaxe::ratesAndTheirButtons()
     QCOMPARE(f.boutons(), (QList<bool>{false, false, false}));
     QCOMPARE(f.stockes(u"select Taux_utilisateur from t_configuration"_s), QList<Money>{m("12.5")});
     QCOMPARE(f.stockes(u"select Montant_Point from t_configuration"_s), QList<Money>{m("250")});
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+// Every rate reads as a percentage (".00%"); its editor gives the plain
+// number to type over, and shows the rate typed as a percentage once left.
+void TestTauxTaxe::ratesShownInPercent()
+{
+    Tarifs f;
+    f.fx->setup().exec(u"update t_configuration set Taux_utilisateur = :t, Montant_Point = :p"_s,
+                       {{u"t"_s, QVariant::fromValue(m("0.5"))}, {u"p"_s, QVariant::fromValue(m("250"))}});
+    if (f.d().t_configuration.isActive()) // open for the whole connection
+        f.d().t_configuration.refresh();
+    f.show();
+    f.form->Grid->view()->setFocus();
+    QCOMPARE(f.affiche(u"Taxe_Tva"_s), u"9.00%"_s);
+    QCOMPARE(f.affiche(u"Taux_utilisateur"_s), u".50%"_s);
+    QCOMPARE(f.affiche(u"Montant_Point"_s), u"250.00"_s); // an amount, not a rate
+    const QAbstractItemModel* grille = f.form->Grid->model();
+    int colonne = -1;
+    for (int c = 0; c < grille->columnCount(); ++c)
+        if (f.form->Grid->model()->fieldName(c) == u"Taux_HONORAIRES"_s)
+            colonne = c;
+    QVERIFY(colonne >= 0);
+    QCOMPARE(grille->index(0, colonne).data().toString(), u"10.00%"_s);
+
+    QWidget* tva = f.h.field(u"Taxe_Tva"_s);
+    tva->setFocus();
+    QCOMPARE(f.affiche(u"Taxe_Tva"_s), u"9.00"_s);
+    f.h.type(u"Taxe_Tva"_s, u"7,5"_s, true);
+    f.h.field(u"Taux_utilisateur"_s)->setFocus();
+    QCOMPARE(f.affiche(u"Taxe_Tva"_s), u"7.50%"_s);
+    QCOMPARE(f.affiche(u"Taux_utilisateur"_s), u"0.50"_s);
+    QCOMPARE(f.d().Taxe_Tva.value(u"Taxe_Tva"_s).value<Money>(), m("7.5"));
+    f.h.click(u"Sauvgarder_Tva"_s);
+    QCOMPARE(f.stockes(u"select Taxe_Tva from Taxe_Tva order by Taxe_Tva"_s), (QList<Money>{m("7.5"), m("19")}));
+    f.form->Grid->view()->setFocus(); // the disabled button handed the focus back to the rate
+    QCOMPARE(f.affiche(u"Taxe_Tva"_s), u"7.50%"_s);
+    // A new bracket's rate too, once posted.
+    f.bareme().append();
+    f.bareme()[u"De"_s] = m("10000");
+    f.bareme()[u"A"_s] = m("20000");
+    f.bareme()[u"Taux_HONORAIRES"_s] = m("12.25");
+    f.bareme().post();
+    QCOMPARE(grille->index(f.form->Grid->rowCount() - 1, colonne).data().toString(), u"12.25%"_s);
     QVERIFY(f.messages.said().isEmpty());
 }
 

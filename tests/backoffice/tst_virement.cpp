@@ -94,6 +94,7 @@ void TestVirement::accountsRegister()
     TF_Compte w;
     b.h.setForm(&w);
     b.h.show();
+    QCOMPARE(w.findChild<QLabel*>(u"Titre"_s)->text(), u"Liste des Comptes  "_s);
     Dataset& c = b.d().Compte;
     // Added with its logo.
     QTemporaryDir dossier;
@@ -149,6 +150,7 @@ void TestVirement::numberKeptOrMovedOn()
     TF_Order_Virement w;
     b.h.setForm(&w);
     b.h.show();
+    QCOMPARE(w.findChild<QLabel*>(u"Titre"_s)->text(), u"Liste des Virements  "_s);
     Dataset& o = b.d().Order_Virement;
     // The first order of an empty table is number 1, shown at "Ajouter".
     b.h.click(u"Virement_Ajoutter"_s);
@@ -260,6 +262,7 @@ void TestVirement::period()
     TF_Order_Virement w;
     b.h.setForm(&w);
     b.h.show();
+    QCOMPARE(w.findChild<QLabel*>(u"Titre"_s)->text(), u"Liste des Virements  "_s);
     Dataset& o = b.d().Order_Virement;
     // The initial period lists every order.
     QCOMPARE(o.recordCount(), 3);

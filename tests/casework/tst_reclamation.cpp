@@ -118,6 +118,11 @@ void TestReclamation::newComplaint()
     f.form->recordTabs()->setCurrentIndex(TF_Reclamation::General);
     f.h.type(u"Nom"_s, u"benali"_s);
     f.h.type(u"Tel"_s, u"0550"_s);
+    // The address: one line in capitals, Enter moves on to the name.
+    f.h.type(u"Adresse"_s, u"12 rue d'oran"_s);
+    QTest::keyClick(f.h.field(u"Adresse"_s), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), f.form->editor(u"Nom"_s));
+    QCOMPARE(f.d().Reclamation.value(u"Adresse"_s).toString(), u"12 RUE D'ORAN"_s);
     f.h.screenshot(u"reclamation_fiche"_s);
     // Saved without any check.
     f.click(u"Valider"_s);

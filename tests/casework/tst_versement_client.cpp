@@ -80,14 +80,23 @@ struct Versements : FenetreTest {
         QVERIFY(b->isVisible() && b->isEnabled());
         b->click();
     }
-    // The dialog: an amount typed, then answered.
-    void dialogue(const QString& montant, int result = QDialog::Accepted)
+    // The dialog: an amount typed, a note typed and left with Enter (the
+    // widget that then has the focus noted), then answered.
+    QString apresObservation;
+    void dialogue(const QString& montant, int result = QDialog::Accepted, const QString& observation = {})
     {
-        runner.on(u"F_Ajoutter_Paiement_Client"_s, [montant, result](QDialog& dlg) {
+        runner.on(u"F_Ajoutter_Paiement_Client"_s, [this, montant, result, observation](QDialog& dlg) {
             auto& d = static_cast<TF_Ajoutter_Paiement_Client&>(dlg);
             d.Montant->setFocus();
             d.Montant->selectAll();
             QTest::keyClicks(d.Montant, montant);
+            if (!observation.isEmpty()) {
+                d.show();
+                d.Observation->setFocus();
+                QTest::keyClicks(d.Observation, observation);
+                QTest::keyClick(d.Observation, Qt::Key_Return);
+                apresObservation = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+            }
             d.Mode_reglement->setCurrentText(u"Versement CCP"_s);
             d.Mode_reglement->setFocus();
             d.grab().save(tulm::test::screenshotFolder() + u"/ajoutter_paiement_client.png"_s);
@@ -120,7 +129,7 @@ private Q_SLOTS:
     void figures();
     void remittances();
     void noCurrentRow();
-    void rightsHideCommands();
+    void rightsDisableCommands();
     void anotherClient();
 };
 
@@ -162,9 +171,13 @@ void TestVersementClient::remittances()
     QCOMPARE(f.form->G_Paiement->footerValue(u"Montant"_s).value<Money>(), m("37000"));
     QCOMPARE(f.chiffres(), chiffres("30000", "0", "30000"));
 
-    f.dialogue(u"10000"_s);
+    f.dialogue(u"10000"_s, QDialog::Accepted, u"Remis en main propre"_s);
     f.click(f.form->Debiteur_Ajoutter);
     QCOMPARE(f.chiffres(), chiffres("30000", "10000", "20000"));
+    // Enter leaves the note, as it leaves every field: no second line.
+    QCOMPARE(f.apresObservation, u"Valider"_s);
+    QCOMPARE(f.fx->scalar(u"select Observation from Versement_Client where Num_Client = 1"_s).toString(),
+             u"Remis en main propre"_s);
     QCOMPARE(f.form->Reste->text(), m("20000").toString());
     // Numbered 1 for this client, whatever other clients hold; dated today.
     QCOMPARE(f.fx->count(u"select Num from Versement_Client where Num_Client = 1"_s), 1);
@@ -209,13 +222,14 @@ void TestVersementClient::noCurrentRow()
     QCOMPARE(f.fx->count(u"select count(*) from Versement_Client"_s), 2);
 }
 
-void TestVersementClient::rightsHideCommands()
+void TestVersementClient::rightsDisableCommands()
 {
     Versements f(false);
     f.show();
-    QVERIFY(f.form->Debiteur_Ajoutter->isVisible());
-    QVERIFY(!f.form->Versement_Modifier->isVisible());
-    QVERIFY(!f.form->Versement_Supprimer->isVisible());
+    QVERIFY(f.form->Debiteur_Ajoutter->isVisible() && f.form->Debiteur_Ajoutter->isEnabled());
+    // Shown, greyed.
+    for (QPushButton* b : {f.form->Versement_Modifier, f.form->Versement_Supprimer})
+        QVERIFY2(b->isVisible() && !b->isEnabled(), qPrintable(b->objectName()));
 }
 
 void TestVersementClient::anotherClient()

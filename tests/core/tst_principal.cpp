@@ -162,6 +162,7 @@ private Q_SLOTS:
     void showHandlerCancelClosesTheWindow();
     void skinsFollowTheUser();
     void chordTogglesAdministration();
+    void administrationHiddenAtChangeOfUser();
     void lateAlertShowsOnceAfterActivation();
     void commandsOpenAndCloseWindows();
     void oneWindowOpensAnotherByClassName();
@@ -534,6 +535,50 @@ void TestPrincipal::chordTogglesAdministration()
     w.f.d().Login_Fait = true;
     w.main.FormShow();
     QVERIFY(!w.main.dxRibbon1->isTabVisible(u"Administratur"_s));
+}
+
+void TestPrincipal::administrationHiddenAtChangeOfUser()
+{
+    Window w;
+    w.grant(u"agent1"_s, u"B_Tache"_s);
+    w.grant(u"agent2"_s, u"B_Option"_s, false);
+    w.showAs(u"agent1"_s);
+    const auto chord = [&w] {
+        const Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier;
+        QTest::keyPress(&w.main, Qt::Key_F11, held);
+        QTest::keyPress(&w.main, Qt::Key_F12, held);
+        QTest::keyRelease(&w.main, Qt::Key_F12, held);
+        QTest::keyRelease(&w.main, Qt::Key_F11, held);
+    };
+    chord();
+    QVERIFY(w.main.dxRibbon1->isTabVisible(u"Administratur"_s));
+    QVERIFY(w.button(u"B_Tache"_s)->isEnabled());
+
+    // A change given up hides it as well: the next one at the keyboard may
+    // be someone else.
+    w.answerUser({}, true);
+    w.main.appel_user();
+    QVERIFY(!w.main.dxRibbon1->isTabVisible(u"Administratur"_s));
+    QCOMPARE(w.f.d().currentUser(), u"agent1"_s);
+
+    chord();
+    QVERIFY(w.main.dxRibbon1->isTabVisible(u"Administratur"_s));
+    w.answerUser({{u"agent2"_s, Password}});
+    w.main.appel_user();
+    QCOMPARE(w.f.d().currentUser(), u"agent2"_s);
+    QVERIFY(!w.main.dxRibbon1->isTabVisible(u"Administratur"_s));
+
+    // Shown again by the new user, its commands are his: the task catalogue
+    // he was not given does not open, the command refused to him is off.
+    chord();
+    QVERIFY(w.main.dxRibbon1->isTabVisible(u"Administratur"_s));
+    QVERIFY(!w.button(u"B_Tache"_s)->isEnabled());
+    QVERIFY(!w.button(u"B_Option"_s)->isEnabled());
+    QVERIFY(!w.button(u"B_Reparer_BASE"_s)->isEnabled());
+    QVERIFY(!w.button(u"B_Send_Message"_s)->isEnabled());
+    const qsizetype ran = w.runner.ran().size();
+    QTest::mouseClick(w.button(u"B_Tache"_s), Qt::LeftButton);
+    QCOMPARE(w.runner.ran().size(), ran);
 }
 
 void TestPrincipal::lateAlertShowsOnceAfterActivation()

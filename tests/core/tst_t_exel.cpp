@@ -42,6 +42,11 @@ public:
         said << u"confirm: "_s + text;
         return confirmAnswer;
     }
+    bool confirmInformation(const QString& title, const QString& text) override
+    {
+        said << u"information question "_s + title + u": "_s + text;
+        return confirmAnswer;
+    }
     QString chooseOpenFile(const QString& caption, const QString&, const QString&) override
     {
         said << u"open: "_s + caption;
@@ -144,7 +149,7 @@ void TestTExel::writesTheFilteredRows()
         {3.0, u"Gamma"_s, u"Alger"_s, 301.5, true, QDate(2024, 1, 3)},
     };
     QCOMPARE(rows, expected);
-    QCOMPARE(f.messages.said, (QStringList{u"save: Enregistrer sous"_s, u"confirm: Open file "_s + path + u"?"_s}));
+    QCOMPARE(f.messages.said, (QStringList{u"save: Enregistrer sous"_s, u"information question Confirm: Open file "_s + path + u"?"_s}));
     QVERIFY(f.opened.isEmpty());
 
     // Every row that passes the filter, not only the current one: the
@@ -178,7 +183,7 @@ void TestTExel::extensionIsForced()
     f.exel.ExportGridToXLSX(u"CAISSE"_s, f.grid.get());
     QCOMPARE(f.files(), written);
     QCOMPARE(sheet::XlsxReader(f.dir.filePath(written)).readActiveSheet().size(), 5);
-    QCOMPARE(f.messages.said.last(), u"confirm: Open file "_s + f.dir.filePath(written) + u"?"_s);
+    QCOMPARE(f.messages.said.last(), u"information question Confirm: Open file "_s + f.dir.filePath(written) + u"?"_s);
 }
 
 void TestTExel::replacesAnExistingFile()
@@ -192,7 +197,7 @@ void TestTExel::replacesAnExistingFile()
     f.messages.fileAnswer = path;
     f.exel.ExportGridToXLSX(u"CAISSE"_s, f.grid.get());
     QCOMPARE(sheet::XlsxReader(path).readActiveSheet().value(0), Captions);
-    QCOMPARE(f.messages.said, (QStringList{u"save: Enregistrer sous"_s, u"confirm: Open file "_s + path + u"?"_s}));
+    QCOMPARE(f.messages.said, (QStringList{u"save: Enregistrer sous"_s, u"information question Confirm: Open file "_s + path + u"?"_s}));
     QCOMPARE(f.files(), u"CAISSE.xlsx"_s);
 }
 

@@ -115,6 +115,8 @@ void TestReportExpression::formats_data()
     QTest::newRow("money half to even up") << money(12345750) << u"###.00"_s << u"1234.58"_s;
     QTest::newRow("rate as percentage") << QVariant(19) << u"###.00%"_s << u"19.00%"_s;
     QTest::newRow("money rate") << money(175000) << u"###.00%"_s << u"17.50%"_s;
+    QTest::newRow("decimals only") << QVariant(19) << u".00%"_s << u"19.00%"_s;
+    QTest::newRow("decimals only, below one") << money(5000) << u".00%"_s << u".50%"_s;
     QTest::newRow("optional integer digit") << money(5000) << u"###.00"_s << u".50"_s;
     QTest::newRow("forced integer digit") << money(5000) << u"0.00"_s << u"0.50"_s;
     QTest::newRow("optional decimals") << QVariant(2.5) << u"#.##"_s << u"2.5"_s;

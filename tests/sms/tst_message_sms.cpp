@@ -84,6 +84,7 @@ void TstMessageSms::addTemplate()
     // Arabic cannot be typed by key events here: the editor takes it as pasted.
     qobject_cast<QPlainTextEdit*>(h.field(u"Message_AR"_s))->insertPlainText(u"يرجى الدفع"_s);
     QCOMPARE(h.field(u"Message_AR"_s)->layoutDirection(), Qt::RightToLeft);
+    h.screenshot(u"sms-F_Message_SMS"_s);
     h.click(u"Valider"_s);
     QCOMPARE(m.modeles(), 1);
     QCOMPARE(m.fx->scalar(u"select Message_AR from Message_SMS"_s).toString(), u"يرجى الدفع"_s);

@@ -338,6 +338,7 @@ void TstSendSms::modemEventsAndBalance()
     QCOMPARE(b.fake.submitted[0].text, u"Text of SMS"_s);
     QVERIFY(b.fake.submitted[0].statusReport);
     QTRY_VERIFY_WITH_TIMEOUT(lignes(b.gateway->ListBox1).contains(u"SMS has been sent"_s), 3000);
+    QVERIFY(b.gateway->grab().save(tulm::test::screenshotFolder() + u"/sms-F_Send_SMS.png"_s));
     b.fake.sendOutcome = FakeModem::SendOutcome::CmsError;
     QTest::mouseClick(b.gateway->B_Send_message, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!b.messages.said().isEmpty(), 3000);

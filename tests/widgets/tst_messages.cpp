@@ -190,6 +190,36 @@ private Q_SLOTS:
         QCOMPARE(labels, (QStringList{QStringLiteral("Non"), QStringLiteral("Oui")}));
     }
 
+    // A question in an information box under a title of the caller's: the
+    // real box, and what the scripted one records.
+    void informationQuestion()
+    {
+        Messages::install(nullptr);
+        QString seenTitle, seenText;
+        int seenIcon = -1;
+        QStringList labels;
+        onNextBox([&](QMessageBox& box) {
+            seenTitle = box.windowTitle();
+            seenText = box.text();
+            seenIcon = box.icon();
+            for (QAbstractButton* b : box.buttons())
+                labels.append(b->text());
+            buttonLabelled(box, QStringLiteral("Oui"))->click();
+        });
+        const QString text = QStringLiteral("Open file /tmp/Liste.xlsx?");
+        QVERIFY(Messages::instance().confirmInformation(QStringLiteral("Confirm"), text));
+        QCOMPARE(seenTitle, QStringLiteral("Confirm"));
+        QCOMPARE(seenText, text);
+        QCOMPARE(seenIcon, int(QMessageBox::Information));
+        labels.sort();
+        QCOMPARE(labels, (QStringList{QStringLiteral("Non"), QStringLiteral("Oui")}));
+
+        ScriptedMessages scripted;
+        scripted.answerConfirm(false);
+        QVERIFY(!scripted.confirmInformation(QStringLiteral("Confirm"), text));
+        QCOMPARE(scripted.said(), (QList<Said>{{ScriptedMessages::InfoConfirm, text, QStringLiteral("Confirm")}}));
+    }
+
     // The real file dialogs start in the user's documents folder unless
     // the caller names a folder.
     void interactiveFileDialogsStartInDocuments_data()

@@ -2,6 +2,7 @@
 // in reach, on a 1280×800 screen.
 #include "db/Dataset.h"
 #include "support/FormHarness.h"
+#include "support/ScreenSize.h"
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 #include "widgets/DataGrid.h"
@@ -9,7 +10,7 @@
 #include "widgets/WindowFit.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,9 @@ class TestWindowFit : public QObject {
 private Q_SLOTS:
     void fittedGeometry_data();
     void fittedGeometry();
+    void centredGeometry_data();
+    void centredGeometry();
+    void windowsOpenCentred();
     void recordFormOnASmallScreen();
 };
 
@@ -48,6 +52,68 @@ void TestWindowFit::fittedGeometry()
     QFETCH(QRect, wanted);
     QFETCH(QRect, expected);
     QCOMPARE(widgets::fittedGeometry(wanted, QRect(0, 0, 1280, 768)), expected);
+}
+
+void TestWindowFit::centredGeometry_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QRect>("expected");
+    // The same 1280×768 available area.
+    QTest::newRow("no owner: the screen's centre") << QSize(640, 480) << QRect() << QRect(320, 144, 640, 480);
+    QTest::newRow("over its owner") << QSize(400, 300) << QRect(100, 50, 600, 400) << QRect(200, 100, 400, 300);
+    QTest::newRow("owner near an edge: kept inside")
+        << QSize(400, 300) << QRect(1000, 550, 300, 200) << QRect(864, 452, 400, 300);
+    QTest::newRow("too tall: shrunk, still centred") << QSize(600, 900) << QRect() << QRect(340, 16, 600, 736);
+    QTest::newRow("too large both ways") << QSize(1600, 1000) << QRect() << QRect(16, 16, 1248, 736);
+}
+
+void TestWindowFit::centredGeometry()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, owner);
+    QFETCH(QRect, expected);
+    QCOMPARE(widgets::centredGeometry(size, owner, QRect(0, 0, 1280, 768)), expected);
+}
+
+// Shown windows: a window nothing placed opens centred (over its owner when
+// it has one), one the program placed stays where it was put.
+void TestWindowFit::windowsOpenCentred()
+{
+    widgets::installWindowFitting(qApp);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto centre = [](const QWidget& w) { return w.frameGeometry().center(); };
+
+    QWidget alone;
+    alone.resize(500, 300);
+    alone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&alone));
+    QVERIFY((centre(alone) - available.center()).manhattanLength() <= 2);
+
+    QWidget owner;
+    owner.setGeometry(60, 80, 700, 500);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QDialog dialog(&owner);
+    dialog.resize(300, 200);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY((centre(dialog) - centre(owner)).manhattanLength() <= 2);
+    dialog.hide();
+
+    // Too large for the screen: shrunk and centred, not pushed into a corner.
+    QWidget large;
+    large.resize(900, 1200);
+    large.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&large));
+    QVERIFY(available.contains(large.frameGeometry()));
+    QVERIFY(qAbs(centre(large).x() - available.center().x()) <= 2);
+
+    QWidget placed;
+    placed.setGeometry(40, 30, 300, 200);
+    placed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&placed));
+    QCOMPARE(placed.geometry().topLeft(), QPoint(40, 30));
 }
 
 // A register as crowded as the debtor file: thirteen tabs of many fields,
@@ -104,17 +170,7 @@ void TestWindowFit::recordFormOnASmallScreen()
 // The screen of a small laptop, for every window of this test.
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(u"screen.json"_s);
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly))
-        return 1;
-    f.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800, "dpi": 96}]})");
-    f.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
-    QApplication app(argc, argv);
-    TestWindowFit test;
-    return QTest::qExec(&test, argc, argv);
+    return tulm::test::runOnScreen<TestWindowFit>(argc, argv, 1280, 800);
 }
 
 #include "tst_windowfit.moc"
