@@ -13,6 +13,7 @@
 #include "core/ReportFolders.h"
 #include "sys/Settings.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QToolButton>
 #include <QImage>
 #include <QLabel>
@@ -139,6 +139,7 @@ private Q_SLOTS:
     void closingKeepsTheEdit();
     void twoWorkstations();
     void accounts();
+    void listsShowTheRow();
 };
 
 void TestCaisse::cashBox_data()
@@ -503,6 +504,21 @@ void TestCaisse::accounts()
     QCOMPARE(f.fx->scalar(u"select Type1 from Comptes where Compte1 = 'CAISSE'"_s).toString(), u"Espéce"_s);
     comptes.close();
     QVERIFY(!f.d().Comptes.isActive());
+}
+
+// The category and account lists are filled when the window opens, after the
+// movements: they show the movement's own, not their first items.
+void TestCaisse::listsShowTheRow()
+{
+    Caisse f;
+    f.compte(u"BANQUE"_s);
+    f.compte(u"ZCOFFRE"_s);
+    f.mouvement(u"ZCOFFRE"_s, true, m("100"), false); // Vente, pending
+    f.show();
+    QCOMPARE(f.form->Categorie->itemText(0), u"Achat"_s);
+    QCOMPARE(f.form->Categorie->currentText(), u"Vente"_s);
+    QCOMPARE(f.form->Compte1->currentText(), u"ZCOFFRE"_s);
+    QCOMPARE(f.mv().state(), Dataset::Browse); // showing it edits nothing
 }
 
 QTEST_MAIN(TestCaisse)

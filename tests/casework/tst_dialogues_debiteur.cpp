@@ -12,11 +12,11 @@
 #include "casework/U_ajoutter_HONORAIRES_Speciale.h"
 #include "core/schema/AppSchema.h"
 #include "support/FormHarness.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
