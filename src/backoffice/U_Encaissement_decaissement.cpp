@@ -190,7 +190,8 @@ TF_Encaissement_decaissement::TF_Encaissement_decaissement(QWidget* owner) : QDi
         form->addRow(caption, w);
         return w;
     };
-    champ(u"Date Opération"_s, u"Datep"_s);
+    // The day of the movement (kept as a date and time), typed as a date.
+    champ(u"Date Opération"_s, u"Datep"_s, new tulm::widgets::DateEdit);
     Categorie = new QComboBox;
     Ajouter_Categorie = new QToolButton;
     Ajouter_Categorie->setObjectName(u"Ajouter_Catégorie"_s);

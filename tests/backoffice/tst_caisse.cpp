@@ -140,6 +140,7 @@ private Q_SLOTS:
     void twoWorkstations();
     void accounts();
     void listsShowTheRow();
+    void operationDateTyped();
 };
 
 void TestCaisse::cashBox_data()
@@ -519,6 +520,25 @@ void TestCaisse::listsShowTheRow()
     QCOMPARE(f.form->Categorie->currentText(), u"Vente"_s);
     QCOMPARE(f.form->Compte1->currentText(), u"ZCOFFRE"_s);
     QCOMPARE(f.mv().state(), Dataset::Browse); // showing it edits nothing
+}
+
+// The day of a movement shows and is typed as a date; it is kept at midnight.
+void TestCaisse::operationDateTyped()
+{
+    Caisse f;
+    f.mouvement(u"CAISSE"_s, true, m("100"), false, QDate(2026, 3, 1));
+    f.show();
+    f.form->Pages->setCurrentIndex(1);
+    auto* date = qobject_cast<tulm::widgets::DateEdit*>(f.h.field(u"Datep"_s));
+    QVERIFY(date);
+    QCOMPARE(date->text(), u"01/03/2026"_s);
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, u"05032026"_s);
+    QTest::keyClick(date, Qt::Key_Return);
+    QCOMPARE(date->text(), u"05/03/2026"_s);
+    QCOMPARE(f.mv().value(u"Datep"_s).toDateTime(), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    QCOMPARE(QApplication::focusWidget(), f.h.field(u"Categorie"_s)); // Enter moved on: a date is there
 }
 
 QTEST_MAIN(TestCaisse)
