@@ -18,9 +18,9 @@
 #include "casework/U_Liste_P_Banque.h"
 #include "casework/U_Rappel_Banque.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>

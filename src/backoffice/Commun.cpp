@@ -14,12 +14,12 @@
 #include "report/ReportTemplate.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -59,21 +59,19 @@ QStringList colonne(tulm::db::Connection& c, const QString& sql)
     return out;
 }
 
-void ajouterPeriode(QWidget* owner, QHBoxLayout* barre, QDateEdit*& D1, const QString& du, QDateEdit*& D2,
+void ajouterPeriode(QWidget* owner, QHBoxLayout* barre, tulm::widgets::DateEdit*& D1, const QString& du, tulm::widgets::DateEdit*& D2,
                     const QString& au)
 {
     for (auto [edit, name, caption, initiale] : {std::tuple{&D1, u"D1"_s, du, QDate(2000, 1, 1)},
                                                  std::tuple{&D2, u"D2"_s, au, QDate(3000, 1, 1)}}) {
-        *edit = new QDateEdit(initiale, owner);
+        *edit = new tulm::widgets::DateEdit(initiale, owner);
         (*edit)->setObjectName(name);
-        (*edit)->setDisplayFormat(u"dd/MM/yyyy"_s);
-        (*edit)->setCalendarPopup(true);
         barre->addWidget(new QLabel(caption, owner));
         barre->addWidget(*edit);
     }
 }
 
-QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer)
+QHBoxLayout* barrePeriode(QWidget* owner, tulm::widgets::DateEdit*& D1, tulm::widgets::DateEdit*& D2, std::function<void()> filtrer)
 {
     auto* barre = new QHBoxLayout;
     ajouterPeriode(owner, barre, D1, u"Date Debut"_s, D2, u"Date Fin"_s);

@@ -11,7 +11,9 @@
 #include <vector>
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QHBoxLayout;
 class QLineEdit;
 
@@ -40,11 +42,11 @@ QStringList colonne(tulm::db::Connection& c, const QString& sql);
 
 // Adds the two dates of a period to a bar: caption `du`, D1 (01/01/2000),
 // caption `au`, D2 (01/01/3000), "dd/MM/yyyy" with a calendar.
-void ajouterPeriode(QWidget* owner, QHBoxLayout* barre, QDateEdit*& D1, const QString& du, QDateEdit*& D2,
+void ajouterPeriode(QWidget* owner, QHBoxLayout* barre, tulm::widgets::DateEdit*& D1, const QString& du, tulm::widgets::DateEdit*& D2,
                     const QString& au);
 // The bar of a period over a list: "Date Debut" D1 (01/01/2000), "Date Fin"
 // D2 (01/01/3000) and "Filtrer" (B_Filter), which runs `filtrer`.
-QHBoxLayout* barrePeriode(QWidget* owner, QDateEdit*& D1, QDateEdit*& D2, std::function<void()> filtrer);
+QHBoxLayout* barrePeriode(QWidget* owner, tulm::widgets::DateEdit*& D1, tulm::widgets::DateEdit*& D2, std::function<void()> filtrer);
 // Reads a period's rows again behind the loading splash: closes the
 // dataset, lets `parametres` set the period, opens it; a failing open leaves
 // the list empty, without a message.

@@ -10,11 +10,11 @@
 
 #include <functional>
 
-class QDateEdit;
 class QHBoxLayout;
 class QPushButton;
 
 namespace tulm::widgets {
+class DateEdit;
 class DataGrid;
 struct GridColumn;
 } // namespace tulm::widgets
@@ -30,8 +30,8 @@ class FenetreStat : public QDialog {
     Q_OBJECT
 public:
     tulm::db::Dataset Q;
-    QDateEdit* D1 = nullptr;
-    QDateEdit* D2 = nullptr;
+    tulm::widgets::DateEdit* D1 = nullptr;
+    tulm::widgets::DateEdit* D2 = nullptr;
     tulm::widgets::DataGrid* grid() const { return m_grid; }
 
     // Reads the rows of the period D1..D2 (both days included) again, behind

@@ -1,9 +1,9 @@
 #include "backoffice/RDV_Ajoutter_Rondi_veau.h"
 
+#include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,9 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The value the day box shows as empty.
-const QDate Vide(1900, 1, 1);
 
 QIcon pastille(const QColor& c)
 {
@@ -52,12 +49,8 @@ TF_Ajoutter_Rondi_veau::TF_Ajoutter_Rondi_veau(QWidget* owner) : QDialog(owner)
     setWindowTitle(u"F_Ajoutter_Rondi_veau"_s);
     auto* form = new QFormLayout;
 
-    DATAP = new QDateEdit(this);
+    DATAP = new tulm::widgets::DateEdit(this);
     DATAP->setObjectName(u"DATAP"_s);
-    DATAP->setDisplayFormat(u"dd/MM/yyyy"_s);
-    DATAP->setCalendarPopup(true);
-    DATAP->setMinimumDate(Vide);
-    DATAP->setSpecialValueText(u" "_s);
     DATAP->setToolTip(u"Sélectionné La Date"_s);
     DATAP->installEventFilter(this);
     Aujourdhui = new QToolButton(this);
@@ -111,12 +104,12 @@ TF_Ajoutter_Rondi_veau::TF_Ajoutter_Rondi_veau(QWidget* owner) : QDialog(owner)
 
 QDate TF_Ajoutter_Rondi_veau::jour() const
 {
-    return DATAP->date() == Vide ? QDate() : DATAP->date();
+    return DATAP->date();
 }
 
 void TF_Ajoutter_Rondi_veau::setJour(const QDate& day)
 {
-    DATAP->setDate(day.isValid() ? day : Vide);
+    DATAP->setDate(day);
 }
 
 QColor TF_Ajoutter_Rondi_veau::couleur() const

@@ -4,7 +4,9 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -18,7 +20,7 @@ class TF_Ajoutter_Rondi_veau : public QDialog {
 public:
     explicit TF_Ajoutter_Rondi_veau(QWidget* owner = nullptr);
 
-    QDateEdit* DATAP;      // "Jour"; empty after Delete
+    tulm::widgets::DateEdit* DATAP;      // "Jour"; empty after Delete
     QToolButton* Aujourdhui;
     QTimeEdit* T_debut;    // "Debut"
     QTimeEdit* T_FIN;      // "Fin"

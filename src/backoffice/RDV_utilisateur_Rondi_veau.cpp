@@ -4,6 +4,7 @@
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "widgets/DayView.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QDateEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;

@@ -6,7 +6,6 @@
 #include "widgets/FieldEditors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,7 +37,8 @@ TF_Ajoutter_Modifier_Conge::TF_Ajoutter_Modifier_Conge(QWidget* owner)
     ajouter(u"Nombre de jours"_s, J, u"J"_s);
     lier(d);
     for (QWidget* w : dates)
-        connect(static_cast<QDateEdit*>(w), &QDateEdit::editingFinished, this, [this] { compterJours(); });
+        connect(static_cast<tulm::widgets::DateEdit*>(w), &tulm::widgets::DateEdit::dateChanged, this,
+                [this] { compterJours(); });
 }
 
 void TF_Ajoutter_Modifier_Conge::compterJours()
@@ -107,7 +107,6 @@ TF_Ajoutter_Modifier_Acompte::TF_Ajoutter_Modifier_Acompte(const QDate& aujourdh
     ajouter(u"Mois"_s, Mois, u"Mois"_s);
     Montant = static_cast<QLineEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Money, 0));
     ajouter(u"Montant"_s, Montant, u"Montant"_s);
-    D = new QDateEdit(aujourdhui);
-    D->setDisplayFormat(u"dd/MM/yyyy"_s);
+    D = new tulm::widgets::DateEdit(aujourdhui);
     ajouter(u"Date Acompte"_s, D, u"D"_s);
 }

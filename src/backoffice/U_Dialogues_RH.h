@@ -4,7 +4,9 @@
 #include "widgets/DialogueSaisie.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLabel;
 class QLineEdit;
 
@@ -57,5 +59,5 @@ public:
     QLineEdit* Annee;
     QComboBox* Mois;
     QLineEdit* Montant;
-    QDateEdit* D;
+    tulm::widgets::DateEdit* D;
 };

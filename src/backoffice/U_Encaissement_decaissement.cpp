@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -80,10 +79,8 @@ TF_Filter_Encaissement_decaissement::TF_Filter_Encaissement_decaissement(QWidget
     B2->setObjectName(u"B2"_s);
     form->addRow(B2);
     for (auto [edit, name] : {std::pair{&D1, u"D1"_s}, std::pair{&D2, u"D2"_s}}) {
-        *edit = new QDateEdit(QDate::currentDate());
+        *edit = new tulm::widgets::DateEdit(QDate::currentDate());
         (*edit)->setObjectName(name);
-        (*edit)->setDisplayFormat(u"dd/MM/yyyy"_s);
-        (*edit)->setCalendarPopup(true);
     }
     form->addRow(u"Du"_s, D1);
     form->addRow(u"Au"_s, D2);
@@ -193,7 +190,8 @@ TF_Encaissement_decaissement::TF_Encaissement_decaissement(QWidget* owner) : QDi
         form->addRow(caption, w);
         return w;
     };
-    champ(u"Date Opération"_s, u"Datep"_s);
+    // The day of the movement (kept as a date and time), typed as a date.
+    champ(u"Date Opération"_s, u"Datep"_s, new tulm::widgets::DateEdit);
     Categorie = new QComboBox;
     Ajouter_Categorie = new QToolButton;
     Ajouter_Categorie->setObjectName(u"Ajouter_Catégorie"_s);
@@ -326,6 +324,8 @@ bool TF_Encaissement_decaissement::eventFilter(QObject* watched, QEvent* event)
             const QString field = w->property("dataField").toString();
             const bool exige = field == u"Datep" || field == u"Categorie" || field == u"Compte1"
                                || field == u"mode_reglement";
+            if (auto* date = qobject_cast<tulm::widgets::DateEdit*>(w); date && !date->commit())
+                return true; // text that is no date: said, the editor keeps the focus
             if (!exige || !mouvements().value(field).isNull())
                 focusNextChild();
             return true;

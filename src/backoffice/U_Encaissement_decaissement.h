@@ -10,7 +10,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -21,6 +20,7 @@ namespace tulm::db {
 class Dataset;
 }
 namespace tulm::widgets {
+class DateEdit;
 class DataGrid;
 }
 
@@ -36,8 +36,8 @@ public:
     QCheckBox* B1;
     QComboBox* Encaissement;
     QCheckBox* B2;
-    QDateEdit* D1;
-    QDateEdit* D2;
+    tulm::widgets::DateEdit* D1;
+    tulm::widgets::DateEdit* D2;
     QPushButton* OK;
     QPushButton* Annuler;
 

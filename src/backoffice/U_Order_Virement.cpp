@@ -9,9 +9,9 @@
 #include "report/ReportData.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -4,7 +4,9 @@
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QPushButton;
 
 class TF_Order_Virement;
@@ -18,8 +20,8 @@ class TF_Order_Virement : public tulm::widgets::RecordForm {
 public:
     explicit TF_Order_Virement(QWidget* owner = nullptr);
 
-    QDateEdit* D1;
-    QDateEdit* D2;
+    tulm::widgets::DateEdit* D1;
+    tulm::widgets::DateEdit* D2;
     QComboBox* LIBELE_COMPTE;
     QPushButton* Avocat;
     QPushButton* Personnel;

@@ -9,12 +9,12 @@
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DetachWindow.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/GridFilter.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 
 #include <QCursor>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

@@ -6,11 +6,11 @@
 #include <QDialog>
 
 class QAction;
-class QDateEdit;
 class QMenu;
 class QPushButton;
 
 namespace tulm::widgets {
+class DateEdit;
 class DataGrid;
 }
 
@@ -33,8 +33,8 @@ public:
     QMenu* MenuRecherche;
     QAction* Imprimer;
     QPushButton* Paiement_utilisateur_Cree;
-    QDateEdit* D1;
-    QDateEdit* D2;
+    tulm::widgets::DateEdit* D1;
+    tulm::widgets::DateEdit* D2;
     QPushButton* B_Filter;
     QPushButton* Paiement_utilisateur_Decocher;
     tulm::widgets::DataGrid* Grid;

@@ -2,8 +2,8 @@
 
 #include "core/U_Data1.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -17,7 +17,6 @@ TF_Paiement_utilisateur_cree::TF_Paiement_utilisateur_cree(QWidget* owner, const
     : DialogueCoches(owner, u"F_Paiement_utilisateur_cree"_s, Data1->C1, [] { return Data1->GetDateServer(); })
 {
     tulm::backoffice::CommissionStore::definirCandidats(Q, agent);
-    D->setSpecialValueText(u" "_s); // the lowest date shows as no date
     ajouterListe({u"G"_s,
                   {{u"utilisateur_Debiteur"_s, u"utilisateur_Debiteur"_s},
                    {u"Num_Code_Debiteur"_s, u"Num_Code_Debiteur"_s},
@@ -52,5 +51,5 @@ QList<Cle> TF_Paiement_utilisateur_cree::selection() const
 
 QDate TF_Paiement_utilisateur_cree::date() const
 {
-    return D->date() == D->minimumDate() ? QDate() : D->date();
+    return D->date();
 }

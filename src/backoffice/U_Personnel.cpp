@@ -16,13 +16,13 @@
 #include "widgets/Abort.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -8,12 +8,12 @@
 #include "report/ReportData.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 #include "widgets/UpperCaseValidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QGroupBox>

@@ -8,7 +8,9 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QGroupBox;
 class QLabel;
 
@@ -24,8 +26,8 @@ class TF_REMISE_DE_CHEQUE_NATIXIS : public tulm::widgets::RecordForm {
 public:
     explicit TF_REMISE_DE_CHEQUE_NATIXIS(QWidget* owner = nullptr);
 
-    QDateEdit* D1;
-    QDateEdit* D2;
+    tulm::widgets::DateEdit* D1;
+    tulm::widgets::DateEdit* D2;
     QGroupBox* Groupe_Cheque;
     QComboBox* LIBELE_COMPTE;
     QCheckBox* REMISE_DE_CHEQUE_Regler;

@@ -9,7 +9,6 @@
 #include "widgets/FieldEditors.h"
 #include "widgets/LoadingSplash.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,7 +53,7 @@ QPushButton* FenetreListeBanque::commande(const QString& name, const QString& ca
 void FenetreListeBanque::periode(std::function<void()> filtrer)
 {
     const auto date = [this](const QString& nom) {
-        auto* d = static_cast<QDateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0, this));
+        auto* d = static_cast<tulm::widgets::DateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0, this));
         d->setObjectName(nom);
         return d;
     };

@@ -7,11 +7,11 @@
 
 #include <functional>
 
-class QDateEdit;
 class QHBoxLayout;
 class QPushButton;
 
 namespace tulm::widgets {
+class DateEdit;
 class DataGrid;
 }
 
@@ -24,8 +24,8 @@ class FenetreListeBanque : public QDialog {
 public:
     tulm::db::Dataset Q;
     tulm::widgets::DataGrid* grid() const { return m_grid; }
-    QDateEdit* D1 = nullptr;
-    QDateEdit* D2 = nullptr;
+    tulm::widgets::DateEdit* D1 = nullptr;
+    tulm::widgets::DateEdit* D2 = nullptr;
 
 protected:
     FenetreListeBanque(QWidget* owner, const QString& objectName);

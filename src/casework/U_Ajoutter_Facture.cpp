@@ -5,7 +5,6 @@
 #include "widgets/FieldEditors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -22,9 +21,9 @@ const QStringList TF_Ajoutter_Facture::ModesReglement{
 
 namespace {
 
-QDateEdit* editeurDate()
+tulm::widgets::DateEdit* editeurDate()
 {
-    return static_cast<QDateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0));
+    return static_cast<tulm::widgets::DateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0));
 }
 
 Money montant(const Dataset& d, const QString& champ)

@@ -4,7 +4,9 @@
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -36,8 +38,8 @@ public:
     QLineEdit* Timbre;
     QLineEdit* HONORAIRES_TTC;
     QComboBox* Mode_reglement;
-    QDateEdit* Date_Facture;
-    QDateEdit* Date_Rappel;
+    tulm::widgets::DateEdit* Date_Facture;
+    tulm::widgets::DateEdit* Date_Rappel;
     QPlainTextEdit* Observation;
 
     // Montant_CreancePropertiesChange: the invoice computed again.

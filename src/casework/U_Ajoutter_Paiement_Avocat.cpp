@@ -5,7 +5,6 @@
 #include "widgets/FieldEditors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -17,7 +16,7 @@ TF_Ajoutter_Paiement_Avocat* F_Ajoutter_Paiement_Avocat = nullptr;
 TF_Ajoutter_Paiement_Avocat::TF_Ajoutter_Paiement_Avocat(QWidget* owner, Dataset& paiements)
     : DialogueSaisie(owner, u"F_Ajoutter_Paiement_Avocat"_s, u"F_Ajoutter_Paiement_Avocat"_s), m_paiements(paiements)
 {
-    Date_Paiement_Debiteur = static_cast<QDateEdit*>(
+    Date_Paiement_Debiteur = static_cast<tulm::widgets::DateEdit*>(
         ajouter(u"Date_paiement"_s, tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0),
                 u"Date_Paiement_Debiteur"_s, u"Date_paiement"_s));
     // The binder manages read-only itself; the right is held by the enabled state.

@@ -4,7 +4,9 @@
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -28,7 +30,7 @@ public:
     // Where the money went, written into the payment ("Client" for a new one).
     void setVers(const QString& vers);
 
-    QDateEdit* Date_Paiement_Debiteur; // Date_paiement
+    tulm::widgets::DateEdit* Date_Paiement_Debiteur; // Date_paiement
     QComboBox* Mode_reglement;
     QLineEdit* Montant;
     QPlainTextEdit* Observation;

@@ -4,7 +4,6 @@
 #include "widgets/FieldEditors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -15,7 +14,7 @@ TF_Ajoutter_Paiement_Client* F_Ajoutter_Paiement_Client = nullptr;
 TF_Ajoutter_Paiement_Client::TF_Ajoutter_Paiement_Client(QWidget* owner, tulm::db::Dataset& versements)
     : DialogueSaisie(owner, u"F_Ajoutter_Paiement_Client"_s, u"F_Ajoutter_Paiement_Client"_s)
 {
-    Date_paiement = static_cast<QDateEdit*>(ajouter(u"Date_paiement"_s,
+    Date_paiement = static_cast<tulm::widgets::DateEdit*>(ajouter(u"Date_paiement"_s,
                                                     tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0),
                                                     u"Date_paiement"_s, u"Date_Versement"_s));
     Mode_reglement = static_cast<QComboBox*>(

@@ -4,7 +4,9 @@
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -23,7 +25,7 @@ class TF_Ajoutter_Paiement_Client : public tulm::widgets::DialogueSaisie {
 public:
     TF_Ajoutter_Paiement_Client(QWidget* owner, tulm::db::Dataset& versements);
 
-    QDateEdit* Date_paiement;
+    tulm::widgets::DateEdit* Date_paiement;
     QComboBox* Mode_reglement;
     QLineEdit* Montant;
     QPlainTextEdit* Observation;

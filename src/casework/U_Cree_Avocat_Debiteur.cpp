@@ -5,7 +5,6 @@
 #include "widgets/FieldEditors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -41,7 +40,7 @@ TF_Cree_Avocat_Debiteur::TF_Cree_Avocat_Debiteur(QWidget* owner, Dataset& affect
     Avocat->setCurrentIndex(choisi);
     ajouter(u"Avocat"_s, Avocat, u"Avocat"_s);
 
-    Date_Creation = static_cast<QDateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0));
+    Date_Creation = static_cast<tulm::widgets::DateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0));
     ajouter(u"Date_Creation"_s, Date_Creation, u"Date_Creation"_s, u"Date_Creation"_s);
     Etat = new QComboBox;
     Etat->addItems(TData1::Etat_Procedure);

@@ -4,7 +4,9 @@
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 
 class TF_Cree_Avocat_Debiteur;
 // The open dialog, nullptr when none is.
@@ -21,7 +23,7 @@ public:
     TF_Cree_Avocat_Debiteur(QWidget* owner, tulm::db::Dataset& affectation);
 
     QComboBox* Avocat; // Num_Avocat
-    QDateEdit* Date_Creation;
+    tulm::widgets::DateEdit* Date_Creation;
     QComboBox* Etat;
 
 private:

@@ -5,7 +5,6 @@
 #include "widgets/FieldEditors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShowEvent>
@@ -18,9 +17,9 @@ TF_Cree_Procedure_Debiteur* F_Cree_Procedure_Debiteur = nullptr;
 
 namespace {
 
-QDateEdit* editeurDate()
+tulm::widgets::DateEdit* editeurDate()
 {
-    return static_cast<QDateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0));
+    return static_cast<tulm::widgets::DateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -28,8 +30,8 @@ public:
     TF_Cree_Procedure_Debiteur(QWidget* owner, tulm::db::Dataset& etape, Genre genre);
 
     QComboBox* Procedure;      // Procedure1
-    QDateEdit* Date_Creation;
-    QDateEdit* Date_Rappel;
+    tulm::widgets::DateEdit* Date_Creation;
+    tulm::widgets::DateEdit* Date_Rappel;
     QPlainTextEdit* Observation;
     QComboBox* Etat;
     QLineEdit* Montant_P;      // the catalogue fee, shown only

@@ -4,7 +4,9 @@
 #include "widgets/SingleInstance.h"
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QPlainTextEdit;
 
 namespace tulm::db {
@@ -23,7 +25,7 @@ public:
     TF_Cree_Procedure_Reclamation(QWidget* owner, tulm::db::Dataset& etapes);
 
     QPlainTextEdit* Procedure1;
-    QDateEdit* Date_Rappel;
+    tulm::widgets::DateEdit* Date_Rappel;
     QComboBox* Etat;
 
 private:

@@ -3,9 +3,9 @@
 #include "casework/ListesBanqueStore.h"
 #include "casework/PassationBanque.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 
-#include <QDateEdit>
 
 using namespace Qt::StringLiterals;
 using tulm::widgets::Summary;

@@ -4,7 +4,6 @@
 #include "widgets/Messages.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +13,7 @@ TF_Nombre_ECH* F_Nombre_ECH = nullptr;
 TF_Nombre_ECH::TF_Nombre_ECH(QWidget* owner) : DialogueSaisie(owner, u"F_Nombre_ECH"_s, u"F_Nombre_ECH"_s)
 {
     NBR = static_cast<QLineEdit*>(ajouter(u"Nombre_Echience"_s, new QLineEdit, u"NBR"_s));
-    date_debut = static_cast<QDateEdit*>(
+    date_debut = static_cast<tulm::widgets::DateEdit*>(
         ajouter(u"Date_Debut"_s, tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0), u"date_debut"_s));
     C = static_cast<QComboBox*>(ajouter(u"Vers"_s, new QComboBox, u"C"_s));
     C->addItems({u"Client"_s, u"Locale"_s});

@@ -8,7 +8,9 @@
 #include <optional>
 
 class QComboBox;
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLineEdit;
 
 class TF_Nombre_ECH;
@@ -34,7 +36,7 @@ public:
     QString modeReglement() const;
 
     QLineEdit* NBR;
-    QDateEdit* date_debut;
+    tulm::widgets::DateEdit* date_debut;
     QComboBox* C;
     QComboBox* mode_reglement1;
 

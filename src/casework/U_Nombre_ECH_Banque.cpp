@@ -4,7 +4,6 @@
 #include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 
-#include <QDateEdit>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +18,7 @@ TF_Nombre_ECH_Banque::TF_Nombre_ECH_Banque(QWidget* owner)
     M1 = ajouterMontant(u"Montant total D'achat"_s, u"M1"_s);
     NBR = static_cast<QLineEdit*>(ajouter(u"Nombre_Echience"_s, new QLineEdit, u"NBR"_s));
     // The start date is the caller's: kept, not shown.
-    date_debut = static_cast<QDateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0, this));
+    date_debut = static_cast<tulm::widgets::DateEdit*>(tulm::widgets::createTypedEditor(tulm::db::Type::Date, 0, this));
     date_debut->setObjectName(u"date_debut"_s);
     date_debut->hide();
 }

@@ -8,7 +8,9 @@
 
 #include <optional>
 
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QLineEdit;
 
 class TF_Nombre_ECH_Banque;
@@ -33,7 +35,7 @@ public:
 
     QLineEdit* M1;  // "Montant total D'achat"
     QLineEdit* NBR; // "Nombre_Echience"
-    QDateEdit* date_debut;
+    tulm::widgets::DateEdit* date_debut;
 
 protected:
     bool peutFermer(int result) override;

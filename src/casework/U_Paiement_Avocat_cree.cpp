@@ -2,8 +2,8 @@
 
 #include "core/U_Data1.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 
-#include <QDateEdit>
 
 using namespace Qt::StringLiterals;
 using tulm::casework::AvocatStore::CleEtape;

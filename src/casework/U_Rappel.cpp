@@ -5,8 +5,8 @@
 #include "core/U_PRINCIPAL.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,12 +19,10 @@ TF_Rappel* F_Rappel = nullptr;
 
 namespace {
 
-QDateEdit* dateBox(QWidget* parent, const QString& name)
+tulm::widgets::DateEdit* dateBox(QWidget* parent, const QString& name)
 {
-    auto* e = new QDateEdit(parent);
+    auto* e = new tulm::widgets::DateEdit(parent);
     e->setObjectName(name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(u"dd/MM/yyyy"_s);
     return e;
 }
 

@@ -4,7 +4,9 @@
 #include "db/Dataset.h"
 #include "widgets/SingleInstance.h"
 
-class QDateEdit;
+namespace tulm::widgets {
+class DateEdit;
+}
 class QPushButton;
 
 class TF_Rappel;
@@ -23,8 +25,8 @@ public:
     ~TF_Rappel() override;
 
     tulm::db::Dataset Q;
-    QDateEdit* D1;
-    QDateEdit* D2;
+    tulm::widgets::DateEdit* D1;
+    tulm::widgets::DateEdit* D2;
     QPushButton* Filtrer;
 
     void FiltrerClick();

@@ -5,9 +5,9 @@
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 
-#include <QDateEdit>
 #include <QShowEvent>
 
 using namespace Qt::StringLiterals;

@@ -5,8 +5,8 @@
 #include "core/U_Data1.h"
 #include "widgets/Application.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QTableView>

@@ -53,6 +53,24 @@ struct Programme {
 };
 std::unique_ptr<Programme> s_programme;
 
+// The few texts of Qt's file dialogs that Debian's catalogue lacks (the type
+// of a folder in the detailed view, "Folder"), in French.
+class TraductionsQtManquantes : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        if (qstrcmp(source, "Folder") == 0 || qstrcmp(source, "File Folder") == 0)
+            return u"Dossier"_s;
+        if (qstrcmp(source, "Drive") == 0)
+            return u"Lecteur"_s;
+        return {};
+    }
+};
+
 // The business windows of this version, opened by the main window's commands.
 void enregistrerFenetres()
 {
@@ -169,6 +187,8 @@ bool ChargerTraductionsQt()
     if (!translator->load(QLocale(QLocale::French, QLocale::France), u"qtbase"_s, u"_"_s,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
+    // Searched after the catalogue: its own texts first.
+    QCoreApplication::installTranslator(new TraductionsQtManquantes(app));
     QCoreApplication::installTranslator(translator.get());
     installed = translator.release(); // owned by the application
     QObject::connect(installed, &QObject::destroyed, [] { installed = nullptr; });

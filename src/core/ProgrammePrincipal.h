@@ -41,8 +41,9 @@ void InscrireMiseAJourAuto(std::function<void(const QString& server)> demarrer);
 
 // Qt's own texts (standard buttons, file, print and colour dialogs) in
 // French: installs the catalogue qtbase_fr of Qt's translations folder
-// (Debian package qt6-translations-l10n) once per run. False when it is not
-// installed; Qt's texts then stay in English.
+// (Debian package qt6-translations-l10n) once per run, with the few file
+// dialog texts it lacks. False when it is not installed; Qt's texts then stay
+// in English.
 bool ChargerTraductionsQt();
 
 // The defaults the data module starts with, until the login form connects.

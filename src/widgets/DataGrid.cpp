@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -205,7 +204,7 @@ public:
         const QVariant v = index.data(Qt::EditRole);
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             combo->setCurrentIndex(v.isNull() ? -1 : combo->findText(v.toString()));
-        } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+        } else if (auto* date = qobject_cast<DateEdit*>(editor)) {
             date->setDate(v.isNull() ? QDate::currentDate() : v.toDate());
         } else if (auto* time = qobject_cast<QTimeEdit*>(editor)) {
             time->setTime(v.isNull() ? QTime(0, 0) : v.toTime());
@@ -229,6 +228,10 @@ public:
     {
         if (!m_grid->model()->fieldDef(index.column())) {
             QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        if (auto* date = qobject_cast<DateEdit*>(editor); date && !date->commit()) {
+            m_refused = true; // text that is no date: said, the cell keeps its value
             return;
         }
         const QVariant value = editorValue(editor);
@@ -280,8 +283,8 @@ private:
         const auto text = [](const QString& s) { return s.trimmed().isEmpty() ? QVariant() : QVariant(s); };
         if (auto* combo = qobject_cast<QComboBox*>(editor))
             return text(combo->currentText());
-        if (auto* date = qobject_cast<QDateEdit*>(editor))
-            return date->date();
+        if (auto* date = qobject_cast<DateEdit*>(editor))
+            return date->date().isValid() ? QVariant(date->date()) : QVariant();
         if (auto* time = qobject_cast<QTimeEdit*>(editor))
             return time->time();
         if (auto* dateTime = qobject_cast<QDateTimeEdit*>(editor))

@@ -6,7 +6,6 @@
 #include "widgets/Messages.h"
 #include "widgets/ModalRunner.h"
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPalette>
 #include <QShowEvent>
@@ -19,7 +18,7 @@ DialogueCoches::DialogueCoches(QWidget* owner, const QString& objectName, tulm::
                                std::function<QDate()> aujourdhui)
     : DialogueSaisie(owner, objectName, objectName), Q(connection, u"Q"_s, this), m_aujourdhui(std::move(aujourdhui))
 {
-    D = static_cast<QDateEdit*>(createTypedEditor(tulm::db::Type::Date, 0));
+    D = static_cast<tulm::widgets::DateEdit*>(createTypedEditor(tulm::db::Type::Date, 0));
     ajouter(u"Date Paiement"_s, D, u"D"_s);
 }
 

@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class QDateEdit;
 class QLineEdit;
 
 namespace tulm::db {
@@ -20,6 +19,8 @@ class Connection;
 }
 
 namespace tulm::widgets {
+
+class DateEdit;
 
 class DataGrid;
 struct GridColumn;
@@ -35,7 +36,7 @@ class DialogueCoches : public DialogueSaisie {
 public:
     ~DialogueCoches() override;
 
-    QDateEdit* D;    // "Date Paiement"
+    DateEdit* D;    // "Date Paiement"
     tulm::db::Dataset Q; // the candidates
 
     // The ticked rows of Q (dataset rows, ascending) and the sum of the

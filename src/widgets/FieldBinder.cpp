@@ -3,6 +3,7 @@
 #include "db/DatasetModel.h"
 #include "db/Money.h"
 #include "widgets/Abort.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/Messages.h"
 
 #include <QCheckBox>
@@ -64,9 +65,11 @@ FieldBinder::~FieldBinder() = default;
 void FieldBinder::bind(QWidget* w, const QString& field)
 {
     Kind kind;
-    if (auto* date = qobject_cast<QDateEdit*>(w)) {
+    if (qobject_cast<DateEdit*>(w)) {
         kind = Kind::Date;
-        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    } else if (qobject_cast<QDateEdit*>(w)) {
+        qWarning("FieldBinder: the field %s is shown by a QDateEdit: dates are DateEdit's", qPrintable(field));
+        return;
     } else if (auto* time = qobject_cast<QTimeEdit*>(w)) {
         kind = Kind::Time;
         time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -144,16 +147,16 @@ void FieldBinder::connectEditor(size_t i)
         break;
     }
     case Kind::Date:
+        connect(static_cast<DateEdit*>(w), &DateEdit::dateChanged, this,
+                [this, i](QDate date) { userChanged(i, date.isValid() ? QVariant(date) : QVariant(), false); });
+        break;
     case Kind::DateTime:
     case Kind::Time: {
         auto* edit = static_cast<QDateTimeEdit*>(w);
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, i, edit](const QDateTime& value) {
-            const Kind kind = m_bindings[i].kind;
             QVariant v;
             if (value != edit->minimumDateTime())
-                v = kind == Kind::Date ? QVariant(value.date())
-                    : kind == Kind::Time ? QVariant(value.time())
-                                         : QVariant(value);
+                v = m_bindings[i].kind == Kind::Time ? QVariant(value.time()) : QVariant(value);
             userChanged(i, v, false);
         });
         break;
@@ -162,10 +165,24 @@ void FieldBinder::connectEditor(size_t i)
         connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this,
                 [this, i](bool checked) { userChanged(i, checked, false); });
         break;
-    case Kind::Combo:
-        connect(static_cast<QComboBox*>(w), &QComboBox::currentTextChanged, this,
+    case Kind::Combo: {
+        auto* combo = static_cast<QComboBox*>(w);
+        connect(combo, &QComboBox::currentTextChanged, this,
                 [this, i](const QString& text) { userChanged(i, textValue(text), false); });
+        // A list filled or refilled after the row was shown (often with the
+        // combo's signals blocked) would show its first item, or none: the
+        // row's value is selected again.
+        const auto reselect = [this, i] {
+            Binding& b = m_bindings[i];
+            if (b.widget && b.widget != m_source && !m_updating)
+                show(b);
+        };
+        QAbstractItemModel* items = combo->model();
+        connect(items, &QAbstractItemModel::rowsInserted, this, reselect);
+        connect(items, &QAbstractItemModel::rowsRemoved, this, reselect);
+        connect(items, &QAbstractItemModel::modelReset, this, reselect);
         break;
+    }
     case Kind::Spin:
         connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, this,
                 [this, i](int value) { userChanged(i, value, false); });
@@ -243,11 +260,9 @@ void FieldBinder::show(Binding& b)
             edit->setPlainText(v.toString());
         break;
     }
-    case Kind::Date: {
-        auto* edit = static_cast<QDateTimeEdit*>(w);
-        edit->setDate(v.isNull() ? edit->minimumDate() : v.toDate());
+    case Kind::Date:
+        static_cast<DateEdit*>(w)->setDate(v.toDate());
         break;
-    }
     case Kind::DateTime: {
         auto* edit = static_cast<QDateTimeEdit*>(w);
         edit->setDateTime(v.isNull() ? edit->minimumDateTime() : v.toDateTime());
@@ -297,7 +312,7 @@ void FieldBinder::setReadOnly(Binding& b, bool readOnly)
     case Kind::LineEdit: static_cast<QLineEdit*>(w)->setReadOnly(readOnly); break;
     case Kind::PlainText: static_cast<QPlainTextEdit*>(w)->setReadOnly(readOnly); break;
     case Kind::RichText: static_cast<QTextEdit*>(w)->setReadOnly(readOnly); break;
-    case Kind::Date:
+    case Kind::Date: static_cast<DateEdit*>(w)->setReadOnly(readOnly); break;
     case Kind::DateTime:
     case Kind::Time:
     case Kind::Spin:

@@ -15,8 +15,9 @@ namespace tulm::widgets {
 // Ties the editors of a form to the fields of a dataset. Every child widget
 // of the container that carries the dynamic property "dataField" (a field
 // name) is bound: QLineEdit, QPlainTextEdit, QTextEdit (plain text),
-// QDateEdit, QDateTimeEdit, QTimeEdit, QCheckBox, QComboBox, QSpinBox,
-// QDoubleSpinBox, and QLabel (display only).
+// DateEdit (a null date shows empty), QDateTimeEdit, QTimeEdit, QCheckBox,
+// QComboBox, QSpinBox, QDoubleSpinBox, and QLabel (display only). A combo
+// box whose list is filled again shows the row's value again.
 //
 // The editors show the current row and follow the dataset's moves, state
 // changes and re-reads. What the user types puts the dataset in edit (when

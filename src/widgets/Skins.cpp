@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -136,14 +137,60 @@ QIcon Skins::swatch(const QString& name, int size)
     return QIcon(pm);
 }
 
+namespace {
+
+// A style sheet reads the readOnly property when a widget is polished: an
+// editor made read-only, or writable, later is polished again.
+class ReadOnlyRepolish : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ReadOnlyChange && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+            w->update();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QString Skins::styleSheet(const QString& name)
+{
+    const QString background = skinOrDefault(name).colours.window.name();
+    QStringList rules;
+    for (const char* editor : {"QLineEdit", "QAbstractSpinBox", "QPlainTextEdit", "QTextEdit"})
+        rules << QStringLiteral("%1[readOnly=\"true\"], %1:disabled").arg(QLatin1String(editor));
+    return rules.join(QStringLiteral(", ")) + QStringLiteral(" { background-color: %1; }").arg(background);
+}
+
 QString Skins::apply(QApplication& app, const QString& name)
 {
     const QString applied = QLatin1String(skinOrDefault(name).name);
-    if (app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    // Fusion, under the skin's style sheet once that is set (the style the
+    // application then reports is the style sheet's).
+    static QPointer<QStyle> fusion;
+    if (!fusion && app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
+        fusion = app.style();
+    if (!fusion || (app.style() != fusion && !app.style()->inherits("QStyleSheetStyle"))) {
+        fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (fusion)
             app.setStyle(fusion);
     }
     QApplication::setPalette(palette(applied));
+    const QString sheet = styleSheet(applied);
+    if (app.styleSheet() != sheet)
+        app.setStyleSheet(sheet);
+    static QPointer<ReadOnlyRepolish> repolish;
+    if (!repolish) {
+        repolish = new ReadOnlyRepolish(&app);
+        app.installEventFilter(repolish);
+    }
     s_current = applied;
     return applied;
 }

@@ -45,8 +45,12 @@ public:
     static QPalette palette(const QString& name);
     // A small picture of the skin's colours (for the chooser).
     static QIcon swatch(const QString& name, int size = 24);
+    // The application style sheet of a skin: editors that cannot be typed in
+    // (read-only or disabled) on the form's colour, not the editors' white.
+    static QString styleSheet(const QString& name);
 
-    // Applies the skin to the whole application (Fusion style + palette) and
+    // Applies the skin to the whole application (Fusion style, palette and
+    // style sheet) and
     // returns the name actually applied: an unknown or empty name applies
     // "iMaginary" instead. The caller keeps the stored name as it is: a name
     // this build does not know may come from a newer or older program, and

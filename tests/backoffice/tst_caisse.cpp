@@ -13,6 +13,7 @@
 #include "core/ReportFolders.h"
 #include "sys/Settings.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QToolButton>
 #include <QImage>
 #include <QLabel>
@@ -139,6 +139,8 @@ private Q_SLOTS:
     void closingKeepsTheEdit();
     void twoWorkstations();
     void accounts();
+    void listsShowTheRow();
+    void operationDateTyped();
 };
 
 void TestCaisse::cashBox_data()
@@ -508,6 +510,40 @@ void TestCaisse::accounts()
     QCOMPARE(f.fx->scalar(u"select Type1 from Comptes where Compte1 = 'CAISSE'"_s).toString(), u"Espéce"_s);
     comptes.close();
     QVERIFY(!f.d().Comptes.isActive());
+}
+
+// The category and account lists are filled when the window opens, after the
+// movements: they show the movement's own, not their first items.
+void TestCaisse::listsShowTheRow()
+{
+    Caisse f;
+    f.compte(u"BANQUE"_s);
+    f.compte(u"ZCOFFRE"_s);
+    f.mouvement(u"ZCOFFRE"_s, true, m("100"), false); // Vente, pending
+    f.show();
+    QCOMPARE(f.form->Categorie->itemText(0), u"Achat"_s);
+    QCOMPARE(f.form->Categorie->currentText(), u"Vente"_s);
+    QCOMPARE(f.form->Compte1->currentText(), u"ZCOFFRE"_s);
+    QCOMPARE(f.mv().state(), Dataset::Browse); // showing it edits nothing
+}
+
+// The day of a movement shows and is typed as a date; it is kept at midnight.
+void TestCaisse::operationDateTyped()
+{
+    Caisse f;
+    f.mouvement(u"CAISSE"_s, true, m("100"), false, QDate(2026, 3, 1));
+    f.show();
+    f.form->Pages->setCurrentIndex(1);
+    auto* date = qobject_cast<tulm::widgets::DateEdit*>(f.h.field(u"Datep"_s));
+    QVERIFY(date);
+    QCOMPARE(date->text(), u"01/03/2026"_s);
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, u"05032026"_s);
+    QTest::keyClick(date, Qt::Key_Return);
+    QCOMPARE(date->text(), u"05/03/2026"_s);
+    QCOMPARE(f.mv().value(u"Datep"_s).toDateTime(), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    QCOMPARE(QApplication::focusWidget(), f.h.field(u"Categorie"_s)); // Enter moved on: a date is there
 }
 
 QTEST_MAIN(TestCaisse)

@@ -11,10 +11,10 @@
 #include "core/ReportFolders.h"
 #include "core/U_Appel_Rapport.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/GridFilter.h"
 #include "widgets/LoadingSplash.h"
 
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,7 +338,7 @@ void TestCommissions::payout()
         }
         lu = dlg.somme_select->text();
         if (sansDate)
-            dlg.D->setDate(dlg.D->minimumDate());
+            dlg.D->setDate(QDate());
         if (cocher == u"tous"_s && !sansDate && valider) {
             f.h.setForm(&dlg);
             f.save(u"F_Paiement_utilisateur_cree"_s);

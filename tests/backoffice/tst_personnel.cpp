@@ -16,11 +16,11 @@
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +99,7 @@ private Q_SLOTS:
     void printsThePhoto();
     void weekdayTable();
     void transferOrderToStaff();
+    void linkedUserShown();
 };
 
 void TestPersonnel::newEmployee()
@@ -174,8 +175,8 @@ void TestPersonnel::leaveTotals()
     QString jours;
     s.ok(u"F_Ajoutter_Modifier_Conge"_s, [&](QDialog& d) {
         auto& c = static_cast<TF_Ajoutter_Modifier_Conge&>(d);
-        c.findChild<QDateEdit*>(u"Date_Debut"_s)->setDate(QDate(2026, 3, 10));
-        c.findChild<QDateEdit*>(u"Date_Fin"_s)->setDate(QDate(2026, 3, 12));
+        c.findChild<tulm::widgets::DateEdit*>(u"Date_Debut"_s)->setDate(QDate(2026, 3, 10));
+        c.findChild<tulm::widgets::DateEdit*>(u"Date_Fin"_s)->setDate(QDate(2026, 3, 12));
         c.compterJours();
         jours = c.J->text();
     });
@@ -406,6 +407,22 @@ void TestPersonnel::transferOrderToStaff()
     QString mots;
     tulm::core::MontantEnLettres(u" Dinars"_s, mots, Money::fromUnits(12500));
     QVERIFY2(lu.contains(u"SAIDI AMINE BNA : "_s + mots.simplified()), qPrintable(lu));
+}
+
+// The users' list is filled when the window opens, after the staff: an
+// employee shows the user linked to it, not the list's first.
+void TestPersonnel::linkedUserShown()
+{
+    Staff s;
+    s.fx->setup().exec(u"insert into utilisateur (utilisateur, admin) values ('zohra', :a)"_s, {{u"a"_s, false}});
+    const int num = s.employe(u"SAIDI"_s);
+    s.fx->setup().exec(u"update Personnel set utilisateur = 'zohra' where Num = :n"_s, {{u"n"_s, num}});
+    s.show();
+    auto* utilisateur = qobject_cast<QComboBox*>(s.h.field(u"utilisateur"_s));
+    QVERIFY(utilisateur);
+    QCOMPARE(utilisateur->itemText(0), u"agent1"_s);
+    QCOMPARE(utilisateur->currentText(), u"zohra"_s);
+    QCOMPARE(s.d().Personnel.state(), Dataset::Browse);
 }
 
 QTEST_MAIN(TestPersonnel)

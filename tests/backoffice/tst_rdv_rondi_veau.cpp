@@ -8,13 +8,13 @@
 #include "backoffice/RDV_utilisateur_Rondi_veau.h"
 #include "support/FormHarness.h"
 #include "widgets/DayView.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimeEdit>

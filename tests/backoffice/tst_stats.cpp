@@ -17,11 +17,11 @@
 #include "sheet/XlsxReader.h"
 #include "widgets/Abort.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/Messages.h"
 
 #include <QBuffer>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>

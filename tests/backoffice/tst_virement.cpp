@@ -15,12 +15,12 @@
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>

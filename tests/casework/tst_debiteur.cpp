@@ -11,6 +11,7 @@
 #include "db/DatasetModel.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -1005,12 +1005,12 @@ void TestDebiteur::proposedDateKeptByEnter()
     view->setFocus();
     view->setCurrentIndex(cellule);
     view->edit(cellule);
-    auto* editeur = qobject_cast<QDateEdit*>(QApplication::focusWidget());
+    auto* editeur = qobject_cast<tulm::widgets::DateEdit*>(QApplication::focusWidget());
     QVERIFY(editeur);
     QCOMPARE(editeur->date(), QDate::currentDate());
     // Enter takes the date shown.
     QTest::keyClick(editeur, Qt::Key_Return);
-    QTRY_VERIFY(!view->indexWidget(cellule) && !qobject_cast<QDateEdit*>(QApplication::focusWidget()));
+    QTRY_VERIFY(!view->indexWidget(cellule) && !qobject_cast<tulm::widgets::DateEdit*>(QApplication::focusWidget()));
     QCOMPARE(f.form->Debiteur_Echeance.value(u"date_reglement"_s).toDate(), QDate::currentDate());
     f.form->Debiteur_Echeance.post();
     QCOMPARE(f.fx->row(u"select date_reglement from Debiteur_Echeance"_s, {tulm::db::Type::Date})[0].toDate(),

@@ -12,11 +12,11 @@
 #include "casework/U_ajoutter_HONORAIRES_Speciale.h"
 #include "core/schema/AppSchema.h"
 #include "support/FormHarness.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -518,7 +518,8 @@ void TestDialoguesDebiteur::paiementDateRight()
     QCOMPARE(dialog.Date_Paiement_Debiteur->date(), QDate(2026, 3, 15));
     if (right) {
         dialog.Date_Paiement_Debiteur->setFocus();
-        QTest::keyClick(dialog.Date_Paiement_Debiteur, Qt::Key_Down); // the day, one less
+        QTest::keyClick(dialog.Date_Paiement_Debiteur, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog.Date_Paiement_Debiteur, u"14032026"_s); // the day before
         QCOMPARE(paiements.value(u"Date_paiement"_s).toDate(), QDate(2026, 3, 14));
     }
     // The payment being posted and edited again does not give the date back.

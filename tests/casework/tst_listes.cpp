@@ -12,12 +12,12 @@
 #include "core/U_PRINCIPAL.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/GridModel.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QAbstractButton>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>

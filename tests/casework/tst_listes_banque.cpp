@@ -12,12 +12,12 @@
 #include "casework/U_Stat_Debiteur_Banque.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/LoadingSplash.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QAbstractButton>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QTabWidget>

@@ -8,11 +8,11 @@
 #include "casework/U_Prospection.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/GridNavigator.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>

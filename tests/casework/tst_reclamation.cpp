@@ -9,6 +9,7 @@
 #include "core/U_PRINCIPAL.h"
 #include "support/FormHarness.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ScriptedMessages.h"
 
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -200,7 +200,7 @@ void TestReclamation::closing()
     auto* cloture = qobject_cast<QCheckBox*>(f.form->editor(u"Etat"_s));
     QVERIFY(cloture);
     cloture->click();
-    auto* date = qobject_cast<QDateEdit*>(f.form->editor(u"Cloture_Date"_s));
+    auto* date = qobject_cast<tulm::widgets::DateEdit*>(f.form->editor(u"Cloture_Date"_s));
     date->setFocus();
     date->setDate(QDate(2026, 3, 16));
     f.h.type(u"Observation"_s, u"Rembourse"_s);

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -263,6 +265,10 @@ void TestStartup::qtTextsAreFrench()
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"Annuler"_s);
     QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), u"Enregistrer"_s);
     QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text(), u"&Oui"_s);
+    // The file dialog: its own labels, and the type its detailed view gives
+    // a folder (a text the catalogue lacks).
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"Voir dans :"_s);
+    QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), u"Dossier"_s);
 }
 
 void TestStartup::secondCopyIsRefused()

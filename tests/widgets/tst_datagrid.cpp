@@ -5,10 +5,10 @@
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +30,7 @@ using namespace Qt::StringLiterals;
 using db::Dataset;
 using db::Money;
 using widgets::DataGrid;
+using widgets::DateEdit;
 using widgets::ScriptedMessages;
 using widgets::Summary;
 
@@ -362,7 +363,7 @@ void TestDataGrid::editorsSuitTheColumns_data()
     QTest::newRow("text") << u"Nom"_s << u"QLineEdit"_s;
     QTest::newRow("pick list") << u"Ville"_s << u"QComboBox"_s;
     QTest::newRow("amount") << u"Solde"_s << u"QLineEdit"_s;
-    QTest::newRow("date") << u"Date_Contrat"_s << u"QDateEdit"_s;
+    QTest::newRow("date") << u"Date_Contrat"_s << u"tulm::widgets::DateEdit"_s;
     QTest::newRow("read-only column") << u"Num_Client"_s << QString();
 }
 
@@ -381,13 +382,12 @@ void TestDataGrid::editorsSuitTheColumns()
     }
     QVERIFY(w);
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), editor);
-    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    if (auto* date = qobject_cast<DateEdit*>(w)) {
+        QCOMPARE(date->text(), u"01/01/2024"_s);
+        QCOMPARE(date->date(), QDate(2024, 1, 1));
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
         QCOMPARE(line->maxLength(), field == u"Nom"_s ? 20 : 32767);
         QCOMPARE(line->text(), field == u"Nom"_s ? u"Alpha"_s : u"100.50"_s);
-    }
-    if (auto* date = qobject_cast<QDateEdit*>(w)) {
-        QCOMPARE(date->displayFormat(), u"dd/MM/yyyy"_s);
-        QCOMPARE(date->date(), QDate(2024, 1, 1));
     }
     // Closing an editor untouched edits nothing.
     f.commit(w);
@@ -699,8 +699,8 @@ void TestDataGrid::enterMovesToTheNextCell()
     f.view()->setCurrentIndex(f.cell(0, "Actif"));
     QTest::keyClick(f.view(), Qt::Key_Return);
     QCOMPARE(f.view()->currentIndex(), f.cell(0, "Date_Contrat"));
-    QTRY_VERIFY(f.openedEditor<QDateEdit>());
-    QTest::keyClick(f.openedEditor<QDateEdit>(), Qt::Key_Return);
+    QTRY_VERIFY(f.openedEditor<DateEdit>());
+    QTest::keyClick(f.openedEditor<DateEdit>(), Qt::Key_Return);
     QCOMPARE(f.view()->currentIndex(), f.cell(1, "Nom"));
     QCOMPARE(f.clients.recNo(), 1);
     QCOMPARE(f.stored(u"select Nom from Client where Num_Client = 1"_s).toString(), u"Alef"_s);
@@ -720,13 +720,13 @@ void TestDataGrid::enterStoresTheProposedDate()
     f.db.connection().exec(u"update Client set Date_Contrat = null where Num_Client in (2, 3)"_s);
     f.clients.refresh();
     f.show();
-    auto* date = f.openEditor<QDateEdit>(1, "Date_Contrat");
+    auto* date = f.openEditor<DateEdit>(1, "Date_Contrat");
     QVERIFY(date);
     QCOMPARE(date->date(), QDate::currentDate());
     f.commit(date);
     QCOMPARE(f.clients.value(u"Date_Contrat"_s), QVariant(QDate::currentDate()));
 
-    date = f.openEditor<QDateEdit>(2, "Date_Contrat"); // leaves row 1: posted
+    date = f.openEditor<DateEdit>(2, "Date_Contrat"); // leaves row 1: posted
     QVERIFY(date);
     QPointer<QWidget> open(date);
     f.click(3, "Nom");

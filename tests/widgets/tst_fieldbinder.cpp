@@ -4,11 +4,12 @@
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 #include "widgets/FieldBinder.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/ScriptedMessages.h"
+#include "widgets/Skins.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ struct Form {
     QLineEdit* nom;
     QLineEdit* solde;
     QLabel* soldeLabel;
-    QDateEdit* date;
+    widgets::DateEdit* date;
     QDateTimeEdit* modifie;
     QTimeEdit* heure;
     QCheckBox* actif;
@@ -61,7 +62,7 @@ struct Form {
         nom = add<QLineEdit>(&form, "Nom");
         solde = add<QLineEdit>(&form, "Solde");
         soldeLabel = add<QLabel>(&form, "solde");
-        date = add<QDateEdit>(&form, "Date_Contrat");
+        date = add<widgets::DateEdit>(&form, "Date_Contrat");
         modifie = add<QDateTimeEdit>(&form, "Modifie");
         heure = add<QTimeEdit>(&form, "Heure");
         actif = add<QCheckBox>(&form, "Actif");
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void readOnlyWhileClosedOrQuery();
     void typingEditsTheDataset();
     void badAmountIsRefused();
+    void refilledListShowsTheRow();
+    void readOnlyLooksReadOnly();
 };
 
 void TestFieldBinder::editorsFollowTheCursor()
@@ -183,6 +186,24 @@ void TestFieldBinder::typingEditsTheDataset()
     QCOMPARE(f.clients.value(u"Ville"_s), QVariant(u"Blida"_s));
     f.date->setDate(QDate(2024, 7, 14));
     QCOMPARE(f.clients.value(u"Date_Contrat"_s), QVariant(QDate(2024, 7, 14)));
+    // A date typed goes in as soon as it reads as one (a tool button that
+    // takes no focus finds it); part of one leaves the date from before the
+    // typing. Emptied, the field is NULL.
+    f.date->setFocus();
+    QTest::keyClick(f.date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.date, u"3103202"_s);
+    QCOMPARE(f.clients.value(u"Date_Contrat"_s), QVariant(QDate(2024, 7, 14)));
+    QTest::keyClicks(f.date, u"7"_s);
+    QCOMPARE(f.clients.value(u"Date_Contrat"_s), QVariant(QDate(2027, 3, 31)));
+    QTest::keyClick(f.date, Qt::Key_Return);
+    QCOMPARE(f.date->text(), u"31/03/2027"_s);
+    QCOMPARE(f.clients.value(u"Date_Contrat"_s), QVariant(QDate(2027, 3, 31)));
+    QTest::keyClick(f.date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f.date, Qt::Key_Backspace);
+    QTest::keyClick(f.date, Qt::Key_Return);
+    QVERIFY(f.clients.value(u"Date_Contrat"_s).isNull());
+    QVERIFY(f.date->text().isEmpty());
+    f.date->setDate(QDate(2024, 7, 14));
     f.heure->setTime(QTime(17, 5, 9));
     QCOMPARE(f.clients.value(u"Heure"_s), QVariant(QTime(17, 5, 9)));
     f.note->setPlainText(u"à rappeler"_s);
@@ -235,6 +256,76 @@ void TestFieldBinder::badAmountIsRefused()
     QCOMPARE(f.solde->text(), u"1234.50"_s);
     QCOMPARE(f.soldeLabel->text(), u"1234.50"_s);
     QCOMPARE(f.clients.value(u"Solde"_s).value<Money>(), Money::fromCents(123450));
+}
+
+// A list filled again after the row was shown (its signals blocked, as the
+// windows fill them) shows the row's value, not its first item; the row is
+// not edited by it.
+void TestFieldBinder::refilledListShowsTheRow()
+{
+    Form f;
+    f.clients.open();
+    widgets::FieldBinder binder(&f.form, f.clients);
+    f.clients.next(); // Oran
+    {
+        const QSignalBlocker blocked(f.ville);
+        f.ville->clear();
+        f.ville->addItems({u"Alger"_s, u"Blida"_s, u"Oran"_s, u"Tlemcen"_s});
+    }
+    QCOMPARE(f.ville->currentText(), u"Oran"_s);
+    QCOMPARE(f.clients.state(), Dataset::Browse);
+    f.clients.prior(); // Alger
+    QCOMPARE(f.ville->currentText(), u"Alger"_s);
+
+    // Filled only after binding (the list was empty when the row showed).
+    QWidget late;
+    new QFormLayout(&late);
+    auto* ville = add<QComboBox>(&late, "Ville");
+    widgets::FieldBinder lateBinder(&late, f.clients);
+    QCOMPARE(ville->currentIndex(), -1);
+    {
+        const QSignalBlocker blocked(ville);
+        ville->addItems({u"Oran"_s, u"Alger"_s});
+    }
+    QCOMPARE(ville->currentText(), u"Alger"_s);
+    QCOMPARE(f.clients.state(), Dataset::Browse);
+}
+
+// An editor that cannot be typed in is drawn on the form's colour, an editor
+// that can on the editors' white.
+void TestFieldBinder::readOnlyLooksReadOnly()
+{
+    const QString skin = widgets::Skins::apply(*qApp, widgets::Skins::defaultName());
+    const auto cleanUp = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const widgets::SkinColours colours = widgets::Skins::colours(skin);
+    QVERIFY(colours.window != colours.base);
+    // The colour most of the editor is painted with.
+    const auto background = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb most = 0;
+        int best = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > best)
+                most = it.key(), best = it.value();
+        return QColor(most);
+    };
+    Form f;
+    widgets::FieldBinder binder(&f.form, f.clients); // closed: nothing can be typed
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    QVERIFY(f.nom->isReadOnly() && f.date->isReadOnly());
+    QCOMPARE(background(f.nom), colours.window);
+    QCOMPARE(background(f.date), colours.window);
+    QCOMPARE(background(f.num), colours.window);
+    f.clients.open();
+    QVERIFY(!f.nom->isReadOnly());
+    QCOMPARE(background(f.nom), colours.base);
+    QCOMPARE(background(f.date), colours.base);
+    QCOMPARE(background(f.num), colours.base);
 }
 
 QTEST_MAIN(TestFieldBinder)

@@ -8,12 +8,12 @@
 #include "support/TestSchema.h"
 #include "widgets/Abort.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/RecordForm.h"
 #include "widgets/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -185,7 +185,7 @@ void TestRecordForm::editorsSuitTheFields_data()
     QTest::newRow("text") << u"Nom"_s << u"QLineEdit"_s << false;
     QTest::newRow("arabic twin") << u"Nom_AR"_s << u"QLineEdit"_s << true;
     QTest::newRow("amount") << u"Solde"_s << u"QLineEdit"_s << false;
-    QTest::newRow("date") << u"Date_Contrat"_s << u"QDateEdit"_s << false;
+    QTest::newRow("date") << u"Date_Contrat"_s << u"tulm::widgets::DateEdit"_s << false;
     QTest::newRow("bool") << u"Actif"_s << u"QCheckBox"_s << false;
     QTest::newRow("memo") << u"Note"_s << u"QPlainTextEdit"_s << false;
     QTest::newRow("integer") << u"Num_Client"_s << u"QSpinBox"_s << false;
@@ -209,7 +209,7 @@ void TestRecordForm::editorsSuitTheFields()
     if (field == u"Solde"_s)
         QCOMPARE(static_cast<QLineEdit*>(w)->alignment() & Qt::AlignRight, Qt::AlignRight);
     if (field == u"Date_Contrat"_s)
-        QCOMPARE(static_cast<QDateEdit*>(w)->displayFormat(), u"dd/MM/yyyy"_s);
+        QCOMPARE(static_cast<widgets::DateEdit*>(w)->text(), static_cast<widgets::DateEdit*>(w)->date().toString(u"dd/MM/yyyy"_s));
     // Bound to the current row.
     if (field == u"Nom_AR"_s)
         QCOMPARE(static_cast<QLineEdit*>(w)->text(), u"Alpha"_s);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QtTest>
 
 #include <cmath>
@@ -52,7 +53,13 @@ private Q_SLOTS:
         QCOMPARE(Skins::current(), applied);
         QCOMPARE(QApplication::palette().color(QPalette::Window), Skins::colours(applied).window);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), Skins::colours(applied).highlight);
-        QCOMPARE(qApp->style()->name(), QStringLiteral("fusion"));
+        // Fusion, under the style sheet that draws read-only editors on the
+        // form's colour.
+        QCOMPARE(qApp->styleSheet(), Skins::styleSheet(applied));
+        QVERIFY(qApp->styleSheet().contains(Skins::colours(applied).window.name()));
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QCOMPARE(qApp->style()->pixelMetric(QStyle::PM_ScrollBarExtent), fusion->pixelMetric(QStyle::PM_ScrollBarExtent));
+        QCOMPARE(qApp->style()->standardPalette(), fusion->standardPalette());
     }
 
     void names()
