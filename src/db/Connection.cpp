@@ -42,7 +42,8 @@ QSqlDatabase Connection::database() const
 
 bool Connection::isOpen() const
 {
-    return QSqlDatabase::contains(m_name) && database().isOpen();
+    // A lost session is opened again by the next statement.
+    return m_opened && (m_lost || (QSqlDatabase::contains(m_name) && database().isOpen()));
 }
 
 void checkDatabaseName(const QString& name)
@@ -123,7 +124,7 @@ public:
             ok = q.exec();
         }
         if (!ok)
-            throw Error(q.lastError().text(), Error::Kind::Other, sql);
+            throw Error(failureText(q.lastError(), sql), Error::Kind::Other, sql);
         return q;
     }
 
@@ -152,7 +153,17 @@ void Connection::open(const ConnectionParams& params)
     }
     if (!db.open())
         throw openFailure(params, db.lastError());
-    if (params.engine == Engine::Sqlite) {
+    m_opened = true;
+    startSession();
+    m_depth = 0;
+    for (const auto& h : m_afterConnect)
+        h();
+}
+
+// The settings of a session, made at every open.
+void Connection::startSession()
+{
+    if (m_params.engine == Engine::Sqlite) {
         exec(QStringLiteral("pragma journal_mode=wal"));
         exec(QStringLiteral("pragma synchronous=normal"));
         // The statement journals of nested savepoints stay in memory rather
@@ -161,9 +172,46 @@ void Connection::open(const ConnectionParams& params)
     } else {
         exec(QStringLiteral("set client_min_messages to warning"));
     }
-    m_depth = 0;
-    for (const auto& h : m_afterConnect)
-        h();
+}
+
+void Connection::onAfterReconnect(QObject* context, std::function<void()> handler)
+{
+    std::erase_if(m_afterReconnect, [](const auto& h) { return h.first.isNull(); });
+    m_afterReconnect.emplace_back(context, std::move(handler));
+}
+
+void Connection::ensureSession()
+{
+    if (!m_lost)
+        return;
+    // The transaction under way died with the session: it must be rolled
+    // back to its start before anything runs on a new one.
+    if (m_depth > 0)
+        throw sessionLost({});
+    QSqlDatabase db = database();
+    db.close();
+    // Their session is gone: nothing is left to free on the server.
+    forgetStatements();
+    m_failed.clear();
+    if (!db.open())
+        throw openFailure(m_params, db.lastError());
+    m_lost = false;
+    try {
+        startSession();
+    } catch (...) {
+        m_lost = true;
+        throw;
+    }
+    // A handler may drop or add handlers.
+    const auto handlers = m_afterReconnect;
+    for (const auto& [context, handler] : handlers)
+        if (context)
+            handler();
+}
+
+Error Connection::sessionLost(const QString& statement) const
+{
+    return Error(sessionLostText(lostWriteOf(statement, m_depth)), Error::Kind::SessionLost, statement);
 }
 
 void Connection::close()
@@ -173,7 +221,9 @@ void Connection::close()
     forgetStatements();
     m_depth = depth;
     m_failed.clear();
-    if (!isOpen())
+    m_lost = false;
+    // The driver may have closed a session it found lost: it is ours still.
+    if (!std::exchange(m_opened, false))
         return;
     {
         QSqlDatabase db = database();
@@ -184,8 +234,12 @@ void Connection::close()
         h();
 }
 
-void Connection::raise(const QSqlError& error, const QString& statement) const
+void Connection::raise(const QSqlError& error, const QString& statement)
 {
+    if (m_lost || (m_opened && m_dialect->isSessionLost(database(), error))) {
+        m_lost = true;
+        throw sessionLost(statement);
+    }
     Error::Kind kind = Error::Kind::Other;
     if (m_dialect->isUniqueViolation(error))
         kind = Error::Kind::UniqueViolation;
@@ -195,8 +249,7 @@ void Connection::raise(const QSqlError& error, const QString& statement) const
         throw Error(QStringLiteral("La base de données est occupée par un autre poste : l'opération n'a pas pu "
                                    "être faite. Réessayez dans un instant."),
                     kind, statement);
-    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw Error(text, kind, statement);
+    throw Error(failureText(error, statement), kind, statement);
 }
 
 void Connection::fail(QSqlQuery& query, const QString& statement)
@@ -240,10 +293,20 @@ void clearBindings(QSqlQuery& q, const QString& sql)
             q.bindValue(int(i), QVariant());
 }
 
+// The error of a statement that failed to be prepared: nothing of it ran,
+// so a session lost then has not written it.
+Error unprepared(const Error& e, int depth)
+{
+    if (e.isSessionLost() && lostWriteOf(e.statement(), depth) == LostWrite::Unknown)
+        return Error(sessionLostText(LostWrite::NotRecorded), Error::Kind::SessionLost, e.statement());
+    return e;
+}
+
 } // namespace
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 {
+    ensureSession();
     QSqlQuery q(database());
     if (params.isEmpty()) {
         if (!q.exec(sql))
@@ -252,8 +315,13 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
             forgetStatements();
         return q;
     }
-    if (!q.prepare(sql))
-        fail(q, sql);
+    if (!q.prepare(sql)) {
+        try {
+            fail(q, sql);
+        } catch (const Error& e) {
+            throw unprepared(e, m_depth);
+        }
+    }
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bindValue(u':' + it.key(), m_dialect->toDb(it.value(), typeOfValue(it.value())));
     if (!q.exec())
@@ -263,6 +331,7 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 
 std::shared_ptr<Connection::Prepared> Connection::lend(const QString& sql, bool forwardOnly)
 {
+    ensureSession();
     ++m_uses;
     auto& same = m_prepared[sql];
     for (const auto& p : same) {
@@ -284,7 +353,11 @@ std::shared_ptr<Connection::Prepared> Connection::lend(const QString& sql, bool 
         // Nothing was prepared: nothing to free.
         if (same.empty())
             m_prepared.remove(sql);
-        raise(p->query.lastError(), sql);
+        try {
+            raise(p->query.lastError(), sql);
+        } catch (const Error& e) {
+            throw unprepared(e, m_depth);
+        }
     }
     same.push_back(p);
     ++m_preparedCount;
@@ -365,6 +438,9 @@ Statement::~Statement()
 
 void Statement::exec()
 {
+    // Lent before the session was lost: it belongs to the session gone.
+    if (m_connection.isSessionLost())
+        throw m_connection.sessionLost(m_prepared->sql);
     if (!m_prepared->query.exec())
         fail();
 }
@@ -421,6 +497,12 @@ void Connection::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
+    if (m_lost) {
+        // The server rolled the whole transaction back as the session died.
+        if (m_depth == 0)
+            m_failed.clear();
+        return;
+    }
     if (m_depth == 0) {
         exec(QStringLiteral("rollback"));
     } else {
@@ -506,6 +588,79 @@ QStringList Connection::listDatabases(const ConnectionParams& params)
     while (q.next())
         names << q.value(0).toString();
     return names;
+}
+
+namespace {
+
+// The statement's first word, lower-cased.
+QString firstWord(const QString& statement)
+{
+    const QStringView s = QStringView(statement).trimmed();
+    qsizetype end = 0;
+    while (end < s.size() && s[end].isLetter())
+        ++end;
+    return s.first(end).toString().toLower();
+}
+
+} // namespace
+
+LostWrite lostWriteOf(const QString& statement, int transactionDepth)
+{
+    const QString word = firstWord(statement);
+    if (word == u"commit" || word == u"end")
+        return LostWrite::Unknown;
+    // A transaction's statements, its start and its end: the server drops
+    // a transaction whose session dies.
+    if (transactionDepth > 0 || word == u"begin" || word == u"rollback" || word == u"savepoint" ||
+        word == u"release")
+        return LostWrite::NotRecorded;
+    if (word == u"select" || word == u"set" || word == u"pragma")
+        return LostWrite::None;
+    return LostWrite::Unknown;
+}
+
+QString sessionLostText(LostWrite write)
+{
+    QString text = QStringLiteral("La connexion au serveur de la base de données a été perdue. "
+                                  "Elle sera rétablie à la prochaine action.");
+    switch (write) {
+    case LostWrite::None:
+        break;
+    case LostWrite::NotRecorded:
+        text += QStringLiteral(" L'opération en cours n'a pas été enregistrée : refaites-la.");
+        break;
+    case LostWrite::Unknown:
+        text += QStringLiteral(" Il n'a pas pu être vérifié que l'opération en cours a été enregistrée : "
+                               "vérifiez-la avant de la refaire.");
+        break;
+    }
+    return text;
+}
+
+QString failureText(const QSqlError& error, const QString& statement)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (!text.trimmed().isEmpty())
+        return text;
+    const QString word = firstWord(statement);
+    QString what;
+    if (word == u"select" || word == u"with")
+        what = QStringLiteral("la lecture des données");
+    else if (word == u"insert" || word == u"copy")
+        what = QStringLiteral("l'ajout des données");
+    else if (word == u"update")
+        what = QStringLiteral("la modification des données");
+    else if (word == u"delete")
+        what = QStringLiteral("la suppression des données");
+    else if (word == u"commit" || word == u"end")
+        what = QStringLiteral("l'enregistrement de l'opération");
+    else if (word == u"begin" || word == u"rollback" || word == u"savepoint" || word == u"release")
+        what = QStringLiteral("la transaction");
+    else if (word == u"create" || word == u"alter" || word == u"drop")
+        what = QStringLiteral("le changement de la structure de la base");
+    else
+        what = QStringLiteral("l'opération demandée");
+    return QStringLiteral("La base de données n'a pas pu faire %1 et n'en a pas donné la raison.").arg(what);
 }
 
 Type typeOfValue(const QVariant& value)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -61,6 +62,23 @@ public:
     // Handlers run after every successful open and after every close.
     void onAfterConnect(std::function<void()> handler) { m_afterConnect.push_back(std::move(handler)); }
     void onAfterDisconnect(std::function<void()> handler) { m_afterDisconnect.push_back(std::move(handler)); }
+    // Handlers run after a lost session was opened again (see ensureSession),
+    // while `context` lives.
+    void onAfterReconnect(QObject* context, std::function<void()> handler);
+
+    // A lost session: the driver found the server gone (it restarted, or
+    // closed the connection) as a statement failed. That statement raised
+    // Error (Kind::SessionLost) saying so in French, and whether the write
+    // under way was recorded; every statement raises it again until the
+    // transaction under way has been rolled back, and the next one after
+    // that opens the session again (ensureSession).
+    bool isSessionLost() const { return m_lost; }
+    // Before a statement: a lost session, once no transaction is left open,
+    // is opened again with the same account (prepared statements forgotten,
+    // to be prepared again at their next use; the session's settings made
+    // again), then the after-reconnect handlers run; throws Error when the
+    // server still cannot be reached (the next statement tries again).
+    void ensureSession();
 
     // Transactions nest: the outermost begin() starts a transaction, inner
     // ones set savepoints, so a failed inner step can be undone alone.
@@ -87,8 +105,10 @@ public:
     static void dropDatabase(const ConnectionParams& params);
     static QStringList listDatabases(const ConnectionParams& params);
 
-    // Raises the error of a failed query as Error, with its kind.
-    [[noreturn]] void raise(const QSqlError& error, const QString& statement) const;
+    // Raises the error of a failed query as Error, with its kind; a session
+    // the driver finds lost is noted (see isSessionLost). The text is the
+    // engine's, or failureText's when the engine gave none.
+    [[noreturn]] void raise(const QSqlError& error, const QString& statement);
     // Raises the error of a failed query and keeps the query until the
     // transaction ends: PostgreSQL refuses to free a prepared statement
     // while the transaction is aborted, so it is freed after the rollback.
@@ -122,6 +142,9 @@ private:
     void giveBack(const std::shared_ptr<Prepared>& statement);
     void drop(const std::shared_ptr<Prepared>& statement);
     void evictIdle();
+    void startSession();
+    // The error every statement of a lost session raises.
+    Error sessionLost(const QString& statement) const;
 
     QString m_name;
     ConnectionParams m_params;
@@ -129,6 +152,9 @@ private:
     int m_depth = 0;
     std::vector<std::function<void()>> m_afterConnect;
     std::vector<std::function<void()>> m_afterDisconnect;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_afterReconnect;
+    bool m_opened = false; // from a successful open to close, even when the driver found the session lost
+    bool m_lost = false;
     std::function<QDateTime()> m_clock;
     // Failed statements, and prepared ones dropped while a transaction is
     // open, kept until it ends (it may be aborted: the server would refuse
@@ -226,6 +252,16 @@ private:
 // Throws Error (Kind::Connection) unless name is a plain database name
 // (letters, digits, "_"; at most 63): what may reach the server or a file name.
 void checkDatabaseName(const QString& name);
+
+// What a failed statement did to the data when the session was lost during it.
+enum class LostWrite {
+    None,        // a read outside any transaction: nothing was being written
+    NotRecorded, // inside a transaction the server dropped: nothing of it is in
+    Unknown,     // a commit, or a write outside a transaction, whose answer never came
+};
+LostWrite lostWriteOf(const QString& statement, int transactionDepth);
+// What the user is told when the session to the server was lost.
+QString sessionLostText(LostWrite write);
 
 // The type a program value is stored as when no column type is known.
 Type typeOfValue(const QVariant& value);

@@ -597,6 +597,7 @@ struct Dataset::Private {
             // SELECT without parameters read again may come the engine's own
             // cheaper way (PostgreSQL: by COPY), its columns those of the
             // last read through the driver.
+            q->m_connection.ensureSession();
             const Dialect& dialect = q->m_connection.dialect();
             std::optional<Statement> statement;
             std::optional<QSqlQuery> plain;
@@ -1142,7 +1143,10 @@ void Dataset::Private::write(int buffer)
     statement.exec();
     if (query.numRowsAffected() == 0) {
         ownConflict = true;
-        throw Error(QString(), Error::Kind::Conflict, sql);
+        throw Error(QStringLiteral("Un autre poste a modifié ou supprimé cet enregistrement (« %1 ») pendant votre "
+                                   "modification : vos changements n'ont pas été enregistrés.")
+                        .arg(table.name),
+                    Error::Kind::Conflict, sql);
     }
 }
 
@@ -1211,6 +1215,24 @@ Dataset::Dataset(Connection& connection, const QString& name, QObject* parent)
     connect(this, &Dataset::rowChanged, this, [this](int row) {
         if (row == m_current)
             d->touch();
+    });
+    // The rows shown may have changed while the server was away: read them
+    // again once the action that opened the session anew is over. A detail
+    // is read again by its master; a row being edited is left to its post.
+    connection.onAfterReconnect(this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isActive() || isEditing() || (m_master && m_master->isActive()))
+                    return;
+                try {
+                    refresh();
+                } catch (const std::exception& e) {
+                    // The next action that reads it says what is wrong.
+                    qWarning("%s: not read again after the reconnection: %s", qPrintable(m_name), e.what());
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "db/SqliteRows.h"
 
 #include <QDate>
+#include <QSqlDatabase>
 #include <QDateTime>
 #include <QTime>
 
@@ -323,6 +324,10 @@ public:
         return e.type() == QSqlError::ConnectionError;
     }
 
+    // A database file has no server to lose: a failed statement, whatever
+    // type the driver gives its error, leaves the connection as it was.
+    bool isSessionLost(const QSqlDatabase&, const QSqlError&) const override { return false; }
+
     QString nullSafeEquals(const QString& expression, const QString& parameter) const override
     {
         return QStringLiteral("%1 is %2").arg(expression, parameter);
@@ -408,6 +413,18 @@ public:
     {
         const QString code = e.nativeErrorCode();
         return e.type() == QSqlError::ConnectionError || code.startsWith(u"08") || code == u"57P01";
+    }
+
+    bool isSessionLost(const QSqlDatabase& database, const QSqlError& e) const override
+    {
+        // The driver closes a connection it finds bad after a statement.
+        if (!database.isOpen())
+            return true;
+        // libpq marks its connection bad once the server is gone; a driver
+        // calling another libpq leaves only its error to tell.
+        if (const std::optional<bool> lost = PgRows::connectionLost(database.driver()))
+            return *lost;
+        return isConnectionError(e);
     }
 
     QString nullSafeEquals(const QString& expression, const QString& parameter) const override

@@ -63,6 +63,11 @@ public:
 
     virtual bool isUniqueViolation(const QSqlError& error) const = 0;
     virtual bool isConnectionError(const QSqlError& error) const = 0;
+    // Whether the session of a connection that was opened is gone, told by
+    // the driver's own status after `error` (not by the error's text alone):
+    // the server closed it or restarted, and no statement can run on it
+    // until it is opened again.
+    virtual bool isSessionLost(const QSqlDatabase& database, const QSqlError& error) const = 0;
 
     // "expression equals parameter" where NULL equals NULL (and nothing else).
     virtual QString nullSafeEquals(const QString& expression, const QString& parameter) const = 0;

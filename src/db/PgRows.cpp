@@ -139,6 +139,16 @@ bool PgRows::sharesLibrary(const QSqlDriver* driver)
     return shared;
 }
 
+std::optional<bool> PgRows::connectionLost(const QSqlDriver* driver)
+{
+    if (!sharesLibrary(driver))
+        return std::nullopt;
+    pg_conn* connection = pointerIn<pg_conn>(driver->handle(), "pg_conn*", "PGconn*");
+    if (!connection)
+        return std::nullopt;
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
 std::unique_ptr<PgRows> PgRows::of(QSqlQuery& query)
 {
     if (!query.isActive() || !query.isSelect() || !query.isForwardOnly() || query.at() != QSql::BeforeFirstRow

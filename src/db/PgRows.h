@@ -3,6 +3,7 @@
 #include "db/RowSource.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -28,6 +29,12 @@ namespace tulm::db {
 // its error is then the one the driver would have reported.
 class PgRows final : public RowSource {
 public:
+    // libpq's own status of the driver's connection: true once libpq has
+    // found it gone (the server closed it, restarted or cannot be reached),
+    // false while it holds; unknown (nullopt) when the driver calls another
+    // libpq or holds no connection.
+    static std::optional<bool> connectionLost(const QSqlDriver* driver);
+
     // Null when the rows must be read through the driver: the driver calls
     // another libpq than this program (see sharesLibrary), the query is not
     // a forward-only SELECT standing on its first row in single-row mode (an

@@ -16,9 +16,14 @@ namespace tulm::widgets {
 namespace {
 
 // Shows the error on the user-interface thread; from another thread the
-// message is handed over and shown there.
-void showError(const QString& text)
+// message is handed over and shown there. An error without text still says
+// that the action failed.
+void showError(const QString& given)
 {
+    const QString text = given.trimmed().isEmpty()
+                             ? QStringLiteral("Erreur inattendue : l'opération n'a pas pu être faite, "
+                                              "et aucune raison n'en a été donnée.")
+                             : given;
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(app, [text] { showError(text); }, Qt::QueuedConnection);

@@ -90,6 +90,9 @@ bool DialogueCoches::executer(const std::function<void()>& ecrire)
         return false;
     try {
         ecrire();
+    } catch (const tulm::db::Error& e) {
+        // The server lost: the user learns it, and what became of the payout.
+        Messages::critical(e.isSessionLost() ? e.message() : u"error"_s);
     } catch (...) {
         Messages::critical(u"error"_s);
     }

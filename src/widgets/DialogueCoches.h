@@ -45,8 +45,9 @@ public:
     tulm::db::Money somme() const;
 
     // Runs the dialog; on OK `ecrire` writes the selection, all of it or
-    // nothing (in its own transaction): a failure says "error". Returns
-    // whether the dialog was validated.
+    // nothing (in its own transaction): a failure says "error", a lost
+    // connection to the server says so (Error::Kind::SessionLost's text).
+    // Returns whether the dialog was validated.
     bool executer(const std::function<void()>& ecrire);
 
 protected:

@@ -10,6 +10,8 @@
 #include "backoffice/U_Paiement_utilisateur_cree.h"
 #include "core/ReportFolders.h"
 #include "core/U_Appel_Rapport.h"
+#include "support/PrivateCluster.h"
+#include "widgets/Application.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FieldEditors.h"
 #include "widgets/GridFilter.h"
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -204,6 +207,7 @@ private Q_SLOTS:
     void payoutOfAnotherWorkstation();
     void refusedRowUndoesThePayout();
     void concurrentPayout();
+    void payoutAfterServerRestart();
     void uncheck();
     void printIsTheGrid_data();
     void printIsTheGrid();
@@ -444,6 +448,49 @@ void TestCommissions::concurrentPayout()
     QCOMPARE(f.messages.said(), (QList<Said>{{ScriptedMessages::Error, u"error"_s}}));
     QCOMPARE(f.marque(1, 1).at(0).toBool(), false);
     QCOMPARE(f.marque(1, 2), (QVariantList{true, QDate(2026, 3, 14)}));
+}
+
+// The office server restarts while the window is open. The payout under
+// way is told in French that the connection was lost and that nothing was
+// recorded; the window's next payout opens the session again with the same
+// account and pays. Run on a cluster of the test's own: stopping the
+// suite's shared cluster would break the tests running beside this one.
+void TestCommissions::payoutAfterServerRestart()
+{
+    if (tulm::test::TestDatabase::engine() != tulm::db::Engine::Postgres)
+        QSKIP("an embedded database has no server to lose");
+    tulm::test::PrivateCluster cluster;
+    const QByteArray sharedPort = qgetenv("TULM_PG_PORT");
+    const auto restorePort = qScopeGuard([&] { qputenv("TULM_PG_PORT", sharedPort); });
+    qputenv("TULM_PG_PORT", QByteArray::number(cluster.serverParams().port));
+    Commissions f;
+    f.show();
+    f.surLigne(1, 1);
+    const QString user = f.d().currentUser();
+
+    cluster.crash();
+    cluster.resume();
+    QVERIFY(!tulm::widgets::runGuarded(
+        [&] { tulm::backoffice::CommissionStore::payer(f.d().C1, {{1, 1, 1}}, Maintenant.date()); }));
+    const QString lost = u"La connexion au serveur de la base de données a été perdue. Elle sera rétablie à la "
+                         "prochaine action. L'opération en cours n'a pas été enregistrée : refaites-la."_s;
+    QCOMPARE(f.messages.said(), (QList<Said>{{ScriptedMessages::Error, lost}}));
+    // The test's own connection was cut too: its first statement says so.
+    QVERIFY_THROWS_EXCEPTION(tulm::db::Error, f.payes());
+    QCOMPARE(f.payes(), 1);
+
+    f.runner.on(u"F_Paiement_utilisateur_cree"_s, [&](QDialog& d) {
+        static_cast<TF_Paiement_utilisateur_cree&>(d).G->model()->setHeaderData(0, Qt::Horizontal, Qt::Checked,
+                                                                                Qt::CheckStateRole);
+        return int(QDialog::Accepted);
+    });
+    f.h.click(u"Paiement_utilisateur_Cree"_s);
+    QCOMPARE(f.messages.said().size(), 1); // nothing more said
+    QCOMPARE(f.payes(), 3);
+    QCOMPARE(f.marque(1, 2), (QVariantList{true, Maintenant.date()}));
+    QCOMPARE(f.d().currentUser(), user);
+    QVERIFY(f.liste().locate({u"Num_Debiteur"_s, u"N"_s}, {1, 2}));
+    QVERIFY(f.liste().value(u"Paiement_utilisateur"_s).toBool());
 }
 
 void TestCommissions::uncheck()

@@ -14,7 +14,7 @@ using Said = ScriptedMessages::Said;
 
 namespace {
 
-enum class Throws { Nothing, Abort, Runtime, Logic, Other };
+enum class Throws { Nothing, Abort, Runtime, Logic, Blank, Other };
 
 [[noreturn]] void raise(Throws what)
 {
@@ -25,6 +25,8 @@ enum class Throws { Nothing, Abort, Runtime, Logic, Other };
         throw std::runtime_error("Le fichier est introuvable : « liste.xlsx »");
     case Throws::Logic:
         throw std::logic_error("Compte invalide");
+    case Throws::Blank:
+        throw std::runtime_error(" \n");
     default:
         throw 42;
     }
@@ -53,6 +55,10 @@ private Q_SLOTS:
         QTest::newRow("runtime_error") << Throws::Runtime << QStringLiteral("Le fichier est introuvable : « liste.xlsx »");
         QTest::newRow("logic_error") << Throws::Logic << QStringLiteral("Compte invalide");
         QTest::newRow("not a std::exception") << Throws::Other << QStringLiteral("Erreur inattendue");
+        // The error box is never empty.
+        QTest::newRow("without text")
+            << Throws::Blank
+            << QStringLiteral("Erreur inattendue : l'opération n'a pas pu être faite, et aucune raison n'en a été donnée.");
     }
 
     // An exception escaping a click handler ends that action only: the
