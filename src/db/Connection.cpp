@@ -168,6 +168,8 @@ void Connection::open(const ConnectionParams& params)
 
 void Connection::close()
 {
+    // A read left open would go on taking rows from a closed connection.
+    settleReads();
     const int depth = m_depth;
     m_depth = 0; // the statements go with the session: free them now
     forgetStatements();
@@ -242,8 +244,14 @@ void clearBindings(QSqlQuery& q, const QString& sql)
 
 } // namespace
 
+void Connection::settleReads() const
+{
+    m_dialect->settleReads(database());
+}
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 {
+    settleReads();
     QSqlQuery q(database());
     if (params.isEmpty()) {
         if (!q.exec(sql))
@@ -263,6 +271,8 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 
 std::shared_ptr<Connection::Prepared> Connection::lend(const QString& sql, bool forwardOnly)
 {
+    // Preparing a statement, or freeing one to make room, runs one.
+    settleReads();
     ++m_uses;
     auto& same = m_prepared[sql];
     for (const auto& p : same) {
@@ -309,6 +319,8 @@ void Connection::giveBack(const std::shared_ptr<Prepared>& p)
 // Out of the cache, and freed (after the transaction when one is open).
 void Connection::drop(const std::shared_ptr<Prepared>& p)
 {
+    // Freeing a statement runs one.
+    settleReads();
     if (p->kept) {
         auto it = m_prepared.find(p->sql);
         if (it != m_prepared.end() && std::erase(*it, p) > 0) {
@@ -365,6 +377,7 @@ Statement::~Statement()
 
 void Statement::exec()
 {
+    m_connection.settleReads();
     if (!m_prepared->query.exec())
         fail();
 }
