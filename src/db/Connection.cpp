@@ -188,6 +188,9 @@ void Connection::ensureSession()
     // back to its start before anything runs on a new one.
     if (m_depth > 0)
         throw sessionLost({});
+    // A read still open takes what is left of it (an error, the session
+    // being gone) before its connection is freed.
+    settleReads();
     QSqlDatabase db = database();
     db.close();
     // Their session is gone: nothing is left to free on the server.
@@ -216,6 +219,8 @@ Error Connection::sessionLost(const QString& statement) const
 
 void Connection::close()
 {
+    // A read left open would go on taking rows from a closed connection.
+    settleReads();
     const int depth = m_depth;
     m_depth = 0; // the statements go with the session: free them now
     forgetStatements();
@@ -304,9 +309,15 @@ Error unprepared(const Error& e, int depth)
 
 } // namespace
 
+void Connection::settleReads() const
+{
+    m_dialect->settleReads(database());
+}
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 {
     ensureSession();
+    settleReads();
     QSqlQuery q(database());
     if (params.isEmpty()) {
         if (!q.exec(sql))
@@ -332,6 +343,8 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params)
 std::shared_ptr<Connection::Prepared> Connection::lend(const QString& sql, bool forwardOnly)
 {
     ensureSession();
+    // Preparing a statement, or freeing one to make room, runs one.
+    settleReads();
     ++m_uses;
     auto& same = m_prepared[sql];
     for (const auto& p : same) {
@@ -382,6 +395,8 @@ void Connection::giveBack(const std::shared_ptr<Prepared>& p)
 // Out of the cache, and freed (after the transaction when one is open).
 void Connection::drop(const std::shared_ptr<Prepared>& p)
 {
+    // Freeing a statement runs one.
+    settleReads();
     if (p->kept) {
         auto it = m_prepared.find(p->sql);
         if (it != m_prepared.end() && std::erase(*it, p) > 0) {
@@ -441,6 +456,7 @@ void Statement::exec()
     // Lent before the session was lost: it belongs to the session gone.
     if (m_connection.isSessionLost())
         throw m_connection.sessionLost(m_prepared->sql);
+    m_connection.settleReads();
     if (!m_prepared->query.exec())
         fail();
 }

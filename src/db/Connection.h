@@ -116,6 +116,12 @@ public:
     // The same with an error the query's rows gave as they were read.
     [[noreturn]] void fail(QSqlQuery& query, const QSqlError& error, const QString& statement);
 
+    // Before a statement runs: the rows of a read still taking them from the
+    // connection are all taken first (Dialect::settleReads). Every statement
+    // this class and Statement run does it; a QSqlQuery run on the database
+    // directly must do it first.
+    void settleReads() const;
+
     // Prepared statements kept for reuse (see Statement): how many, and
     // dropping them all (done on close, and after a statement that changes
     // the schema: a table read by a kept statement may no longer be the same).

@@ -619,6 +619,7 @@ struct Dataset::Private {
                 if (parameters.isEmpty() && !dialect.preparesPlainReads()) {
                     read = &plain.emplace(q->m_connection.database());
                     read->setForwardOnly(true);
+                    q->m_connection.settleReads();
                     if (!read->exec(q->m_sql))
                         q->m_connection.fail(*read, q->m_sql);
                 } else {

@@ -238,6 +238,8 @@ std::unique_ptr<RowSource> Dialect::rowsAgain(const QSqlDatabase&, const QString
     return nullptr;
 }
 
+void Dialect::settleReads(const QSqlDatabase&) const {}
+
 QString Dialect::limit(const QString& select, int n) const
 {
     return select + QStringLiteral(" limit ") + QString::number(n);
@@ -397,6 +399,7 @@ public:
         // row; sent by COPY, a row is one line of text.
         return PgCopyRows::start(database, select, columns, again);
     }
+    void settleReads(const QSqlDatabase& database) const override { PgOpenRead::settle(database.driver()); }
     QString refreshStatisticsSql(const QString& table) const override { return QStringLiteral("analyze ") + table; }
     QString insertLockSql() const override
     {

@@ -100,6 +100,11 @@ public:
     // for this SELECT.
     virtual std::unique_ptr<RowSource> rowsAgain(const QSqlDatabase& database, const QString& select,
                                                  const QSqlRecord& columns, bool& again) const;
+
+    // Before another statement runs on the connection: a read of rows or
+    // rowsAgain still taking its rows from it takes them all first (it gives
+    // them as before), so that the statement finds the connection free.
+    virtual void settleReads(const QSqlDatabase& database) const;
 };
 
 // Formats for dates on engines that keep them as text.

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
 
 namespace tulm::db {
 
@@ -125,7 +128,62 @@ QSqlError rowError(pg_conn* connection, pg_result* result)
     return rowError(message, code);
 }
 
+// The read open on each connection. A connection is used by one thread at
+// a time, but the program's connections may live on several threads.
+std::mutex openReadsMutex;
+std::unordered_map<pg_conn*, PgOpenRead*>& openReads()
+{
+    static std::unordered_map<pg_conn*, PgOpenRead*> reads;
+    return reads;
+}
+
+PgOpenRead* openReadOf(pg_conn* connection)
+{
+    const std::lock_guard lock(openReadsMutex);
+    const auto it = openReads().find(connection);
+    return it == openReads().end() ? nullptr : it->second;
+}
+
 } // namespace
+
+// --- reads open on a connection ---------------------------------------------------
+
+void PgOpenRead::settle(const QSqlDriver* driver)
+{
+    if (!PgRows::sharesLibrary(driver))
+        return;
+    pg_conn* connection = pointerIn<pg_conn>(driver->handle(), "pg_conn*", "PGconn*");
+    if (!connection)
+        return;
+    if (PgOpenRead* read = openReadOf(connection))
+        read->keepRest();
+}
+
+PgOpenRead::~PgOpenRead()
+{
+    closed();
+}
+
+void PgOpenRead::opened(pg_conn* connection)
+{
+    closed();
+    const std::lock_guard lock(openReadsMutex);
+    m_open = connection;
+    openReads()[connection] = this;
+}
+
+void PgOpenRead::closed()
+{
+    if (!m_open)
+        return;
+    const std::lock_guard lock(openReadsMutex);
+    const auto it = openReads().find(m_open);
+    if (it != openReads().end() && it->second == this)
+        openReads().erase(it);
+    m_open = nullptr;
+}
+
+// --- rows of a query read in single-row mode -------------------------------------
 
 bool PgRows::sharesLibrary(const QSqlDriver* driver)
 {
@@ -178,12 +236,53 @@ PgRows::PgRows(QSqlQuery& query, pg_conn* connection, pg_result* first)
             m_types[size_t(i)] = record.field(i).metaType().id();
         m_numeric[size_t(i)] = PQftype(first, i) == NumericOid;
     }
+    opened(connection);
 }
 
 PgRows::~PgRows()
 {
     if (!m_done)
         finish();
+}
+
+void PgRows::keepRest()
+{
+    if (m_done || m_kept)
+        return;
+    // The first row is the driver's: freed when its query runs again. A
+    // copy of it takes its place.
+    pg_result* first = PQcopyResult(m_first, PG_COPYRES_ATTRS | PG_COPYRES_TUPLES);
+    if (!m_started) {
+        m_started = true;
+        if (first)
+            m_rest.push_back(first);
+    } else if (m_row == m_first) {
+        m_row = first;
+    } else {
+        PQclear(first);
+    }
+    m_first = nullptr;
+    // Every row left, then the query's end: its error, as it would have
+    // been read when reached (no end at all is one too).
+    for (;;) {
+        pg_result* result = PQgetResult(m_connection);
+        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_SINGLE_TUPLE) {
+            m_rest.push_back(result);
+            continue;
+        }
+        if (status != PGRES_TUPLES_OK)
+            m_restError = rowError(m_connection, result);
+        if (result)
+            PQclear(result);
+        while (pg_result* more = PQgetResult(m_connection))
+            PQclear(more);
+        break;
+    }
+    m_kept = true;
+    closed();
+    // The query's rows are now all here: the driver has no more of them.
+    m_query.finish();
 }
 
 bool PgRows::next()
@@ -198,6 +297,17 @@ bool PgRows::next()
     if (m_row != m_first)
         PQclear(m_row);
     m_row = nullptr;
+    if (m_kept) {
+        // Taken before another statement ran: the rows, then the end.
+        if (!m_rest.empty()) {
+            m_row = m_rest.front();
+            m_rest.pop_front();
+            return true;
+        }
+        m_error = m_restError;
+        finish();
+        return false;
+    }
     pg_result* result = PQgetResult(m_connection);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_SINGLE_TUPLE) {
@@ -217,11 +327,17 @@ void PgRows::finish()
     if (m_row && m_row != m_first)
         PQclear(m_row);
     m_row = nullptr;
+    for (pg_result* kept : m_rest)
+        PQclear(kept);
+    m_rest.clear();
     // Whatever the query still has to give, as the driver discards it.
-    while (pg_result* rest = PQgetResult(m_connection))
-        PQclear(rest);
+    if (!m_kept)
+        while (pg_result* rest = PQgetResult(m_connection))
+            PQclear(rest);
+    closed();
     m_done = true;
-    m_query.finish();
+    if (!m_kept)
+        m_query.finish();
 }
 
 QVariant PgRows::value(int column) const
@@ -286,6 +402,7 @@ PgCopyRows::PgCopyRows(pg_conn* connection, const QSqlRecord& columns, QSql::Num
         m_types[size_t(i)] = field.metaType().id();
         m_numeric[size_t(i)] = field.typeID() == int(NumericOid);
     }
+    opened(connection);
 }
 
 PgCopyRows::~PgCopyRows()
@@ -309,7 +426,13 @@ bool PgCopyRows::fetch()
         m_line = nullptr;
     }
     char* line = nullptr;
-    const int length = PQgetCopyData(m_connection, &line, 0);
+    int length = -1;
+    if (!m_kept) {
+        length = PQgetCopyData(m_connection, &line, 0);
+    } else if (!m_rest.empty()) {
+        std::tie(line, length) = m_rest.front();
+        m_rest.pop_front();
+    }
     if (length > 0) {
         m_line = line;
         if (split(line, length))
@@ -321,6 +444,11 @@ bool PgCopyRows::fetch()
     }
     // The end of the COPY, or its failure: the command's own result says
     // which.
+    if (m_kept) {
+        m_error = m_restError;
+        finish();
+        return false;
+    }
     pg_result* result = PQgetResult(m_connection);
     if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
         m_error = rowError(m_connection, result);
@@ -384,15 +512,41 @@ void PgCopyRows::finish()
         PQfreemem(m_line);
         m_line = nullptr;
     }
+    for (const auto& [kept, length] : m_rest)
+        PQfreemem(kept);
+    m_rest.clear();
     if (m_done)
         return;
     m_done = true;
+    closed();
+    if (m_kept)
+        return;
     // Whatever the COPY still has to give, as a query's rows are discarded.
     char* line = nullptr;
     while (PQgetCopyData(m_connection, &line, 0) > 0)
         PQfreemem(line);
     while (pg_result* rest = PQgetResult(m_connection))
         PQclear(rest);
+}
+
+void PgCopyRows::keepRest()
+{
+    if (m_done || m_kept)
+        return;
+    // Every line left, then the command's end: its error, as it would have
+    // been read when reached.
+    char* line = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(m_connection, &line, 0)) > 0)
+        m_rest.emplace_back(line, length);
+    pg_result* result = PQgetResult(m_connection);
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+        m_restError = rowError(m_connection, result);
+    PQclear(result);
+    while (pg_result* rest = PQgetResult(m_connection))
+        PQclear(rest);
+    m_kept = true;
+    closed();
 }
 
 QVariant PgCopyRows::value(int column) const

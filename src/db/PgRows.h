@@ -2,8 +2,10 @@
 
 #include "db/RowSource.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -13,6 +15,35 @@ class QSqlDriver;
 class QSqlRecord;
 
 namespace tulm::db {
+
+// A read taking its rows from a libpq connection that the Qt PostgreSQL
+// driver shares: while its rows come, the connection can run nothing else.
+// The driver, asked to run another statement meanwhile, would drop them (a
+// query's rows: the read would end short, without an error) or wait forever
+// (a COPY: it waits for the end of a command that is not one of its own).
+// So before any other statement runs on the connection, the read open on it
+// takes every row left and keeps them; it then gives them as before.
+class PgOpenRead {
+public:
+    // Ends the read open on the driver's connection, if any, as above.
+    static void settle(const QSqlDriver* driver);
+
+protected:
+    PgOpenRead() = default;
+    ~PgOpenRead();
+    PgOpenRead(const PgOpenRead&) = delete;
+    PgOpenRead& operator=(const PgOpenRead&) = delete;
+
+    // Its rows now come from `connection` (one read at a time on a connection).
+    void opened(pg_conn* connection);
+    // The connection gives it nothing more.
+    void closed();
+    // Takes every row and the end left on the connection, and keeps them.
+    virtual void keepRest() = 0;
+
+private:
+    pg_conn* m_open = nullptr;
+};
 
 // The rows of a forward-only query the Qt PostgreSQL driver has executed,
 // read straight from libpq. The driver runs the query in libpq's single-row
@@ -27,7 +58,7 @@ namespace tulm::db {
 // Once the last row is read, or the server failed part way, every result of
 // the query has been taken from the connection and the query is finished;
 // its error is then the one the driver would have reported.
-class PgRows final : public RowSource {
+class PgRows final : public RowSource, private PgOpenRead {
 public:
     // libpq's own status of the driver's connection: true once libpq has
     // found it gone (the server closed it, restarted or cannot be reached),
@@ -51,6 +82,7 @@ public:
 
 private:
     PgRows(QSqlQuery& query, pg_conn* connection, pg_result* first);
+    void keepRest() override;
     void finish();
 
     QSqlQuery& m_query;
@@ -59,6 +91,11 @@ private:
     pg_result* m_row = nullptr; // the current row's: m_first, or one taken here
     bool m_started = false;
     bool m_done = false;
+    // Once another statement was to run: the rows left, then the query's end
+    // (its error, or none).
+    bool m_kept = false;
+    std::deque<pg_result*> m_rest;
+    QSqlError m_restError;
     QSqlError m_error;
     std::vector<int> m_types;   // by column: the driver's QMetaType id
     std::vector<char> m_numeric; // by column: a NUMERIC (read by the precision policy)
@@ -81,7 +118,7 @@ private:
 // the driver as ever. An error part way is the error the SELECT would have
 // met; every line left is taken from the connection when the rows are
 // dropped before their end.
-class PgCopyRows final : public RowSource {
+class PgCopyRows final : public RowSource, private PgOpenRead {
 public:
     static std::unique_ptr<PgCopyRows> start(const QSqlDatabase& database, const QString& select,
                                              const QSqlRecord& columns, bool& again);
@@ -97,6 +134,7 @@ private:
     // an error, or for a line of another number of columns (m_mismatch).
     bool fetch();
     bool split(char* line, int length);
+    void keepRest() override;
     void finish();
 
     pg_conn* m_connection;
@@ -106,6 +144,11 @@ private:
     bool m_waiting = false; // the first line, taken by start, not given yet
     bool m_done = false;
     bool m_mismatch = false;
+    // Once another statement was to run: the lines left (each with its
+    // length), then the COPY's end (its error, or none).
+    bool m_kept = false;
+    std::deque<std::pair<char*, int>> m_rest;
+    QSqlError m_restError;
     QSqlError m_error;
     std::vector<int> m_types;
     std::vector<char> m_numeric;

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/Money.h"
+#include "db/PgRows.h"
 #include "support/TestDatabase.h"
 #include "support/TestSchema.h"
 
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void missingDatabase();
     void busyDatabaseIsSaidInFrench();
     void statementsAreKeptUntilReconnect();
+    void statementWhileRowsAreRead_data();
+    void statementWhileRowsAreRead();
     void sameTextInUseGetsItsOwnStatement();
     void failureInAbortedTransactionThenReuse();
 };
@@ -319,6 +322,102 @@ int countOf(db::Connection& c, const QString& where = u"1 = 1"_s)
 }
 
 } // namespace
+
+// Rows read straight from the engine's library while other statements run
+// on the same connection: on PostgreSQL the read shares libpq's connection
+// with the driver, which would drop the rows left (the list ending short,
+// without an error) or, under a COPY, wait forever. Every row still comes,
+// in order, and each statement does its own work.
+void TestConnection::statementWhileRowsAreRead_data()
+{
+    QTest::addColumn<QString>("how");   // how the rows are read
+    QTest::addColumn<int>("before");    // rows read before the other statement
+    QTest::addColumn<QString>("other"); // what runs meanwhile
+    for (const char* how : {"query", "copy"}) {
+        for (int before : {0, 1, 3}) {
+            for (const char* other : {"kept", "plain", "transaction", "same", "close"})
+                QTest::addRow("%s, %d read, %s", how, before, other) << QString::fromLatin1(how) << before
+                                                                     << QString::fromLatin1(other);
+        }
+    }
+}
+
+void TestConnection::statementWhileRowsAreRead()
+{
+    QFETCH(QString, how);
+    QFETCH(int, before);
+    QFETCH(QString, other);
+    test::TestDatabase t;
+    auto& c = t.connection();
+    if (c.engine() != db::Engine::Postgres)
+        QSKIP("Only PostgreSQL's reads share the driver's connection.");
+    c.exec(u"create table Essai (Num INTEGER not null primary key, Nom VARCHAR(20))"_s);
+    c.exec(u"insert into Essai (Num, Nom) select g, 'N' || g from generate_series(1, 6) g"_s);
+    const QString select = u"select Num, Nom from Essai order by Num"_s;
+
+    db::Statement statement(c, select);
+    statement.exec();
+    std::unique_ptr<db::RowSource> rows;
+    if (how == u"query") {
+        rows = c.dialect().rows(statement.query());
+        QVERIFY(dynamic_cast<db::PgRows*>(rows.get()));
+    } else {
+        const QSqlRecord columns = statement.query().record();
+        while (statement.query().next()) {
+        }
+        // The driver takes the end of its query with the next statement.
+        QCOMPARE(c.scalar(u"select count(*) from Essai"_s).toInt(), 6);
+        bool again = false;
+        rows = c.dialect().rowsAgain(c.database(), select, columns, again);
+        QVERIFY(dynamic_cast<db::PgCopyRows*>(rows.get()));
+    }
+    QStringList read;
+    const auto readOne = [&] {
+        if (!rows->next())
+            return false;
+        read << rows->value(0).toString() + u':' + rows->value(1).toString();
+        return true;
+    };
+    for (int i = 0; i < before; ++i)
+        QVERIFY(readOne());
+
+    if (other == u"kept") {
+        // A statement the connection keeps prepared, run twice (its second
+        // run is an EXECUTE alone).
+        for (int n : {2, 5}) {
+            db::Query q(c, u"select Nom from Essai where Num = :n"_s);
+            q.bind(u"n"_s, n).exec();
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), u"N%1"_s.arg(n));
+        }
+    } else if (other == u"plain") {
+        QCOMPARE(c.scalar(u"select count(*) from Essai"_s).toInt(), 6);
+    } else if (other == u"transaction") {
+        db::Transaction tx(c);
+        c.exec(u"insert into Essai (Num, Nom) values (7, 'N7')"_s);
+        tx.commit();
+    } else if (other == u"same") {
+        // The very statement being read runs again, for rows of its own.
+        statement.exec();
+        int again = 0;
+        while (statement.query().next())
+            ++again;
+        QCOMPARE(again, 6);
+    } else {
+        c.close();
+    }
+
+    while (readOne()) {
+    }
+    QVERIFY2(!rows->error().isValid(), qPrintable(rows->error().text()));
+    QCOMPARE(read, (QStringList{u"1:N1"_s, u"2:N2"_s, u"3:N3"_s, u"4:N4"_s, u"5:N5"_s, u"6:N6"_s}));
+    rows.reset();
+    if (other != u"close") {
+        // The connection is free for the next statement.
+        QCOMPARE(c.scalar(u"select count(*) from Essai"_s).toInt(), other == u"transaction" ? 7 : 6);
+        QCOMPARE(c.transactionDepth(), 0);
+    }
+}
 
 void TestConnection::statementsAreKeptUntilReconnect()
 {
